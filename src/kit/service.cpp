@@ -1,0 +1,76 @@
+// Aligned allocation over the C runtime. A block carries a small prefix that
+// records its usable size, so Realloc can move it and keep the alignment.
+#include "kit/service.hpp"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace kit {
+namespace {
+
+struct alignas(kAlignment) Prefix {
+    std::size_t bytes;
+};
+static_assert(sizeof(Prefix) == kAlignment);
+
+std::atomic<int> g_fail_next{0};
+std::atomic<int> g_free_buffers_calls{0};
+
+bool ShouldFail() {
+    int n = g_fail_next.load(std::memory_order_relaxed);
+    while (n > 0) {
+        if (g_fail_next.compare_exchange_weak(n, n - 1, std::memory_order_relaxed)) return true;
+    }
+    return false;
+}
+
+Prefix* PrefixOf(void* block) { return static_cast<Prefix*>(block) - 1; }
+
+}  // namespace
+
+void* Malloc(std::size_t bytes) {
+    if (ShouldFail()) return nullptr;
+    if (bytes > SIZE_MAX - 2 * kAlignment) return nullptr;
+    std::size_t total = (sizeof(Prefix) + bytes + kAlignment - 1) / kAlignment * kAlignment;
+    void* raw = std::aligned_alloc(kAlignment, total);
+    if (raw == nullptr) return nullptr;
+    auto* p = static_cast<Prefix*>(raw);
+    p->bytes = bytes;
+    return p + 1;
+}
+
+void* Realloc(void* block, std::size_t bytes) {
+    if (block == nullptr) return Malloc(bytes);
+    if (ShouldFail()) return nullptr;
+    void* fresh = Malloc(bytes);
+    if (fresh == nullptr) return nullptr;
+    std::size_t old = PrefixOf(block)->bytes;
+    std::memcpy(fresh, block, old < bytes ? old : bytes);
+    Free(block);
+    return fresh;
+}
+
+void Free(void* block) {
+    if (block != nullptr) std::free(PrefixOf(block));
+}
+
+void FreeBuffers() { g_free_buffers_calls.fetch_add(1, std::memory_order_relaxed); }
+
+int VersionNumber() { return 10100; }
+
+void VersionText(char* buffer, std::size_t size) {
+    if (size == 0) return;
+    std::snprintf(buffer, size,
+                  "libzel numerical kit 1.1.0 (sequential; BLAS/LAPACK: OpenBLAS, sparse: SuiteSparse, "
+                  "transforms: FFTW3)");
+}
+
+int MaxThreads() { return 1; }
+
+void FailNextAllocations(int count) { g_fail_next.store(count, std::memory_order_relaxed); }
+int FreeBuffersCalls() { return g_free_buffers_calls.load(std::memory_order_relaxed); }
+
+}  // namespace kit

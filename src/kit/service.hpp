@@ -1,0 +1,25 @@
+// Kit service layer: the allocator every object, handle and buffer comes from,
+// the release of the kit's internal buffers, and the kit's version and thread
+// queries. The frame calls only these; the backend is the C runtime.
+#pragma once
+
+#include <cstddef>
+
+namespace kit {
+
+inline constexpr std::size_t kAlignment = 64;
+
+void* Malloc(std::size_t bytes);                    // aligned to kAlignment, not cleared
+void* Realloc(void* block, std::size_t bytes);     // keeps alignment and contents
+void Free(void* block);
+void FreeBuffers();                                 // drop caches the kit keeps (none today)
+int VersionNumber();                                // as major*10000 + minor*100 + update
+void VersionText(char* buffer, std::size_t size);   // always terminated
+int MaxThreads();                                   // the kit runs sequentially: 1
+
+// Test hooks: make the next `count` allocations or re-allocations answer null,
+// and count the FreeBuffers calls.
+void FailNextAllocations(int count);
+int FreeBuffersCalls();
+
+}  // namespace kit

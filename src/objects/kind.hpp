@@ -1,0 +1,108 @@
+// The one decoding of an object's type flags into element type, storage and
+// shape. Every family dispatches on an ObjectKind instead of testing masks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+#include "zel/zel_base.h"
+
+namespace zel {
+
+enum class ElemType : uint8_t { Int32, Double, Complex };
+enum class Storage : uint8_t { None, Dense, Sparse };
+enum class Shape : uint8_t { None, General, Upper, Lower, Symmetric, Hermitian, Band };
+
+constexpr bool Has(uint32_t flags, uint32_t mask) { return (flags & mask) == mask; }
+
+struct ObjectKind {
+    ElemType elem = ElemType::Int32;
+    Storage storage = Storage::None;
+    bool vector = false;
+    bool matrix = false;
+    Shape shape = Shape::None;  // matrices only
+    bool extended = false;      // band storage with room for LU fill-in
+
+    constexpr bool dense() const { return storage == Storage::Dense; }
+    constexpr bool sparse() const { return storage == Storage::Sparse; }
+    constexpr bool stored() const { return storage != Storage::None; }
+    // Symmetric and Hermitian store the upper triangle only.
+    constexpr bool mirrored() const { return shape == Shape::Symmetric || shape == Shape::Hermitian; }
+    constexpr std::size_t width() const { return ElemWidth(elem); }
+
+    static constexpr std::size_t ElemWidth(ElemType t) {
+        return t == ElemType::Double ? 8 : t == ElemType::Complex ? 16 : 4;
+    }
+};
+
+// Element type: double, then complex, else 32-bit integer. Storage: dense,
+// then sparse. Dense shapes in the order band, general, symmetric, Hermitian,
+// upper, lower; sparse shapes symmetric, Hermitian, upper, lower, else general.
+constexpr ObjectKind DecodeKind(uint32_t flags) {
+    ObjectKind k;
+    k.elem = Has(flags, ZEL_DOUBLE) ? ElemType::Double : Has(flags, ZEL_COMPLEX) ? ElemType::Complex : ElemType::Int32;
+    k.storage = Has(flags, ZEL_DENSE) ? Storage::Dense : Has(flags, ZEL_SPARSE) ? Storage::Sparse : Storage::None;
+    k.vector = Has(flags, ZEL_VECTOR) && !Has(flags, ZEL_MATRIX);
+    k.matrix = Has(flags, ZEL_MATRIX) && !Has(flags, ZEL_VECTOR);
+    if (!k.matrix) return k;
+    if (k.dense()) {
+        k.shape = Has(flags, ZEL_BAND)        ? Shape::Band
+                  : Has(flags, ZEL_GENERAL)   ? Shape::General
+                  : Has(flags, ZEL_SYMMETRIC) ? Shape::Symmetric
+                  : Has(flags, ZEL_HERMITIAN) ? Shape::Hermitian
+                  : Has(flags, ZEL_UPPER)     ? Shape::Upper
+                  : Has(flags, ZEL_LOWER)     ? Shape::Lower
+                                              : Shape::None;
+        k.extended = k.shape == Shape::Band && Has(flags, ZEL_BAND_EXTENDED);
+    } else if (k.sparse()) {
+        k.shape = Has(flags, ZEL_SYMMETRIC)   ? Shape::Symmetric
+                  : Has(flags, ZEL_HERMITIAN) ? Shape::Hermitian
+                  : Has(flags, ZEL_UPPER)     ? Shape::Upper
+                  : Has(flags, ZEL_LOWER)     ? Shape::Lower
+                                              : Shape::General;
+    }
+    return k;
+}
+
+inline ObjectKind KindOf(const void* object) { return DecodeKind(*static_cast<const uint32_t*>(object)); }
+
+// Element types as stored.
+template <ElemType> struct ElemOf;
+template <> struct ElemOf<ElemType::Int32> { using type = int32_t; };
+template <> struct ElemOf<ElemType::Double> { using type = double; };
+template <> struct ElemOf<ElemType::Complex> { using type = ZelComplex; };
+
+// Calls f with a value-initialised element of the decoded type, so a kernel
+// templated on the element type is chosen once.
+template <class F>
+decltype(auto) DispatchElem(ElemType t, F&& f) {
+    switch (t) {
+        case ElemType::Double: return f(double{});
+        case ElemType::Complex: return f(ZelComplex{});
+        default: return f(int32_t{});
+    }
+}
+
+inline constexpr int64_t kMaxCount = std::numeric_limits<int32_t>::max();
+
+// Element places of a dense matrix kind, in 64 bits; -1 for a shape without storage.
+constexpr int64_t DenseMatrixCount(Shape shape, bool extended, int64_t rows, int64_t cols, int64_t ku, int64_t kl) {
+    switch (shape) {
+        case Shape::General: return rows * cols;
+        case Shape::Band: return cols * ((extended ? 2 * kl : kl) + ku + 1);
+        case Shape::Upper:
+        case Shape::Lower:
+        case Shape::Symmetric:
+        case Shape::Hermitian: return rows * (rows + 1) / 2;
+        default: return -1;
+    }
+}
+
+// Size limit of a sparse matrix: saturates instead of wrapping.
+constexpr int32_t SparseSizeLimit(Shape shape, int64_t rows, int64_t cols) {
+    int64_t n = shape == Shape::General ? rows * cols : rows * (rows + 1) / 2;
+    return static_cast<int32_t>(n > kMaxCount ? kMaxCount : n);
+}
+
+}  // namespace zel
