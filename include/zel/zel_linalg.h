@@ -1,11 +1,8 @@
-/* libzel: linalg exports. */
+/* libzel: linear algebra and equation solvers. */
 #ifndef ZEL_LINALG_H
 #define ZEL_LINALG_H
 
-#include "zel_base.h"
-
-ZEL_EXTERN_C_BEGIN
-
-ZEL_EXTERN_C_END
+#include "zel_linalg_lu.h"
+#include "zel_linalg_lsq.h"
 
 #endif

@@ -27,9 +27,6 @@ bool ByteCount(uint64_t count, uint64_t size, std::size_t* bytes) {
 
 }  // namespace
 
-// The decimal subsystem's constants; weak until that subsystem is linked in.
-void VpInitConstants() __attribute__((weak));
-
 __attribute__((constructor)) static void ZelAttach() {
     ZelReadProcessorCount();
     ZelMissingValue.store(std::bit_cast<double>(kMissingValueBits), std::memory_order_relaxed);

@@ -38,3 +38,7 @@ int32_t ZelIsMissing(double x);
 
 // Reads OMP_NUM_THREADS, then NUMBER_OF_PROCESSORS, into ZelProcessorCount.
 void ZelReadProcessorCount();
+
+// Makes the decimal constants; called last by the attach step. Weak so that a
+// build without the decimal sources still loads.
+void VpInitConstants() __attribute__((weak));
