@@ -1,0 +1,733 @@
+// Kit random part: the basic generators, stream creation from generator codes
+// and the generators' properties.
+//
+// Each generator is the published algorithm with its published constants,
+// except two parameter families that cannot be had here:
+//  - Wichmann-Hill: the 273 published sets are replaced by sets derived below
+//    (four prime moduli under 2^24 with primitive-root multipliers);
+//  - MT2203: its 6024 parameter sets need the dynamic creator's long search,
+//    so every MT2203 code answers kInvalidBrng.
+#include <sys/random.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include <Random123/philox.h>
+#include <boost/random/niederreiter_base2.hpp>
+#include <boost/random/sobol.hpp>
+#include <immintrin.h>
+
+#include "kit/rng_engine.hpp"
+
+namespace kit::rng {
+
+void Stream::Bits32(uint32_t* r, std::size_t n) {
+    double u[kBlock];
+    for (std::size_t done = 0; done < n;) {
+        const std::size_t m = std::min(kBlock, n - done);
+        Uniform(u, m);
+        for (std::size_t i = 0; i < m; ++i) r[done + i] = static_cast<uint32_t>(u[i] * 4294967296.0);
+        done += m;
+    }
+}
+
+void Stream::Bits64(uint64_t* r, std::size_t n) {
+    uint32_t w[2 * kBlock];
+    for (std::size_t done = 0; done < n;) {
+        const std::size_t m = std::min(kBlock, n - done);
+        Bits32(w, 2 * m);
+        for (std::size_t i = 0; i < m; ++i) r[done + i] = w[2 * i] | (static_cast<uint64_t>(w[2 * i + 1]) << 32);
+        done += m;
+    }
+}
+
+namespace {
+
+constexpr double kTwoPowMinus32 = 1.0 / 4294967296.0;
+
+// Adapter for generators whose words are 32 bits: G::Fill makes words, and a
+// value u is word * G::kScale.
+template <class G>
+class Word32Stream final : public Stream {
+public:
+    template <class... Args>
+    explicit Word32Stream(Args&&... args) : g_(std::forward<Args>(args)...) {}
+    void Uniform(double* r, std::size_t n) override {
+        uint32_t w[kBlock];
+        for (std::size_t done = 0; done < n;) {
+            const std::size_t m = std::min(kBlock, n - done);
+            g_.Fill(w, m);
+            for (std::size_t i = 0; i < m; ++i) r[done + i] = w[i] * G::kScale;
+            done += m;
+        }
+    }
+    void Words(void* r, std::size_t n) override { g_.Fill(static_cast<uint32_t*>(r), n); }
+    void Bits32(uint32_t* r, std::size_t n) override { g_.Fill(r, n); }
+    int status() const override { return g_.status(); }
+
+private:
+    G g_;
+};
+
+struct Word32Generator {
+    static constexpr double kScale = kTwoPowMinus32;
+    int status() const { return kOk; }
+};
+
+// Linear congruential seeding of Mersenne-twister-like state arrays.
+void SeedLinear(uint32_t* s, std::size_t n, uint32_t seed) {
+    s[0] = seed;
+    for (std::size_t i = 1; i < n; ++i) s[i] = 1812433253u * (s[i - 1] ^ (s[i - 1] >> 30)) + static_cast<uint32_t>(i);
+}
+
+// MT19937 (Matsumoto and Nishimura 1998), seeded as their init_genrand.
+class Mt19937 : public Word32Generator {
+public:
+    explicit Mt19937(uint32_t seed) { SeedLinear(mt_, kN, seed); }
+    void Fill(uint32_t* r, std::size_t n) {
+        while (n > 0) {
+            if (index_ == kN) Twist();
+            const std::size_t m = std::min(n, kN - index_);
+            for (std::size_t i = 0; i < m; ++i) {
+                uint32_t y = mt_[index_ + i];
+                y ^= y >> 11;
+                y ^= (y << 7) & 0x9D2C5680u;
+                y ^= (y << 15) & 0xEFC60000u;
+                y ^= y >> 18;
+                r[i] = y;
+            }
+            index_ += m;
+            r += m;
+            n -= m;
+        }
+    }
+
+private:
+    static constexpr std::size_t kN = 624, kM = 397;
+    static uint32_t Mix(uint32_t hi, uint32_t lo, uint32_t far) {
+        const uint32_t y = (hi & 0x80000000u) | (lo & 0x7FFFFFFFu);
+        return far ^ (y >> 1) ^ ((y & 1u) ? 0x9908B0DFu : 0u);
+    }
+    void Twist() {
+        std::size_t k = 0;
+        for (; k < kN - kM; ++k) mt_[k] = Mix(mt_[k], mt_[k + 1], mt_[k + kM]);
+        for (; k < kN - 1; ++k) mt_[k] = Mix(mt_[k], mt_[k + 1], mt_[k + kM - kN]);
+        mt_[kN - 1] = Mix(mt_[kN - 1], mt_[0], mt_[kM - 1]);
+        index_ = 0;
+    }
+    uint32_t mt_[kN];
+    std::size_t index_ = kN;
+};
+
+// SFMT19937 (Saito and Matsumoto 2006) with the authors' 19937 parameters and
+// init_gen_rand seeding; words come out in the order of its 32-bit array.
+class Sfmt19937 : public Word32Generator {
+public:
+    explicit Sfmt19937(uint32_t seed) {
+        SeedLinear(s_[0], kN32, seed);
+        CertifyPeriod();
+    }
+    void Fill(uint32_t* r, std::size_t n) {
+        while (n > 0) {
+            if (index_ == kN32) GenerateAll();
+            const std::size_t m = std::min(n, kN32 - index_);
+            std::memcpy(r, s_[0] + index_, m * sizeof(uint32_t));
+            index_ += m;
+            r += m;
+            n -= m;
+        }
+    }
+
+private:
+    static constexpr std::size_t kN = 156, kN32 = kN * 4, kPos1 = 122;
+    static constexpr int kSl1 = 18, kSl2 = 1, kSr1 = 11, kSr2 = 1;
+    static constexpr uint32_t kMsk[4] = {0xDFFFFFEFu, 0xDDFECB7Fu, 0xBFFAFFFFu, 0xBFFFFFF6u};
+    static constexpr uint32_t kParity[4] = {0x00000001u, 0x00000000u, 0x00000000u, 0x13C9E684u};
+    using W128 = uint32_t[4];
+
+    static void ShiftLeftBytes(uint32_t out[4], const uint32_t in[4], int shift) {
+        const uint64_t th = (static_cast<uint64_t>(in[3]) << 32) | in[2];
+        const uint64_t tl = (static_cast<uint64_t>(in[1]) << 32) | in[0];
+        const uint64_t oh = (th << (shift * 8)) | (tl >> (64 - shift * 8));
+        const uint64_t ol = tl << (shift * 8);
+        out[0] = static_cast<uint32_t>(ol), out[1] = static_cast<uint32_t>(ol >> 32);
+        out[2] = static_cast<uint32_t>(oh), out[3] = static_cast<uint32_t>(oh >> 32);
+    }
+    static void ShiftRightBytes(uint32_t out[4], const uint32_t in[4], int shift) {
+        const uint64_t th = (static_cast<uint64_t>(in[3]) << 32) | in[2];
+        const uint64_t tl = (static_cast<uint64_t>(in[1]) << 32) | in[0];
+        const uint64_t oh = th >> (shift * 8);
+        const uint64_t ol = (tl >> (shift * 8)) | (th << (64 - shift * 8));
+        out[0] = static_cast<uint32_t>(ol), out[1] = static_cast<uint32_t>(ol >> 32);
+        out[2] = static_cast<uint32_t>(oh), out[3] = static_cast<uint32_t>(oh >> 32);
+    }
+    static void Recursion(uint32_t r[4], const uint32_t a[4], const uint32_t b[4], const uint32_t c[4],
+                          const uint32_t d[4]) {
+        uint32_t x[4], y[4];
+        ShiftLeftBytes(x, a, kSl2);
+        ShiftRightBytes(y, c, kSr2);
+        for (int i = 0; i < 4; ++i) r[i] = a[i] ^ x[i] ^ ((b[i] >> kSr1) & kMsk[i]) ^ y[i] ^ (d[i] << kSl1);
+    }
+    void GenerateAll() {
+        const uint32_t* r1 = s_[kN - 2];
+        const uint32_t* r2 = s_[kN - 1];
+        std::size_t i = 0;
+        for (; i < kN - kPos1; ++i) {
+            Recursion(s_[i], s_[i], s_[i + kPos1], r1, r2);
+            r1 = r2, r2 = s_[i];
+        }
+        for (; i < kN; ++i) {
+            Recursion(s_[i], s_[i], s_[i + kPos1 - kN], r1, r2);
+            r1 = r2, r2 = s_[i];
+        }
+        index_ = 0;
+    }
+    void CertifyPeriod() {
+        uint32_t inner = 0;
+        for (int i = 0; i < 4; ++i) inner ^= s_[0][i] & kParity[i];
+        for (int shift = 16; shift > 0; shift >>= 1) inner ^= inner >> shift;
+        if (inner & 1u) return;
+        for (int i = 0; i < 4; ++i) {
+            for (uint32_t bit = 1; bit != 0; bit <<= 1) {
+                if (bit & kParity[i]) {
+                    s_[0][i] ^= bit;
+                    return;
+                }
+            }
+        }
+    }
+    alignas(16) W128 s_[kN];
+    std::size_t index_ = kN32;
+};
+
+// R250 (Kirkpatrick and Stoll 1981): x[n] = x[n-147] ^ x[n-250], started from
+// the congruential generator 69069 and made linearly independent by setting
+// one diagonal bit in every seventh word.
+class R250 : public Word32Generator {
+public:
+    explicit R250(uint32_t seed) {
+        uint32_t y = seed == 0 ? 1u : seed;
+        for (auto& w : x_) w = y = 69069u * y;
+        uint32_t mask = 0xFFFFFFFFu, msb = 0x80000000u;
+        for (int k = 0; k < 32; ++k) {
+            uint32_t& w = x_[7 * k + 3];
+            w = (w & mask) | msb;
+            mask >>= 1, msb >>= 1;
+        }
+    }
+    void Fill(uint32_t* r, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            std::size_t j = index_ + 103;
+            if (j >= kN) j -= kN;
+            const uint32_t w = x_[index_] ^ x_[j];
+            x_[index_] = w;
+            r[i] = w;
+            if (++index_ == kN) index_ = 0;
+        }
+    }
+
+private:
+    static constexpr std::size_t kN = 250;
+    uint32_t x_[kN];
+    std::size_t index_ = 0;
+};
+
+// MRG32k3a (L'Ecuyer 1999). Seeds: x[-3], x[-2], x[-1], y[-3], y[-2], y[-1];
+// missing ones are 1, and a component whose three values are all 0 restarts at 1.
+class Mrg32k3a : public Word32Generator {
+public:
+    static constexpr int64_t kM1 = 4294967087, kM2 = 4294944443;
+    static constexpr double kScale = 1.0 / 4294967087.0;
+
+    Mrg32k3a(int32_t nseeds, const uint32_t* seeds) {
+        for (int i = 0; i < 6; ++i) {
+            const int64_t m = i < 3 ? kM1 : kM2;
+            (i < 3 ? x_[i] : y_[i - 3]) = i < nseeds ? seeds[i] % m : 1;
+        }
+        if (x_[0] == 0 && x_[1] == 0 && x_[2] == 0) x_[0] = 1;
+        if (y_[0] == 0 && y_[1] == 0 && y_[2] == 0) y_[0] = 1;
+    }
+    void Fill(uint32_t* r, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            int64_t p1 = (1403580 * x_[1] - 810728 * x_[0]) % kM1;
+            if (p1 < 0) p1 += kM1;
+            int64_t p2 = (527612 * y_[2] - 1370589 * y_[0]) % kM2;
+            if (p2 < 0) p2 += kM2;
+            x_[0] = x_[1], x_[1] = x_[2], x_[2] = p1;
+            y_[0] = y_[1], y_[1] = y_[2], y_[2] = p2;
+            const int64_t z = p1 >= p2 ? p1 - p2 : p1 - p2 + kM1;
+            r[i] = static_cast<uint32_t>(z);
+        }
+    }
+
+private:
+    int64_t x_[3], y_[3];  // oldest first
+};
+
+// Quasi-random sequences through Boost's engines (Joe-Kuo direction numbers
+// for Sobol, the base-2 Niederreiter tables); the seed is the dimension, and
+// the values come out point by point, coordinate by coordinate.
+template <class Engine, unsigned kMaxDimension>
+class QuasiRandom : public Word32Generator {
+public:
+    explicit QuasiRandom(uint32_t seed) : engine_(seed >= 1 && seed <= kMaxDimension ? seed : 1) {}
+    void Fill(uint32_t* r, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) r[i] = static_cast<uint32_t>(engine_());
+    }
+
+private:
+    Engine engine_;
+};
+using Sobol = QuasiRandom<boost::random::sobol_engine<uint32_t, 32>, 40>;
+using Niederreiter = QuasiRandom<boost::random::niederreiter_base2_engine<uint32_t, 32>, 318>;
+
+// Counter-based generators: one 128-bit block per counter value, handed out
+// as four words, low word first; the counter starts at 0 and the key is the seed.
+template <class Block>
+class CounterBased : public Word32Generator {
+public:
+    explicit CounterBased(uint32_t seed) : block_(seed) {}
+    void Fill(uint32_t* r, std::size_t n) {
+        std::size_t i = 0;
+        for (; i < n && used_ < 4; ++i) r[i] = out_[used_++];
+        for (; i + 4 <= n; i += 4) block_.Next(r + i);
+        if (i < n) {
+            block_.Next(out_);
+            used_ = 0;
+            for (; i < n; ++i) r[i] = out_[used_++];
+        }
+    }
+
+private:
+    Block block_;
+    uint32_t out_[4] = {};
+    int used_ = 4;
+};
+
+// Philox4x32-10 (Salmon et al. 2011) from Random123, key {seed, 0}.
+class PhiloxBlock {
+public:
+    explicit PhiloxBlock(uint32_t seed) : key_{{seed, 0}} {}
+    void Next(uint32_t* out) {
+        const auto y = philox_(ctr_, key_);
+        std::memcpy(out, y.v, sizeof y.v);
+        for (auto& c : ctr_.v)
+            if (++c != 0) break;
+    }
+
+private:
+    r123::Philox4x32_R<10> philox_;
+    r123::Philox4x32_R<10>::ctr_type ctr_{{0, 0, 0, 0}};
+    r123::Philox4x32_R<10>::key_type key_;
+};
+
+}  // namespace
+
+// ARS-5 (Salmon et al. 2011): AES rounds with a Weyl sequence of round keys.
+// AES-NI when the processor has it, else a table-free software round.
+namespace ars {
+
+struct Block128 {
+    uint64_t lo, hi;
+};
+
+uint8_t Xtime(uint8_t b) { return static_cast<uint8_t>((b << 1) ^ ((b & 0x80) ? 0x1B : 0)); }
+
+const std::array<uint8_t, 256>& SBox() {
+    static const std::array<uint8_t, 256> box = [] {
+        std::array<uint8_t, 256> s{};
+        // Multiplicative inverse by walking the generator 3, then the affine map.
+        uint8_t p = 1, q = 1;
+        do {
+            p = static_cast<uint8_t>(p ^ Xtime(p));  // p *= 3
+            q ^= static_cast<uint8_t>(q << 1);        // q /= 3
+            q ^= static_cast<uint8_t>(q << 2);
+            q ^= static_cast<uint8_t>(q << 4);
+            if (q & 0x80) q ^= 0x09;
+            auto rot = [](uint8_t v, int k) { return static_cast<uint8_t>((v << k) | (v >> (8 - k))); };
+            s[p] = static_cast<uint8_t>(q ^ rot(q, 1) ^ rot(q, 2) ^ rot(q, 3) ^ rot(q, 4) ^ 0x63);
+        } while (p != 1);
+        s[0] = 0x63;
+        return s;
+    }();
+    return box;
+}
+
+// One AES encryption round on a little-endian 16-byte state, as AESENC
+// (last = false) or AESENCLAST (last = true) computes it.
+Block128 SoftRound(Block128 v, Block128 key, bool last) {
+    uint8_t s[16], t[16];
+    std::memcpy(s, &v, 16);
+    const auto& box = SBox();
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) t[4 * c + r] = box[s[4 * ((c + r) % 4) + r]];
+    if (!last) {
+        for (int c = 0; c < 4; ++c) {
+            uint8_t* col = t + 4 * c;
+            const uint8_t a0 = col[0], a1 = col[1], a2 = col[2], a3 = col[3];
+            const uint8_t all = a0 ^ a1 ^ a2 ^ a3;
+            col[0] = a0 ^ all ^ Xtime(a0 ^ a1);
+            col[1] = a1 ^ all ^ Xtime(a1 ^ a2);
+            col[2] = a2 ^ all ^ Xtime(a2 ^ a3);
+            col[3] = a3 ^ all ^ Xtime(a3 ^ a0);
+        }
+    }
+    Block128 out;
+    std::memcpy(&out, t, 16);
+    out.lo ^= key.lo, out.hi ^= key.hi;
+    return out;
+}
+
+constexpr uint64_t kWeylLo = 0x9E3779B97F4A7C15ull, kWeylHi = 0xBB67AE8584CAA73Bull;
+constexpr int kRounds = 5;
+
+Block128 SoftArs(Block128 ctr, Block128 key) {
+    Block128 v{ctr.lo ^ key.lo, ctr.hi ^ key.hi};
+    for (int round = 1; round <= kRounds; ++round) {
+        key.lo += kWeylLo, key.hi += kWeylHi;
+        v = SoftRound(v, key, round == kRounds);
+    }
+    return v;
+}
+
+__attribute__((target("aes,sse4.1"))) Block128 HardArs(Block128 ctr, Block128 key) {
+    const __m128i weyl = _mm_set_epi64x(static_cast<long long>(kWeylHi), static_cast<long long>(kWeylLo));
+    __m128i k = _mm_set_epi64x(static_cast<long long>(key.hi), static_cast<long long>(key.lo));
+    __m128i v = _mm_xor_si128(_mm_set_epi64x(static_cast<long long>(ctr.hi), static_cast<long long>(ctr.lo)), k);
+    for (int round = 1; round < kRounds; ++round) {
+        k = _mm_add_epi64(k, weyl);
+        v = _mm_aesenc_si128(v, k);
+    }
+    k = _mm_add_epi64(k, weyl);
+    v = _mm_aesenclast_si128(v, k);
+    Block128 out;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&out), v);
+    return out;
+}
+
+bool HaveAesNi() {
+    static const bool have = __builtin_cpu_supports("aes");
+    return have;
+}
+
+}  // namespace ars
+
+// Both ARS paths, for the test that checks one against the other.
+void ArsBlockForTest(const uint64_t ctr[2], const uint64_t key[2], bool hardware, uint64_t out[2]) {
+    const ars::Block128 c{ctr[0], ctr[1]}, k{key[0], key[1]};
+    const ars::Block128 v = hardware && ars::HaveAesNi() ? ars::HardArs(c, k) : ars::SoftArs(c, k);
+    out[0] = v.lo, out[1] = v.hi;
+}
+
+namespace {
+
+class Ars5Block {
+public:
+    explicit Ars5Block(uint32_t seed) : key_{seed, 0} {}
+    void Next(uint32_t* out) {
+        const ars::Block128 v = ars::HaveAesNi() ? ars::HardArs(ctr_, key_) : ars::SoftArs(ctr_, key_);
+        std::memcpy(out, &v, 16);
+        if (++ctr_.lo == 0) ++ctr_.hi;
+    }
+
+private:
+    ars::Block128 key_;
+    ars::Block128 ctr_{0, 0};
+};
+
+// The processor's hardware source; the seed is ignored.
+class Nondeterministic : public Word32Generator {
+public:
+    static bool Available() { return __builtin_cpu_supports("rdrnd"); }
+    __attribute__((target("rdrnd"))) void Fill(uint32_t* r, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            unsigned int w = 0;
+            int tries = 0;
+            while (!_rdrand32_step(&w)) {
+                if (++tries == kRetries) {
+                    failed_ = true;
+                    w = 0;
+                    break;
+                }
+            }
+            r[i] = w;
+        }
+    }
+    int status() const { return failed_ ? kNondeterministicRetries : kOk; }
+
+private:
+    static constexpr int kRetries = 10;
+    bool failed_ = false;
+};
+
+// MCG31m1: x = 1132489760 x mod (2^31 - 1), u = x / m.
+class Mcg31 final : public Stream {
+public:
+    explicit Mcg31(uint32_t seed) : x_(seed % kM) {
+        if (x_ == 0) x_ = 1;
+    }
+    void Uniform(double* r, std::size_t n) override {
+        for (std::size_t i = 0; i < n; ++i) r[i] = static_cast<double>(Next()) * (1.0 / kM);
+    }
+    void Words(void* r, std::size_t n) override {
+        auto* w = static_cast<uint32_t*>(r);
+        for (std::size_t i = 0; i < n; ++i) w[i] = static_cast<uint32_t>(Next());
+    }
+
+private:
+    static constexpr uint64_t kM = 2147483647, kA = 1132489760;
+    uint64_t Next() {
+        const uint64_t p = kA * x_;
+        uint64_t x = (p & kM) + (p >> 31);
+        if (x >= kM) x -= kM;
+        return x_ = x;
+    }
+    uint64_t x_;
+};
+
+// MCG59: x = 13^13 x mod 2^59, u = x / 2^59; eight-byte words.
+class Mcg59 final : public Stream {
+public:
+    explicit Mcg59(uint32_t seed) : x_(seed & kMask) {
+        if (x_ == 0) x_ = 1;
+    }
+    void Uniform(double* r, std::size_t n) override {
+        for (std::size_t i = 0; i < n; ++i) r[i] = static_cast<double>(Next()) * 0x1p-59;
+    }
+    void Words(void* r, std::size_t n) override {
+        for (std::size_t i = 0; i < n; ++i) {
+            const uint64_t w = Next();
+            std::memcpy(static_cast<char*>(r) + 8 * i, &w, 8);
+        }
+    }
+    void Bits32(uint32_t* r, std::size_t n) override {
+        for (std::size_t i = 0; i < n; ++i) r[i] = static_cast<uint32_t>(Next() >> 27);
+    }
+
+private:
+    static constexpr uint64_t kA = 302875106592253ull, kMask = (uint64_t{1} << 59) - 1;
+    uint64_t Next() { return x_ = (kA * x_) & kMask; }
+    uint64_t x_;
+};
+
+// 32-bit Miller-Rabin with the bases 2, 7 and 61, exact below 2^32.
+uint64_t PowMod(uint64_t b, uint64_t e, uint64_t m) {
+    uint64_t r = 1;
+    for (b %= m; e; e >>= 1, b = b * b % m)
+        if (e & 1) r = r * b % m;
+    return r;
+}
+
+bool IsPrime(uint32_t n) {
+    if (n < 2) return false;
+    for (uint32_t p : {2u, 3u, 5u, 7u, 61u})
+        if (n % p == 0) return n == p;
+    uint32_t d = n - 1;
+    int s = 0;
+    while ((d & 1) == 0) d >>= 1, ++s;
+    for (uint64_t a : {2u, 7u, 61u}) {
+        uint64_t x = PowMod(a, d, n);
+        if (x == 1 || x == n - 1) continue;
+        bool composite = true;
+        for (int i = 1; i < s && composite; ++i) {
+            x = x * x % n;
+            if (x == n - 1) composite = false;
+        }
+        if (composite) return false;
+    }
+    return true;
+}
+
+bool IsPrimitiveRoot(uint64_t g, uint32_t p) {
+    uint32_t rest = p - 1;
+    for (uint32_t q = 2; q * q <= rest; ++q) {
+        if (rest % q) continue;
+        if (PowMod(g, (p - 1) / q, p) == 1) return false;
+        while (rest % q == 0) rest /= q;
+    }
+    return rest == 1 || PowMod(g, (p - 1) / rest, p) != 1;
+}
+
+}  // namespace
+
+// Set k's component i takes the (4k+i)-th prime below 2^24, counting down
+// from the largest, and the smallest primitive root modulo it that is at
+// least 2^16 + 97(4k+i).
+void WichmannHillSet(int k, uint32_t moduli[4], uint32_t multipliers[4]) {
+    uint32_t candidate = 1u << 24;
+    int found = 0;
+    while (found <= 4 * k + 3) {
+        do --candidate;
+        while (!IsPrime(candidate));
+        if (found >= 4 * k) {
+            const int i = found - 4 * k;
+            moduli[i] = candidate;
+            uint32_t g = 65536u + 97u * static_cast<uint32_t>(found);
+            while (!IsPrimitiveRoot(g, candidate)) ++g;
+            multipliers[i] = g;
+        }
+        ++found;
+    }
+}
+
+namespace {
+
+// Wichmann-Hill: four multiplicative generators, u = (x1/m1 + ... + x4/m4) mod 1.
+class WichmannHill final : public Stream {
+public:
+    WichmannHill(int set, uint32_t seed) {
+        WichmannHillSet(set, m_, a_);
+        for (int i = 0; i < 4; ++i) x_[i] = 1;
+        x_[0] = seed % m_[0];
+        if (x_[0] == 0) x_[0] = 1;
+    }
+    void Uniform(double* r, std::size_t n) override {
+        for (std::size_t i = 0; i < n; ++i) {
+            double u = 0.0;
+            for (int c = 0; c < 4; ++c) {
+                x_[c] = static_cast<uint32_t>(static_cast<uint64_t>(a_[c]) * x_[c] % m_[c]);
+                u += static_cast<double>(x_[c]) / m_[c];
+            }
+            u -= std::floor(u);
+            r[i] = u < 1.0 ? u : 0.0;
+        }
+    }
+    void Words(void* r, std::size_t n) override { Bits32(static_cast<uint32_t*>(r), n); }
+
+private:
+    uint32_t m_[4], a_[4], x_[4];
+};
+
+// ---- Generator table ----
+
+struct BrngInfo {
+    int32_t base;
+    int32_t sets;  // codes base .. base + sets - 1 are valid
+    int32_t nseeds, includes_zero, word_size, nbits;
+};
+
+constexpr BrngInfo kBrngs[] = {
+    {kMcg31, 1, 1, 0, 4, 31},      {kR250, 1, 1, 1, 4, 32},
+    {kMrg32k3a, 1, 6, 1, 4, 32},   {kMcg59, 1, 1, 0, 8, 59},
+    {kWichmannHill, kWichmannHillSets, 1, 1, 4, 32},
+    {kSobol, 1, 1, 1, 4, 32},      {kNiederreiter, 1, 1, 1, 4, 32},
+    {kMt19937, 1, 1, 1, 4, 32},    {kSfmt19937, 1, 1, 1, 4, 32},
+    {kNondeterministic, 1, 0, 1, 4, 32},
+    {kArs5, 1, 1, 1, 4, 32},       {kPhilox4x32x10, 1, 1, 1, 4, 32},
+};
+
+const BrngInfo* FindBrng(int32_t brng) {
+    for (const BrngInfo& info : kBrngs)
+        if (brng >= info.base && brng < info.base + info.sets) return &info;
+    return nullptr;
+}
+
+Stream* MakeStream(int32_t brng, const BrngInfo& info, int32_t nseeds, const uint32_t* seeds) {
+    const uint32_t seed = nseeds > 0 ? seeds[0] : 1u;
+    switch (info.base) {
+        case kMcg31: return new (std::nothrow) Mcg31(seed);
+        case kR250: return new (std::nothrow) Word32Stream<R250>(seed);
+        case kMrg32k3a: return new (std::nothrow) Word32Stream<Mrg32k3a>(nseeds, seeds);
+        case kMcg59: return new (std::nothrow) Mcg59(seed);
+        case kWichmannHill: return new (std::nothrow) WichmannHill(brng - kWichmannHill, seed);
+        case kSobol: return new (std::nothrow) Word32Stream<Sobol>(seed);
+        case kNiederreiter: return new (std::nothrow) Word32Stream<Niederreiter>(seed);
+        case kMt19937: return new (std::nothrow) Word32Stream<Mt19937>(seed);
+        case kSfmt19937: return new (std::nothrow) Word32Stream<Sfmt19937>(seed);
+        case kNondeterministic: return new (std::nothrow) Word32Stream<Nondeterministic>();
+        case kArs5: return new (std::nothrow) Word32Stream<CounterBased<Ars5Block>>(seed);
+        case kPhilox4x32x10: return new (std::nothrow) Word32Stream<CounterBased<PhiloxBlock>>(seed);
+        default: return nullptr;
+    }
+}
+
+// The entry points reported in the properties.
+int InitEntry(Stream** stream, int32_t brng, uint32_t seed) { return NewStream(stream, brng, seed); }
+int FloatEntry(Stream* s, int32_t n, float* r) {
+    double u[kBlock];
+    for (int32_t done = 0; done < n;) {
+        const int32_t m = std::min<int32_t>(kBlock, n - done);
+        s->Uniform(u, m);
+        for (int32_t i = 0; i < m; ++i) r[done + i] = static_cast<float>(u[i]);
+        done += m;
+    }
+    return s->status();
+}
+int DoubleEntry(Stream* s, int32_t n, double* r) {
+    s->Uniform(r, static_cast<std::size_t>(n));
+    return s->status();
+}
+int IntEntry(Stream* s, int32_t n, uint32_t* r) {
+    s->Words(r, static_cast<std::size_t>(n));
+    return s->status();
+}
+
+void FillProperties(const BrngInfo& info, int32_t state_size, BrngProperties* p) {
+    p->stream_state_size = state_size;
+    p->nseeds = info.nseeds;
+    p->includes_zero = info.includes_zero;
+    p->word_size = info.word_size;
+    p->nbits = info.nbits;
+    p->init_stream = reinterpret_cast<void*>(&InitEntry);
+    p->sgen = reinterpret_cast<void*>(&FloatEntry);
+    p->dgen = reinterpret_cast<void*>(&DoubleEntry);
+    p->igen = reinterpret_cast<void*>(&IntEntry);
+}
+
+// State sizes as reported: the bytes of each generator's stream object.
+int32_t StateSize(int32_t base) {
+    switch (base) {
+        case kMcg31: return sizeof(Mcg31);
+        case kR250: return sizeof(Word32Stream<R250>);
+        case kMrg32k3a: return sizeof(Word32Stream<Mrg32k3a>);
+        case kMcg59: return sizeof(Mcg59);
+        case kWichmannHill: return sizeof(WichmannHill);
+        case kSobol: return sizeof(Word32Stream<Sobol>);
+        case kNiederreiter: return sizeof(Word32Stream<Niederreiter>);
+        case kMt19937: return sizeof(Word32Stream<Mt19937>);
+        case kSfmt19937: return sizeof(Word32Stream<Sfmt19937>);
+        case kNondeterministic: return sizeof(Word32Stream<Nondeterministic>);
+        case kArs5: return sizeof(Word32Stream<CounterBased<Ars5Block>>);
+        default: return sizeof(Word32Stream<CounterBased<PhiloxBlock>>);
+    }
+}
+
+}  // namespace
+
+int NewStreamEx(Stream** stream, int32_t brng, int32_t nseeds, const uint32_t* seeds) {
+    if (stream == nullptr) return kNullPointer;
+    *stream = nullptr;
+    if (nseeds < 0 || (nseeds > 0 && seeds == nullptr)) return kBadArgs;
+    const BrngInfo* info = FindBrng(brng);
+    if (info == nullptr) return kInvalidBrng;
+    if (info->base == kNondeterministic && !Nondeterministic::Available()) return kNondeterministicUnsupported;
+    Stream* s = MakeStream(brng, *info, nseeds, seeds);
+    if (s == nullptr) return kMemory;
+    s->brng = brng;
+    FillProperties(*info, StateSize(info->base), &s->properties);
+    *stream = s;
+    return kOk;
+}
+
+int NewStream(Stream** stream, int32_t brng, uint32_t seed) { return NewStreamEx(stream, brng, 1, &seed); }
+
+int DeleteStream(Stream** stream) {
+    if (stream == nullptr || *stream == nullptr) return kNullPointer;
+    delete *stream;
+    *stream = nullptr;
+    return kOk;
+}
+
+int GetBrngProperties(int32_t brng, BrngProperties* properties) {
+    if (properties == nullptr) return kNullPointer;
+    const BrngInfo* info = FindBrng(brng);
+    if (info == nullptr) return kInvalidBrng;
+    FillProperties(*info, StateSize(info->base), properties);
+    return kOk;
+}
+
+}  // namespace kit::rng
