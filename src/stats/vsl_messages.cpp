@@ -131,7 +131,7 @@ constexpr Row kRows[] = {
 }  // namespace
 
 // The table's row count, for the test that walks it.
-extern const int kVslMessageRows = sizeof kRows / sizeof kRows[0];
+const int kVslMessageRows = sizeof kRows / sizeof kRows[0];
 
 int32_t ZelFormatVslStatus(int32_t code, char* buffer, int32_t size) {
     if (buffer == nullptr || size <= 0) return 0;
