@@ -17,7 +17,10 @@
 #include <cstring>
 #include <limits>
 
+#include <emmintrin.h>
+
 #include "kit/rng_engine.hpp"
+#include "kit/rng_math.hpp"
 #include "zel/zel_frame.h"
 
 namespace kit::rng {
@@ -88,72 +91,130 @@ private:
 
 // ---- Normal inverse distribution function ----
 
-// Acklam's rational approximation, polished by one Halley step against erfc;
-// full double accuracy on (0, 0.5], and by symmetry above.
-double NormalIcdfLower(double p) {
-    static constexpr double a[] = {-3.969683028665376e+01, 2.209460984245205e+02, -2.759285104469687e+02,
-                                   1.383577518672690e+02,  -3.066479806614716e+01, 2.506628277459239e+00};
-    static constexpr double b[] = {-5.447609879822406e+01, 1.615858368580409e+02, -1.556989798598866e+02,
-                                   6.680131188771972e+01,  -1.328068155288572e+01};
-    static constexpr double c[] = {-7.784894002430293e-03, -3.223964580411365e-01, -2.400758277161838e+00,
-                                   -2.549732539343734e+00, 4.374664141464968e+00,  2.938163982698783e+00};
-    static constexpr double d[] = {7.784695709041462e-03, 3.224671290700398e-01, 2.445134137142996e+00,
-                                   3.754408661907416e+00};
+// Wichura's AS 241 (PPND16), relative accuracy about 1e-16. The central
+// rational function has no logarithm, so arrays of it vectorise; the tails
+// (|p - 0.5| > 0.425, about 15% of uniforms) go through TailIcdf.
+__attribute__((always_inline)) inline double CentralIcdf(double q) {
+    const double r = 0.180625 - q * q;
+    return q *
+           (((((((2509.0809287301226727 * r + 33430.575583588128105) * r + 67265.770927008700853) * r +
+                45921.953931549871457) * r + 13731.693765509461125) * r + 1971.5909503065514427) * r +
+             133.14166789178437745) * r + 3.387132872796366608) /
+           (((((((5226.495278852545925 * r + 28729.085735721942674) * r + 39307.89580009271061) * r +
+                21213.794301586595867) * r + 5394.1960214247511077) * r + 687.1870074920579083) * r +
+             42.313330701600911252) * r + 1.0);
+}
+
+double TailIcdf(double p) {
+    const double q = p - 0.5;
+    double r = std::sqrt(-std::log(q < 0.0 ? p : 1.0 - p));
     double x;
-    if (p < 0.02425) {
-        const double q = std::sqrt(-2.0 * std::log(p));
-        x = (((((c[0] * q + c[1]) * q + c[2]) * q + c[3]) * q + c[4]) * q + c[5]) /
-            ((((d[0] * q + d[1]) * q + d[2]) * q + d[3]) * q + 1.0);
+    if (r <= 5.0) {
+        r -= 1.6;
+        x = (((((((7.7454501427834140764e-4 * r + 0.0227238449892691845833) * r + 0.24178072517745061177) * r +
+                1.27045825245236838258) * r + 3.64784832476320460504) * r + 5.7694972214606914055) * r +
+              4.6303378461565452959) * r + 1.42343711074968357734) /
+            (((((((1.05075007164441684324e-9 * r + 5.475938084995344946e-4) * r + 0.0151986665636164571966) * r +
+                 0.14810397642748007459) * r + 0.68976733498510000455) * r + 1.6763848301838038494) * r +
+              2.05319162663775882187) * r + 1.0);
     } else {
-        const double q = p - 0.5, r = q * q;
-        x = (((((a[0] * r + a[1]) * r + a[2]) * r + a[3]) * r + a[4]) * r + a[5]) * q /
-            (((((b[0] * r + b[1]) * r + b[2]) * r + b[3]) * r + b[4]) * r + 1.0);
+        r -= 5.0;
+        x = (((((((2.01033439929228813265e-7 * r + 2.71155556874348757815e-5) * r + 0.0012426609473880784386) * r +
+                0.026532189526576123093) * r + 0.29656057182850489123) * r + 1.7848265399172913358) * r +
+              5.4637849111641143699) * r + 6.6579046435011037772) /
+            (((((((2.04426310338993978564e-15 * r + 1.4215117583164458887e-7) * r + 1.8463183175100546818e-5) * r +
+                 7.868691311456132591e-4) * r + 0.0148753612908506148525) * r + 0.13692988092273580531) * r +
+              0.59983220655588793769) * r + 1.0);
     }
-    const double e = 0.5 * std::erfc(-x / std::sqrt(2.0)) - p;
-    const double u = e * std::sqrt(2.0 * kPi) * std::exp(0.5 * x * x);
-    return x - u / (1.0 + 0.5 * x * u);
+    return q < 0.0 ? -x : x;
+}
+
+// 0 and 1 (and anything outside, NaN too) stand for the nearest values a
+// 53-bit uniform can take inside (0, 1).
+double InsideUnit(double p) {
+    if (!(p > 0.0)) return 0x1p-53;
+    if (!(p < 1.0)) return 1.0 - 0x1p-53;
+    return p;
+}
+
+constexpr double kCentral = 0.425;
+
+// Quantiles of the n uniforms in r, in place.
+__attribute__((target_clones("avx2", "default"))) void NormalIcdfArray(double* r, std::size_t n) {
+    double p[kBlock];
+    for (std::size_t done = 0; done < n; done += kBlock) {
+        const std::size_t b = std::min(kBlock, n - done);
+        double* x = r + done;
+        std::memcpy(p, x, b * sizeof(double));
+        for (std::size_t i = 0; i < b; ++i) x[i] = CentralIcdf(p[i] - 0.5);
+        for (std::size_t i = 0; i < b; ++i)
+            if (!(std::fabs(p[i] - 0.5) <= kCentral)) x[i] = TailIcdf(InsideUnit(p[i]));
+    }
 }
 
 }  // namespace
 
 double NormalIcdf(double p) {
-    p = std::clamp(p, kTiny, 1.0 - kTiny);
-    return p <= 0.5 ? NormalIcdfLower(p) : -NormalIcdfLower(1.0 - p);
+    p = InsideUnit(p);
+    return std::fabs(p - 0.5) <= kCentral ? CentralIcdf(p - 0.5) : TailIcdf(p);
 }
 
 namespace {
+
+// Box-Muller on arrays: radius from 1 - u (in (0, 1]), angle 2 pi v; the
+// outputs may overwrite the inputs element for element. Square roots go
+// through SSE2 directly: the library call keeps an errno path that would stop
+// the first loop from vectorising.
+__attribute__((target_clones("avx2", "default"))) void BoxMuller(const double* u, const double* v,
+                                                                           double* sine, double* cosine,
+                                                                           std::size_t m) {
+    double radius2[kBlock];
+    for (std::size_t done = 0; done < m; done += kBlock) {
+        const std::size_t b = std::min(kBlock, m - done);
+        for (std::size_t i = 0; i < b; ++i) {
+            radius2[i] = -2.0 * FastLog(1.0 - u[done + i]);
+            SinCos2Pi(v[done + i], &sine[done + i], &cosine[done + i]);
+        }
+        std::size_t i = 0;
+        for (; i + 2 <= b; i += 2) {
+            const __m128d radius = _mm_sqrt_pd(_mm_loadu_pd(radius2 + i));
+            _mm_storeu_pd(sine + done + i, _mm_mul_pd(radius, _mm_loadu_pd(sine + done + i)));
+            _mm_storeu_pd(cosine + done + i, _mm_mul_pd(radius, _mm_loadu_pd(cosine + done + i)));
+        }
+        if (i < b) {
+            const double radius = _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(radius2[i])));
+            sine[done + i] *= radius;
+            cosine[done + i] *= radius;
+        }
+    }
+}
 
 // Standard normals into r by the Gaussian method codes.
 void StandardNormals(int method, Stream* s, int32_t n, double* r) {
     if (method == kGaussianIcdf) {
         s->Uniform(r, n);
-        for (int32_t i = 0; i < n; ++i) r[i] = NormalIcdf(r[i]);
+        NormalIcdfArray(r, static_cast<std::size_t>(n));
         return;
     }
     if (method == kGaussianBoxMuller2) {
-        // Pairs of uniforms turn into pairs of normals in place.
-        const int32_t even = n & ~1;
-        s->Uniform(r, even);
-        for (int32_t i = 0; i < even; i += 2) {
-            const double radius = std::sqrt(-2.0 * std::log(Open(r[i])));
-            const double angle = 2.0 * kPi * r[i + 1];
-            r[i] = radius * std::sin(angle);
-            r[i + 1] = radius * std::cos(angle);
-        }
-        if (even < n) {
-            double u[2];
+        // Two normals from each pair of uniforms, in place: the first half
+        // of r gives the radii and the second half the angles.
+        const int32_t half = n / 2;
+        s->Uniform(r, 2 * static_cast<std::size_t>(half));
+        BoxMuller(r, r + half, r, r + half, half);
+        if (2 * half < n) {
+            double u[2], c;
             s->Uniform(u, 2);
-            r[even] = std::sqrt(-2.0 * std::log(Open(u[0]))) * std::sin(2.0 * kPi * u[1]);
+            BoxMuller(u, u + 1, r + n - 1, &c, 1);
         }
         return;
     }
     // Box-Muller: one normal from each pair of uniforms.
-    double u[2 * kBlock];
+    double u[2 * kBlock], unused[kBlock];
     for (int32_t done = 0; done < n;) {
         const int32_t m = std::min<int32_t>(kBlock, n - done);
         s->Uniform(u, 2 * static_cast<std::size_t>(m));
-        for (int32_t i = 0; i < m; ++i)
-            r[done + i] = std::sqrt(-2.0 * std::log(Open(u[2 * i]))) * std::sin(2.0 * kPi * u[2 * i + 1]);
+        BoxMuller(u, u + m, r + done, unused, m);
         done += m;
     }
 }
@@ -344,7 +405,7 @@ int Gaussian(int method, Stream* s, int32_t n, double* r, double a, double sigma
 int Exponential(int method, Stream* s, int32_t n, double* r, double a, double beta) {
     if (int st = CheckCommon(method, 1, true, s, n, r)) return st;
     if (!Positive(beta)) return Reject(6);
-    return MapUniforms(s, n, r, [=](double u) { return std::max(a, a - beta * std::log1p(-u)); });
+    return MapUniforms(s, n, r, [=](double u) { return std::max(a, a - beta * FastLog(1.0 - u)); });
 }
 
 int Laplace(int method, Stream* s, int32_t n, double* r, double a, double beta) {

@@ -35,8 +35,8 @@ public:
 // first, then the transform), sized to stay in L1.
 inline constexpr std::size_t kBlock = 256;
 
-// The standard normal quantile, accurate to double precision; p is clamped
-// into (0, 1) first.
+// The standard normal quantile (relative accuracy about 1e-16); p outside
+// (0, 1) is taken as 2^-53 or 1 - 2^-53.
 double NormalIcdf(double p);
 
 // Reference helper for tests: the Wichmann-Hill set k's moduli and multipliers.

@@ -207,3 +207,54 @@ TEST(Generators, DoublesAreUniform) {
 }
 
 }  // namespace
+
+#include "kit/rng_math.hpp"
+
+namespace {
+
+// The branch-free helpers behind the Box-Muller and exponential transforms.
+TEST(RngMath, LogarithmAndTurnsAgreeWithTheLibrary) {
+    std::mt19937_64 g(1);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int i = 0; i < 100000; ++i) {
+        const double x = i < 64 ? std::ldexp(1.0, -i) : unit(g);
+        if (x > 0.0) {
+            ASSERT_NEAR(rng::FastLog(x), std::log(x), 4e-16 * std::max(1.0, std::fabs(std::log(x)))) << x;
+        }
+        double s, c;
+        rng::SinCos2Pi(x, &s, &c);
+        ASSERT_NEAR(s, std::sin(2 * M_PI * x), 1e-15) << x;
+        ASSERT_NEAR(c, std::cos(2 * M_PI * x), 1e-15) << x;
+    }
+    for (double x : {1.0, 0.5, 0.25, 0.75, 0.125, 0.875}) {
+        double s, c;
+        rng::SinCos2Pi(x, &s, &c);
+        EXPECT_NEAR(s, std::sin(2 * M_PI * x), 1e-15);
+        EXPECT_NEAR(c, std::cos(2 * M_PI * x), 1e-15);
+    }
+    EXPECT_EQ(rng::FastLog(1.0), 0.0);
+    EXPECT_NEAR(rng::FastLog(0x1p-54), -54 * std::log(2.0), 1e-13);
+}
+
+TEST(RngMath, NormalQuantileInvertsTheDistributionFunction) {
+    // Both sides of the central and tail regions, deep tails included.
+    for (double p : {1e-300, 1e-20, 1e-10, 0.001, 0.02, 0.0749, 0.0751, 0.1, 0.3, 0.5, 0.7, 0.9249, 0.9251, 0.97,
+                     0.999, 1 - 1e-12}) {
+        const double x = rng::NormalIcdf(p);
+        const double back = p < 0.5 ? 0.5 * std::erfc(-x / std::sqrt(2.0)) : 0.5 * std::erfc(x / std::sqrt(2.0));
+        EXPECT_NEAR(back / (p < 0.5 ? p : 1 - p), 1.0, 1e-13) << p;
+    }
+    std::mt19937_64 g(5);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int i = 0; i < 20000; ++i) {
+        const double p = unit(g);
+        const double x = rng::NormalIcdf(p);
+        const double back = 0.5 * std::erfc(-x / std::sqrt(2.0));
+        ASSERT_NEAR(back, p, 4e-16 * std::max(1.0, std::fabs(x)) + 1e-16) << p;
+    }
+    EXPECT_EQ(rng::NormalIcdf(0.5), 0.0);
+    EXPECT_TRUE(std::isfinite(rng::NormalIcdf(0.0)));
+    EXPECT_TRUE(std::isfinite(rng::NormalIcdf(1.0)));
+}
+
+}  // namespace
