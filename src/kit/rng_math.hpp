@@ -4,32 +4,33 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 namespace kit::rng {
+
+// c[0] + c[1] z + ... + c[N-1] z^(N-1) by Horner's rule (unrolled).
+template <std::size_t N>
+__attribute__((always_inline)) inline double Polynomial(double z, const double (&c)[N]) {
+    double p = c[N - 1];
+    for (std::size_t i = N - 1; i-- > 0;) p = p * z + c[i];
+    return p;
+}
 
 // Natural logarithm of a positive normal double: x = 2^k m with m in
 // [sqrt(1/2), sqrt(2)), then log m = 2 atanh(s), s = (m - 1) / (m + 1),
 // |s| <= 0.1716, summed to s^21.
 __attribute__((always_inline)) inline double FastLog(double x) {
     constexpr uint64_t kSqrtHalf = 0x3FE6A09E667F3BCDull;
+    static constexpr double kAtanh[] = {1.0 / 3,  1.0 / 5,  1.0 / 7,  1.0 / 9,  1.0 / 11,
+                                        1.0 / 13, 1.0 / 15, 1.0 / 17, 1.0 / 19, 1.0 / 21};
     const uint64_t bits = std::bit_cast<uint64_t>(x) + (0x3FF0000000000000ull - kSqrtHalf);
     const uint64_t exponent = bits >> 52;
     const double m = std::bit_cast<double>((bits & 0x000FFFFFFFFFFFFFull) + kSqrtHalf);
     // k as a double without an integer conversion instruction.
     const double k = std::bit_cast<double>(exponent | 0x4330000000000000ull) - 4503599627371519.0;
     const double s = (m - 1.0) / (m + 1.0), z = s * s;
-    double p = 1.0 / 21;
-    p = p * z + 1.0 / 19;
-    p = p * z + 1.0 / 17;
-    p = p * z + 1.0 / 15;
-    p = p * z + 1.0 / 13;
-    p = p * z + 1.0 / 11;
-    p = p * z + 1.0 / 9;
-    p = p * z + 1.0 / 7;
-    p = p * z + 1.0 / 5;
-    p = p * z + 1.0 / 3;
-    const double log_m = 2.0 * s + 2.0 * s * z * p;
+    const double log_m = 2.0 * s + 2.0 * s * z * Polynomial(z, kAtanh);
     constexpr double kLn2Hi = 6.93147180369123816490e-01, kLn2Lo = 1.90821492927058770002e-10;
     return k * kLn2Hi + (k * kLn2Lo + log_m);
 }
@@ -38,30 +39,26 @@ __attribute__((always_inline)) inline double FastLog(double x) {
 // q nearest to t is taken exactly and the rest (|theta| <= pi/4) by Taylor
 // series; 2 pi u = pi + q pi/2 + theta. No comparisons, so loops vectorise.
 __attribute__((always_inline)) inline void SinCos2Pi(double u, double* sine, double* cosine) {
+    // Taylor coefficients after the leading terms: sin to theta^17, cos to theta^18.
+    static constexpr double kSin[] = {-1.0 / 6,           1.0 / 120,          -1.0 / 5040,
+                                      1.0 / 362880,       -1.0 / 39916800,    1.0 / 6227020800,
+                                      -1.0 / 1307674368000, 1.0 / 355687428096000};
+    static constexpr double kCos[] = {0.5,
+                                      -1.0 / 24,
+                                      1.0 / 720,
+                                      -1.0 / 40320,
+                                      1.0 / 3628800,
+                                      -1.0 / 479001600,
+                                      1.0 / 87178291200,
+                                      -1.0 / 20922789888000,
+                                      1.0 / 6402373705728000};
     const double t = 4.0 * u - 2.0;
     // Nearest integer by the 1.5 * 2^52 shift (a tie may go either way).
     const double q = (t + 6755399441055744.0) - 6755399441055744.0;
     const double theta = (t - q) * 1.57079632679489661923;
     const double z = theta * theta;
-    double s = 1.0 / 355687428096000.0;           // 1/17!
-    s = s * z - 1.0 / 1307674368000.0;            // 1/15!
-    s = s * z + 1.0 / 6227020800.0;               // 1/13!
-    s = s * z - 1.0 / 39916800.0;                 // 1/11!
-    s = s * z + 1.0 / 362880.0;                   // 1/9!
-    s = s * z - 1.0 / 5040.0;
-    s = s * z + 1.0 / 120.0;
-    s = s * z - 1.0 / 6.0;
-    s = theta + theta * z * s;
-    double c = 1.0 / 6402373705728000.0;          // 1/18!
-    c = c * z - 1.0 / 20922789888000.0;           // 1/16!
-    c = c * z + 1.0 / 87178291200.0;              // 1/14!
-    c = c * z - 1.0 / 479001600.0;                // 1/12!
-    c = c * z + 1.0 / 3628800.0;                  // 1/10!
-    c = c * z - 1.0 / 40320.0;
-    c = c * z + 1.0 / 720.0;
-    c = c * z - 1.0 / 24.0;
-    c = c * z + 0.5;
-    c = 1.0 - z * c;
+    const double s = theta + theta * z * Polynomial(z, kSin);
+    const double c = 1.0 - z * Polynomial(z, kCos);
     // cos(q pi/2) and sin(q pi/2) for q in -2..2, then the half turn.
     const double aq = 1.0 - __builtin_fabs(q), bq = q * (2.0 - __builtin_fabs(q));
     *sine = -(aq * s + bq * c);
