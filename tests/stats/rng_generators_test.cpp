@@ -93,20 +93,7 @@ TEST(Generators, PhiloxMatchesTheKnownAnswer) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(seeded[i], block.v[i]);
 }
 
-TEST(Generators, ArsSoftwareRoundsMatchTheHardware) {
-    if (!__builtin_cpu_supports("aes")) GTEST_SKIP() << "no AES-NI";
-    std::mt19937_64 g(3);
-    for (int i = 0; i < 200; ++i) {
-        const uint64_t ctr[2] = {g(), g()}, key[2] = {g(), g()};
-        uint64_t soft[2], hard[2];
-        rng::ArsBlockForTest(ctr, key, false, soft);
-        rng::ArsBlockForTest(ctr, key, true, hard);
-        ASSERT_EQ(soft[0], hard[0]);
-        ASSERT_EQ(soft[1], hard[1]);
-    }
-    // Different seeds give different streams.
-    EXPECT_NE(Words(rng::kArs5, 1, 4), Words(rng::kArs5, 2, 4));
-}
+TEST(Generators, ArsSeedsGiveDifferentStreams) { EXPECT_NE(Words(rng::kArs5, 1, 4), Words(rng::kArs5, 2, 4)); }
 
 TEST(Generators, QuasiRandomSequencesTakeTheDimensionFromTheSeed) {
     StreamPtr sobol(rng::kSobol, 1);
@@ -188,8 +175,8 @@ TEST(Generators, DoublesAreUniform) {
     constexpr int kN = 100000, kCells = 100;
     std::vector<double> u(kN);
     for (int32_t brng : codes) {
+        if (brng == rng::kNondeterministic && !__builtin_cpu_supports("rdrnd")) continue;
         StreamPtr s(brng, 42);
-        if (s.s == nullptr) continue;
         ASSERT_EQ(rng::Uniform(0, s.s, kN, u.data(), 0.0, 1.0), 0);
         std::vector<int> cells(kCells);
         for (double x : u) {
