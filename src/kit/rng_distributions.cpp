@@ -7,7 +7,7 @@
 // UniformPool of blocks. Discrete methods:
 //  - Poisson: multiplication for small means, Hormann's PTRS transformed
 //    rejection from a mean of 10 up (method 0); inversion searched outward
-//    from the mode (method 1);
+//    from the mode (method 1, PTRS from a mean of 10^4);
 //  - binomial: Knuth's split through beta order statistics while n p q is
 //    large, then inversion from the mode;
 //  - hypergeometric: inversion from the mode;
@@ -317,24 +317,29 @@ struct Ptrs {
           a(-0.059 + 0.02483 * b),
           inv_alpha(1.1239 + 1.1328 / (b - 3.4)),
           vr(0.9277 - 3.6224 / (b - 2.0)) {}
-    int64_t Draw(UniformPool& pool) const {
+    double Draw(UniformPool& pool) const {
         for (;;) {
             const double u = pool.Next() - 0.5, v = pool.NextOpen();
             const double us = 0.5 - std::fabs(u);
             const double k = std::floor((2.0 * a / us + b) * u + lambda + 0.43);
-            if (us >= 0.07 && v <= vr) return static_cast<int64_t>(k);
+            if (us >= 0.07 && v <= vr) return k;
             if (k < 0.0 || (us < 0.013 && v > us)) continue;
             if (std::log(v) + std::log(inv_alpha) - std::log(a / (us * us) + b) <=
                 -lambda + k * log_lambda - std::lgamma(k + 1.0))
-                return static_cast<int64_t>(k);
+                return k;
         }
     }
     double lambda, log_lambda, b, a, inv_alpha, vr;
 };
 
-int64_t PoissonDraw(UniformPool& pool, double lambda) {
-    if (lambda <= 0.0) return 0;
-    return lambda < 10.0 ? PoissonSmall(pool, lambda) : Ptrs(lambda).Draw(pool);
+// Means above this cannot give counts that fit 32 bits; the routines reject
+// them, and a mixed mean beyond it (negative binomial) saturates.
+constexpr double kMaxPoissonMean = 2e9;
+
+double PoissonDraw(UniformPool& pool, double lambda) {
+    if (lambda <= 0.0) return 0.0;
+    if (lambda > kMaxPoissonMean) return lambda;
+    return lambda < 10.0 ? static_cast<double>(PoissonSmall(pool, lambda)) : Ptrs(lambda).Draw(pool);
 }
 
 double LogChoose(double n, double k) { return std::lgamma(n + 1.0) - std::lgamma(k + 1.0) - std::lgamma(n - k + 1.0); }
@@ -542,14 +547,16 @@ int Hypergeometric(int method, Stream* s, int32_t n, int32_t* r, int32_t lot, in
 
 int Poisson(int method, Stream* s, int32_t n, int32_t* r, double lambda) {
     if (int st = CheckCommon(method, 2, false, s, n, r)) return st;
-    if (!Positive(lambda)) return Reject(5);
+    if (!Positive(lambda) || lambda > kMaxPoissonMean) return Reject(5);
     UniformPool pool(s);
-    if (method == kPoissonPtpe) {
+    // Inversion costs a walk of about a standard deviation per draw: large
+    // means take the rejection method whichever method was asked for.
+    if (method == kPoissonPtpe || lambda >= 1e4) {
         if (lambda < 10.0) {
             for (int32_t i = 0; i < n; ++i) r[i] = ToInt(static_cast<double>(PoissonSmall(pool, lambda)));
         } else {
             const Ptrs ptrs(lambda);
-            for (int32_t i = 0; i < n; ++i) r[i] = ToInt(static_cast<double>(ptrs.Draw(pool)));
+            for (int32_t i = 0; i < n; ++i) r[i] = ToInt(ptrs.Draw(pool));
         }
         return s->status();
     }
@@ -572,13 +579,13 @@ int PoissonV(int method, Stream* s, int32_t n, int32_t* r, const double* lambda)
     for (int32_t i = 0; i < n; ++i) {
         double li;
         std::memcpy(&li, means + 8 * static_cast<std::size_t>(i), sizeof li);
-        if (!Positive(li)) return Reject(5);
+        if (!Positive(li) || li > kMaxPoissonMean) return Reject(5);
     }
     UniformPool pool(s);
     for (int32_t i = 0; i < n; ++i) {
         double li;
         std::memcpy(&li, means + 8 * static_cast<std::size_t>(i), sizeof li);
-        const int32_t k = ToInt(static_cast<double>(PoissonDraw(pool, li)));
+        const int32_t k = ToInt(PoissonDraw(pool, li));
         std::memcpy(reinterpret_cast<char*>(r) + 4 * static_cast<std::size_t>(i), &k, sizeof k);
     }
     return s->status();
@@ -591,7 +598,7 @@ int NegBinomial(int method, Stream* s, int32_t n, int32_t* r, double a, double p
     UniformPool pool(s);
     const double scale = (1.0 - p) / p;
     for (int32_t i = 0; i < n; ++i)
-        r[i] = p == 1.0 ? 0 : ToInt(static_cast<double>(PoissonDraw(pool, scale * StandardGamma(pool, a))));
+        r[i] = p == 1.0 ? 0 : ToInt(PoissonDraw(pool, scale * StandardGamma(pool, a)));
     return s->status();
 }
 

@@ -131,6 +131,7 @@ TEST(RandomStream, RejectedParametersReportTheirPosition) {
         {[&] { return ZelBrngBinomial(s.h, v.v, 10, 1.5); }, 6},
         {[&] { return ZelBrngHypergeometric(s.h, v.v, 10, 11, 2); }, 6},
         {[&] { return ZelBrngPoisson(s.h, v.v, -1.0, 1); }, 5},
+        {[&] { return ZelBrngPoisson(s.h, v.v, 3e9, 0); }, 5},  // counts would not fit 32 bits
         {[&] { return ZelBrngNegbinomial(s.h, v.v, 1.0, 0.0); }, 6},
     };
     for (const Case& c : cases) {

@@ -233,6 +233,11 @@ TEST(Distributions, EdgeParameters) {
         SCOPED_TRACE(c.name);
         for (double x : Sample(c.draw)) ASSERT_EQ(x, c.value);
     }
+    // Huge mixed means saturate instead of overflowing or looping.
+    for (double x : Sample([](auto s, auto v) { return ZelBrngNegbinomial(s, v, 0.5, 1e-15); })) {
+        ASSERT_GE(x, 0.0);
+        ASSERT_LE(x, 2147483647.0);
+    }
     // Uniform doubles on a range whose width rounds stay below b.
     for (double x : Sample([](auto s, auto v) { return ZelBrngUniformD(s, v, 1.0, std::nextafter(1.0, 2.0)); })) {
         ASSERT_EQ(x, 1.0);
