@@ -258,6 +258,9 @@ double StandardBeta(UniformPool& pool, double p, double q) {
             if (x + y > 1.0) continue;
             if (x + y > 0.0) return x / (x + y);
             const double top = std::max(lu, lv);
+            // Shapes so small that both logarithms overflow: the law is all
+            // but a two-point one on {0, 1}.
+            if (std::isinf(top)) return pool.Next() * (p + q) < p ? 1.0 : 0.0;
             const double xs = std::exp(lu - top), ys = std::exp(lv - top);
             return xs / (xs + ys);
         }
@@ -268,7 +271,9 @@ double StandardBeta(UniformPool& pool, double p, double q) {
 
 // ---- Discrete helpers ----
 
-int32_t ToInt(double k) { return k >= kIntMax ? kIntMax : static_cast<int32_t>(k); }
+// Counts saturate at the 32-bit limit; a NaN count (an infinite mean times a
+// zero gamma variate) reads as 0.
+int32_t ToInt(double k) { return k >= kIntMax ? kIntMax : k > 0.0 ? static_cast<int32_t>(k) : 0; }
 
 // Inversion for a unimodal law whose mass is known at the mode: the unit
 // interval is laid out from the mode outward, always extending on the side of
@@ -337,7 +342,7 @@ struct Ptrs {
 constexpr double kMaxPoissonMean = 2e9;
 
 double PoissonDraw(UniformPool& pool, double lambda) {
-    if (lambda <= 0.0) return 0.0;
+    if (!(lambda > 0.0)) return 0.0;
     if (lambda > kMaxPoissonMean) return lambda;
     return lambda < 10.0 ? static_cast<double>(PoissonSmall(pool, lambda)) : Ptrs(lambda).Draw(pool);
 }

@@ -238,6 +238,13 @@ TEST(Distributions, EdgeParameters) {
         ASSERT_GE(x, 0.0);
         ASSERT_LE(x, 2147483647.0);
     }
+    for (double x : Sample([](auto s, auto v) { return ZelBrngNegbinomial(s, v, 1e-300, 5e-324); })) {
+        ASSERT_GE(x, 0.0);
+        ASSERT_LE(x, 2147483647.0);
+    }
+    for (double x : Sample([](auto s, auto v) { return ZelBrngBeta(s, v, 5e-324, 5e-324, 0.0, 1.0); })) {
+        ASSERT_TRUE(x == 0.0 || x == 1.0) << x;
+    }
     // Uniform doubles on a range whose width rounds stay below b.
     for (double x : Sample([](auto s, auto v) { return ZelBrngUniformD(s, v, 1.0, std::nextafter(1.0, 2.0)); })) {
         ASSERT_EQ(x, 1.0);
