@@ -9,8 +9,9 @@ ZEL_EXTERN_C_BEGIN
 /* ---- Random streams ---------------------------------------------------- */
 
 /* Basic-generator codes, passed through to the statistical library. Add a set
- * number (0..272) to the Wichmann-Hill code. The MT2203 family is not
- * available in this build: its codes answer -1000 like unknown codes. */
+ * number to the Wichmann-Hill code (0..272) or the MT2203 code (0..47 in this
+ * build; further set numbers answer -1000 like unknown codes). Both families'
+ * parameter sets are derived by this library, not the published ones. */
 enum {
     ZEL_BRNG_MCG31 = 0x100000,
     ZEL_BRNG_R250 = 0x200000,

@@ -2,11 +2,12 @@
 // and the generators' properties.
 //
 // Each generator is the published algorithm with its published constants,
-// except two parameter families that cannot be had here:
-//  - Wichmann-Hill: the 273 published sets are replaced by sets derived below
-//    (four prime moduli under 2^24 with primitive-root multipliers);
-//  - MT2203: its 6024 parameter sets need the dynamic creator's long search,
-//    so every MT2203 code answers kInvalidBrng.
+// except two parameter families that cannot be had here, replaced by sets
+// derived below by stated rules:
+//  - Wichmann-Hill: 273 sets of four prime moduli under 2^24 with
+//    primitive-root multipliers;
+//  - MT2203: kMt2203Sets twist matrices found by an irreducibility search;
+//    the codes of the further published sets answer kInvalidBrng.
 #include <sys/random.h>
 
 #include <algorithm>
@@ -84,10 +85,13 @@ void SeedLinear(uint32_t* s, std::size_t n, uint32_t seed) {
     for (std::size_t i = 1; i < n; ++i) s[i] = 1812433253u * (s[i - 1] ^ (s[i - 1] >> 30)) + static_cast<uint32_t>(i);
 }
 
-// MT19937 (Matsumoto and Nishimura 1998), seeded as their init_genrand.
-class Mt19937 : public Word32Generator {
+// The Mersenne-twister recurrence over kN words with kR unused low bits in
+// the first one and twist matrix `a`, MT19937's tempering, and init_genrand
+// seeding (Matsumoto and Nishimura 1998).
+template <std::size_t kN, std::size_t kM, int kR>
+class MersenneTwister : public Word32Generator {
 public:
-    explicit Mt19937(uint32_t seed) { SeedLinear(mt_, kN, seed); }
+    MersenneTwister(uint32_t a, uint32_t seed) : a_(a) { SeedLinear(mt_, kN, seed); }
     void Fill(uint32_t* r, std::size_t n) {
         while (n > 0) {
             if (index_ == kN) Twist();
@@ -107,10 +111,10 @@ public:
     }
 
 private:
-    static constexpr std::size_t kN = 624, kM = 397;
-    static uint32_t Mix(uint32_t hi, uint32_t lo, uint32_t far) {
-        const uint32_t y = (hi & 0x80000000u) | (lo & 0x7FFFFFFFu);
-        return far ^ (y >> 1) ^ ((y & 1u) ? 0x9908B0DFu : 0u);
+    static constexpr uint32_t kLower = (uint32_t{1} << kR) - 1, kUpper = ~kLower;
+    uint32_t Mix(uint32_t hi, uint32_t lo, uint32_t far) const {
+        const uint32_t y = (hi & kUpper) | (lo & kLower);
+        return far ^ (y >> 1) ^ ((y & 1u) ? a_ : 0u);
     }
     void Twist() {
         std::size_t k = 0;
@@ -119,8 +123,29 @@ private:
         mt_[kN - 1] = Mix(mt_[kN - 1], mt_[0], mt_[kM - 1]);
         index_ = 0;
     }
+    uint32_t a_;
     uint32_t mt_[kN];
     std::size_t index_ = kN;
+};
+
+using Mt19937 = MersenneTwister<624, 397, 31>;
+
+// MT2203 family: 69 words, 5 unused bits, period 2^2203 - 1. The published
+// sets need the dynamic creator's search; ours come from the same search
+// rule: set k takes the first a = 0x80000000 | j << 16 | k (j = 0, 1, ...)
+// whose characteristic polynomial is irreducible (hence primitive, 2203
+// being a Mersenne exponent), with MT19937's tempering.
+using Mt2203 = MersenneTwister<69, 34, 5>;
+
+constexpr uint32_t kMt2203Twist[kMt2203Sets] = {
+    0x80B20000u, 0x805F0001u, 0x81E50002u, 0x86CD0003u, 0x80BD0004u, 0x83440005u,
+    0x80EA0006u, 0x805D0007u, 0x81470008u, 0x81700009u, 0x8074000Au, 0x802C000Bu,
+    0x8121000Cu, 0x801C000Du, 0x8162000Eu, 0x801D000Fu, 0x80460010u, 0x82D40011u,
+    0x841D0012u, 0x83830013u, 0x80E60014u, 0x80E40015u, 0x80900016u, 0x80F40017u,
+    0x81940018u, 0x866D0019u, 0x80BB001Au, 0x8093001Bu, 0x8265001Cu, 0x83A1001Du,
+    0x82B7001Eu, 0x8082001Fu, 0x80600020u, 0x81B00021u, 0x80380022u, 0x82980023u,
+    0x802C0024u, 0x803B0025u, 0x86B10026u, 0x81820027u, 0x82090028u, 0x803A0029u,
+    0x803A002Au, 0x80A4002Bu, 0x8041002Cu, 0x816D002Du, 0x80E1002Eu, 0x82D0002Fu,
 };
 
 // SFMT19937 (Saito and Matsumoto 2006) with the authors' 19937 parameters and
@@ -615,7 +640,8 @@ constexpr BrngInfo kBrngs[] = {
     {kMrg32k3a, 1, 6, 1, 4, 32},   {kMcg59, 1, 1, 0, 8, 59},
     {kWichmannHill, kWichmannHillSets, 1, 1, 4, 32},
     {kSobol, 1, 1, 1, 4, 32},      {kNiederreiter, 1, 1, 1, 4, 32},
-    {kMt19937, 1, 1, 1, 4, 32},    {kSfmt19937, 1, 1, 1, 4, 32},
+    {kMt19937, 1, 1, 1, 4, 32},    {kMt2203, kMt2203Sets, 1, 1, 4, 32},
+    {kSfmt19937, 1, 1, 1, 4, 32},
     {kNondeterministic, 1, 0, 1, 4, 32},
     {kArs5, 1, 1, 1, 4, 32},       {kPhilox4x32x10, 1, 1, 1, 4, 32},
 };
@@ -636,7 +662,8 @@ Stream* MakeStream(int32_t brng, const BrngInfo& info, int32_t nseeds, const uin
         case kWichmannHill: return new (std::nothrow) WichmannHill(brng - kWichmannHill, seed);
         case kSobol: return new (std::nothrow) Word32Stream<Sobol>(seed);
         case kNiederreiter: return new (std::nothrow) Word32Stream<Niederreiter>(seed);
-        case kMt19937: return new (std::nothrow) Word32Stream<Mt19937>(seed);
+        case kMt19937: return new (std::nothrow) Word32Stream<Mt19937>(0x9908B0DFu, seed);
+        case kMt2203: return new (std::nothrow) Word32Stream<Mt2203>(kMt2203Twist[brng - kMt2203], seed);
         case kSfmt19937: return new (std::nothrow) Word32Stream<Sfmt19937>(seed);
         case kNondeterministic: return new (std::nothrow) Word32Stream<Nondeterministic>();
         case kArs5: return new (std::nothrow) Word32Stream<CounterBased<Ars5Block>>(seed);
@@ -689,6 +716,7 @@ int32_t StateSize(int32_t base) {
         case kSobol: return sizeof(Word32Stream<Sobol>);
         case kNiederreiter: return sizeof(Word32Stream<Niederreiter>);
         case kMt19937: return sizeof(Word32Stream<Mt19937>);
+        case kMt2203: return sizeof(Word32Stream<Mt2203>);
         case kSfmt19937: return sizeof(Word32Stream<Sfmt19937>);
         case kNondeterministic: return sizeof(Word32Stream<Nondeterministic>);
         case kArs5: return sizeof(Word32Stream<CounterBased<Ars5Block>>);

@@ -144,7 +144,8 @@ TEST(Generators, CodesPropertiesAndRefusals) {
         {rng::kMcg59, 0, 8, 59},          {rng::kWichmannHill, 0, 4, 32},  {rng::kWichmannHill + 272, 0, 4, 32},
         {rng::kSobol, 0, 4, 32},          {rng::kNiederreiter, 0, 4, 32},  {rng::kMt19937, 0, 4, 32},
         {rng::kSfmt19937, 0, 4, 32},      {rng::kArs5, 0, 4, 32},          {rng::kPhilox4x32x10, 0, 4, 32},
-        {rng::kWichmannHill + 273, -1000, 0, 0}, {rng::kMt2203, -1000, 0, 0}, {rng::kMt2203 + 5, -1000, 0, 0},
+        {rng::kMt2203, 0, 4, 32},         {rng::kMt2203 + 47, 0, 4, 32},
+        {rng::kWichmannHill + 273, -1000, 0, 0}, {rng::kMt2203 + 48, -1000, 0, 0}, {rng::kMt2203 + 6023, -1000, 0, 0},
         {0xA00000, -1000, 0, 0},          {0xC00000, -1000, 0, 0},         {0, -1000, 0, 0},
         {-1, -1000, 0, 0},                {0x800001, -1000, 0, 0},
     };
@@ -171,7 +172,8 @@ TEST(Generators, CodesPropertiesAndRefusals) {
 TEST(Generators, DoublesAreUniform) {
     const int32_t codes[] = {rng::kMcg31,  rng::kR250,         rng::kMrg32k3a,       rng::kMcg59,
                              rng::kWichmannHill + 17, rng::kSobol, rng::kNiederreiter, rng::kMt19937,
-                             rng::kSfmt19937, rng::kNondeterministic, rng::kArs5, rng::kPhilox4x32x10};
+                             rng::kSfmt19937, rng::kNondeterministic, rng::kArs5, rng::kPhilox4x32x10,
+                             rng::kMt2203 + 30};
     constexpr int kN = 100000, kCells = 100;
     std::vector<double> u(kN);
     for (int32_t brng : codes) {
