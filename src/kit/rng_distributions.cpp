@@ -10,7 +10,8 @@
 //    from the mode (method 1, PTRS from a mean of 10^4);
 //  - binomial: Knuth's split through beta order statistics while n p q is
 //    large, then inversion from the mode;
-//  - hypergeometric: inversion from the mode;
+//  - hypergeometric: inversion from the mode, Stadlober's HRUA ratio of
+//    uniforms for variances above 100;
 //  - negative binomial: Poisson with a gamma-distributed mean.
 #include <algorithm>
 #include <cmath>
@@ -388,6 +389,60 @@ int64_t BinomialSplit(UniformPool& pool, int64_t n, double p) {
     return base + (flip ? n - k : k);
 }
 
+// Stadlober's ratio-of-uniforms method (HRUA) for large variances. It draws
+// for the smaller of sample and lot - sample and of marked and unmarked, then
+// maps the count back; the hat is cut 16 standard deviations above the mean.
+class HypergeometricHrua {
+public:
+    HypergeometricHrua(int64_t lot, int64_t sample, int64_t marked)
+        : marked_(marked),
+          sample_(std::min(sample, lot - sample)),
+          fewer_(std::min(marked, lot - marked)),
+          more_(std::max(marked, lot - marked)),
+          flip_sample_(sample_ < sample),
+          flip_marked_(marked > lot - marked) {
+        const double p = static_cast<double>(fewer_) / lot, q = static_cast<double>(more_) / lot;
+        a_ = sample_ * p + 0.5;
+        const double var = static_cast<double>(lot - sample_) * sample_ * p * q / (lot - 1);
+        const double c = std::sqrt(var + 0.5);
+        h_ = 1.7155277699214135 * c + 0.8989161620588988;  // 2 sqrt(2/e), 3 - 2 sqrt(3/e)
+        const double mode = std::floor((sample_ + 1.0) * (fewer_ + 1.0) / (lot + 2.0));
+        g_ = LogTerms(mode);
+        bound_ = std::min(static_cast<double>(std::min(sample_, fewer_) + 1), std::floor(a_ + 16.0 * c));
+    }
+    static double Variance(int64_t lot, int64_t sample, int64_t marked) {
+        if (lot < 2) return 0.0;
+        const double p = static_cast<double>(marked) / lot;
+        return static_cast<double>(lot - sample) * sample * p * (1.0 - p) / (lot - 1);
+    }
+    int64_t Draw(UniformPool& pool) const {
+        double k;
+        for (;;) {
+            const double u = pool.NextOpen(), v = pool.Next();
+            const double x = a_ + h_ * (v - 0.5) / u;
+            if (x < 0.0 || x >= bound_) continue;
+            k = std::floor(x);
+            const double t = g_ - LogTerms(k);
+            if (u * (4.0 - u) - 3.0 <= t) break;
+            if (u * (u - t) >= 1.0) continue;
+            if (2.0 * std::log(u) <= t) break;
+        }
+        int64_t count = static_cast<int64_t>(k);
+        if (flip_marked_) count = sample_ - count;
+        if (flip_sample_) count = marked_ - count;
+        return count;
+    }
+
+private:
+    double LogTerms(double k) const {
+        return std::lgamma(k + 1.0) + std::lgamma(fewer_ - k + 1.0) + std::lgamma(sample_ - k + 1.0) +
+               std::lgamma(more_ - sample_ + k + 1.0);
+    }
+    int64_t marked_, sample_, fewer_, more_;
+    bool flip_sample_, flip_marked_;
+    double a_ = 0, h_ = 0, g_ = 0, bound_ = 0;
+};
+
 }  // namespace
 
 // ---- Continuous ----
@@ -537,6 +592,12 @@ int Hypergeometric(int method, Stream* s, int32_t n, int32_t* r, int32_t lot, in
     if (sample < 0 || sample > lot) return Reject(6);
     if (marked < 0 || marked > lot) return Reject(7);
     const int64_t l = lot, sm = sample, m = marked;
+    UniformPool pool(s);
+    if (HypergeometricHrua::Variance(l, sm, m) > 100.0) {
+        const HypergeometricHrua hrua(l, sm, m);
+        for (int32_t i = 0; i < n; ++i) r[i] = static_cast<int32_t>(hrua.Draw(pool));
+        return s->status();
+    }
     const int64_t lo = std::max<int64_t>(0, sm + m - l), hi = std::min(sm, m);
     const int64_t mode = std::clamp<int64_t>((sm + 1) * (m + 1) / (l + 2), lo, hi);
     const double pmode = std::exp(LogChoose(m, mode) + LogChoose(l - m, sm - mode) - LogChoose(l, sm));
@@ -544,7 +605,6 @@ int Hypergeometric(int method, Stream* s, int32_t n, int32_t* r, int32_t lot, in
         return static_cast<double>(m - k) * static_cast<double>(sm - k) /
                (static_cast<double>(k + 1) * static_cast<double>(l - m - sm + k + 1));
     };
-    UniformPool pool(s);
     for (int32_t i = 0; i < n; ++i) r[i] = static_cast<int32_t>(SearchFromMode(pool.Next(), mode, pmode, lo, hi, ratio));
     return s->status();
 }
