@@ -9,7 +9,7 @@ ZEL_EXTERN_C_BEGIN
 /* ---- Random streams ---------------------------------------------------- */
 
 /* Basic-generator codes, passed through to the statistical library. Add a set
- * number to the Wichmann-Hill code (0..272) or the MT2203 code (0..47 in this
+ * number to the Wichmann-Hill code (0..272) or the MT2203 code (0..127 in this
  * build; further set numbers answer -1000 like unknown codes). Both families'
  * parameter sets are derived by this library, not the published ones. */
 enum {

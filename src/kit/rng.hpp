@@ -40,7 +40,7 @@ inline constexpr int32_t kNondeterministic = 0xE00000;
 inline constexpr int32_t kArs5 = 0xF00000;
 inline constexpr int32_t kPhilox4x32x10 = 0x1000000;
 inline constexpr int kWichmannHillSets = 273;
-inline constexpr int kMt2203Sets = 48;  // of the published 6024
+inline constexpr int kMt2203Sets = 128;  // of the published 6024
 
 // Method codes; kAccurate may be ORed into the methods that accept it and
 // keeps every result inside the distribution's support.

@@ -63,7 +63,7 @@ TEST(RandomStream, CreationRecordsTheOutcomeInTheLastError) {
         EXPECT_EQ(ZelBrngGetValueBits(s.h), 59);
         EXPECT_EQ(ZelBrngGetValueBytes(s.h), 8);
     }
-    EXPECT_EQ(ZelBrngNewStream(ZEL_BRNG_MT2203 + 100, 1), nullptr);  // beyond the sets we have
+    EXPECT_EQ(ZelBrngNewStream(ZEL_BRNG_MT2203 + 6000, 1), nullptr);  // beyond the sets we have
     EXPECT_EQ(ZelGetLastError(), -1000);
     EXPECT_EQ(Message(nullptr), "Error: invalid BRNG index (code -1000).");
 

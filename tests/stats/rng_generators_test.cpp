@@ -144,8 +144,8 @@ TEST(Generators, CodesPropertiesAndRefusals) {
         {rng::kMcg59, 0, 8, 59},          {rng::kWichmannHill, 0, 4, 32},  {rng::kWichmannHill + 272, 0, 4, 32},
         {rng::kSobol, 0, 4, 32},          {rng::kNiederreiter, 0, 4, 32},  {rng::kMt19937, 0, 4, 32},
         {rng::kSfmt19937, 0, 4, 32},      {rng::kArs5, 0, 4, 32},          {rng::kPhilox4x32x10, 0, 4, 32},
-        {rng::kMt2203, 0, 4, 32},         {rng::kMt2203 + 47, 0, 4, 32},
-        {rng::kWichmannHill + 273, -1000, 0, 0}, {rng::kMt2203 + 48, -1000, 0, 0}, {rng::kMt2203 + 6023, -1000, 0, 0},
+        {rng::kMt2203, 0, 4, 32},         {rng::kMt2203 + 127, 0, 4, 32},
+        {rng::kWichmannHill + 273, -1000, 0, 0}, {rng::kMt2203 + 128, -1000, 0, 0}, {rng::kMt2203 + 6023, -1000, 0, 0},
         {0xA00000, -1000, 0, 0},          {0xC00000, -1000, 0, 0},         {0, -1000, 0, 0},
         {-1, -1000, 0, 0},                {0x800001, -1000, 0, 0},
     };
