@@ -112,15 +112,16 @@ public:
 
 private:
     static constexpr uint32_t kLower = (uint32_t{1} << kR) - 1, kUpper = ~kLower;
-    uint32_t Mix(uint32_t hi, uint32_t lo, uint32_t far) const {
+    static uint32_t Mix(uint32_t hi, uint32_t lo, uint32_t far, uint32_t a) {
         const uint32_t y = (hi & kUpper) | (lo & kLower);
-        return far ^ (y >> 1) ^ ((y & 1u) ? a_ : 0u);
+        return far ^ (y >> 1) ^ ((y & 1u) ? a : 0u);
     }
     void Twist() {
+        const uint32_t a = a_;  // a local, so that the loops vectorise
         std::size_t k = 0;
-        for (; k < kN - kM; ++k) mt_[k] = Mix(mt_[k], mt_[k + 1], mt_[k + kM]);
-        for (; k < kN - 1; ++k) mt_[k] = Mix(mt_[k], mt_[k + 1], mt_[k + kM - kN]);
-        mt_[kN - 1] = Mix(mt_[kN - 1], mt_[0], mt_[kM - 1]);
+        for (; k < kN - kM; ++k) mt_[k] = Mix(mt_[k], mt_[k + 1], mt_[k + kM], a);
+        for (; k < kN - 1; ++k) mt_[k] = Mix(mt_[k], mt_[k + 1], mt_[k + kM - kN], a);
+        mt_[kN - 1] = Mix(mt_[kN - 1], mt_[0], mt_[kM - 1], a);
         index_ = 0;
     }
     uint32_t a_;
