@@ -31,10 +31,12 @@ int32_t Record(ZelMatrix* m, int32_t code) { return m->last_error = code; }
 template <class T>
 class ResultArray {
 public:
-    ResultArray(void* target, int64_t n, bool aliased) : target_(static_cast<T*>(target)), n_(std::max<int64_t>(n, 0)) {
+    // `clear` false: the caller writes every element itself.
+    ResultArray(void* target, int64_t n, bool aliased, bool clear = true)
+        : target_(static_cast<T*>(target)), n_(std::max<int64_t>(n, 0)) {
         if (aliased) {
             scratch_ = static_cast<T*>(ZelAlloc(static_cast<uint64_t>(n_), sizeof(T)));
-        } else if (n_ > 0) {
+        } else if (n_ > 0 && clear) {
             std::memset(static_cast<void*>(target_), 0, static_cast<std::size_t>(n_) * sizeof(T));
         }
         data_ = aliased ? scratch_ : target_;
@@ -137,22 +139,40 @@ bool DenseGeneralMul(T* out, const ZelMatrix* a, const ZelMatrix* b, bool conj) 
     return true;
 }
 
+// A general (not mirrored) sparse matrix times a dense vector: the plain
+// row-compressed loop, each row summed from zero in ascending columns. It
+// writes every element of y, so y needs no clearing first.
+template <class T>
+bool PlainRows(const MatrixView<T>& a, const VectorView<T>& x) {
+    return a.kind.sparse() && !a.kind.mirrored() && x.indices == nullptr;
+}
+
+template <class T>
+void SparseTimesDense(T* y, int32_t y_count, const MatrixView<T>& a, const VectorView<T>& x, bool conj) {
+    const int32_t* starts = a.m->u.csr.row_start;
+    const int32_t* cols = a.m->u.csr.col_index;
+    const int32_t rows = a.m->rows;
+    for (int32_t m = 0; m < rows; ++m) {
+        T acc{};
+        for (int32_t p = starts[m] - 1; p < starts[m + 1] - 1; ++p)
+            AddTo(acc, Mul(ConjIf(conj, a.data[p]), x.data[cols[p] - 1]));
+        y[m] = acc;
+    }
+    std::fill(y + rows, y + y_count, T{});
+}
+
 template <class T>
 void MatVecCore(T* y, const MatrixView<T>& a, const VectorView<T>& x, bool conj) {
     const bool mirrored = a.kind.mirrored();
     for (int32_t m = 1; m <= a.m->rows; ++m) {
         T acc = y[m - 1];  // mirrored terms of earlier rows are already there
-        if (x.indices == nullptr && !mirrored) {
-            a.Row(m, [&](int32_t c, T av) { AddTo(acc, Mul(ConjIf(conj, av), x.data[c - 1])); });
-        } else {
-            T xm{};
-            const bool has_xm = mirrored && x.Find(m, &xm);
-            a.Row(m, [&](int32_t c, T av) {
-                T xc{};
-                if (x.Find(c, &xc)) AddTo(acc, Mul(ConjIf(conj, av), xc));
-                if (has_xm && c > m) AddTo(y[c - 1], Mul(ConjIf(conj, ConjIf(a.hermitian(), av)), xm));
-            });
-        }
+        T xm{};
+        const bool has_xm = mirrored && x.Find(m, &xm);
+        a.Row(m, [&](int32_t c, T av) {
+            T xc{};
+            if (x.Find(c, &xc)) AddTo(acc, Mul(ConjIf(conj, av), xc));
+            if (has_xm && c > m) AddTo(y[c - 1], Mul(ConjIf(conj, ConjIf(a.hermitian(), av)), xm));
+        });
         y[m - 1] = acc;
     }
 }
@@ -302,9 +322,13 @@ ZEL_API int32_t ZelMatVecMul(ZelVector* y, ZelMatrix* a, const ZelVector* x, int
     const bool aliased = static_cast<const void*>(y) == x || static_cast<const void*>(y) == a;
     return DispatchFloating(ky.elem, int32_t{ZEL_E_TYPE}, [&](auto zero) {
         using T = decltype(zero);
-        ResultArray<T> out(y->data, y->count, aliased);
+        const MatrixView<T> view(a, ka);
+        const VectorView<T> xv(x);
+        const bool plain = PlainRows(view, xv);
+        ResultArray<T> out(y->data, y->count, aliased, !plain);
         if (out.data() == nullptr) return int32_t{ZEL_E_MEMORY};
-        MatVecCore(out.data(), MatrixView<T>(a, ka), VectorView<T>(x), conjugate != 0);
+        if (plain) SparseTimesDense(out.data(), y->count, view, xv, conjugate != 0);
+        else MatVecCore(out.data(), view, xv, conjugate != 0);
         return out.Commit();
     });
 }

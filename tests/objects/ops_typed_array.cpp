@@ -178,7 +178,9 @@ TEST(TypedArray, Copies) {
     for (const Case& c : cases) {
         std::fill_n(static_cast<double*>(dst->data), 4, 0.0);
         EXPECT_EQ(ZelArrayCopyN(AsArray(dst.get()), c.dst_offset, AsArray(src.get()), c.src_offset, c.n), c.copied);
-        if (c.copied == 0) EXPECT_EQ(DoublesOf(dst.get()), (std::vector<double>{0, 0, 0, 0}));
+        if (c.copied == 0) {
+            EXPECT_EQ(DoublesOf(dst.get()), (std::vector<double>{0, 0, 0, 0}));
+        }
     }
     EXPECT_EQ(DoublesOf(dst.get()), (std::vector<double>{0, 0, 0, 0}));
     ZelArrayCopyN(AsArray(dst.get()), 2, AsArray(src.get()), 1, 10);
