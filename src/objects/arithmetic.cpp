@@ -206,15 +206,11 @@ int32_t CheckMatVec(const ZelVector* y, const ObjectKind& ky, const ObjectKind& 
 
 // ---- comparison ------------------------------------------------------------
 
-ZelComplex ValueAt(const void* data, ElemType elem, int32_t pos) {
-    return DispatchElem(elem, [&](auto zero) { return AsComplex(static_cast<const decltype(zero)*>(data)[pos - 1]); });
-}
-
 // Full element (i, j) read as complex; false when not stored.
 bool FullValue(ZelMatrix* m, const ObjectKind& kind, int32_t i, int32_t j, ZelComplex* out) {
     const int32_t pos = ZelMatrixElementPos(m, i, j, false);
     if (pos < 1) return false;
-    *out = ValueAt(m->data, kind.elem, pos);
+    *out = ElementAsComplex(m->data, kind.elem, pos);
     if (kind.shape == Shape::Hermitian && i > j) out->im = -out->im;
     return true;
 }
@@ -260,6 +256,29 @@ int32_t CheckOperands(ZelMatrix* c, const ObjectKind& kc, ZelMatrix* a, ObjectKi
     const bool floating = kc.elem != ElemType::Int32 && HasKnownElem(c->type);
     if (!floating || ka->elem != kc.elem || kb->elem != kc.elem || !IsDenseGeneral(kc)) return Record(c, ZEL_E_TYPE);
     return ZEL_OK;
+}
+
+// y = op(A)·x, or yᵀ = op(x)ᵀ·A when `x_first`.
+int32_t VectorProduct(ZelVector* y, ZelMatrix* a, const ZelVector* x, bool conj, bool x_first) {
+    if (y == nullptr || a == nullptr || x == nullptr) return ZEL_E_MISSING;
+    ObjectKind ka;
+    if (!UsableMatrix(a, &ka)) return ZEL_E_TYPE;
+    const ObjectKind ky = KindOf(y), kx = KindOf(x);
+    const int32_t inner = x_first ? a->rows : a->columns, outer = x_first ? a->columns : a->rows;
+    if (const int32_t status = CheckMatVec(y, ky, ka, x, kx, inner, outer); status != ZEL_OK) return status;
+    const bool aliased = static_cast<const void*>(y) == x || static_cast<const void*>(y) == a;
+    return DispatchFloating(ky.elem, int32_t{ZEL_E_TYPE}, [&](auto zero) {
+        using T = decltype(zero);
+        const MatrixView<T> view(a, ka);
+        const VectorView<T> xv(x);
+        const bool plain = !x_first && PlainRows(view, xv);
+        ResultArray<T> out(y->data, y->count, aliased, !plain);
+        if (out.data() == nullptr) return int32_t{ZEL_E_MEMORY};
+        if (x_first) VecMatCore(out.data(), xv, view, conj);
+        else if (plain) SparseTimesDense(out.data(), y->count, view, xv, conj);
+        else MatVecCore(out.data(), view, xv, conj);
+        return out.Commit();
+    });
 }
 
 }  // namespace
@@ -314,39 +333,11 @@ ZEL_API int32_t ZelMatMatEq(ZelMatrix* a, ZelMatrix* b, double tolerance) {
 }
 
 ZEL_API int32_t ZelMatVecMul(ZelVector* y, ZelMatrix* a, const ZelVector* x, int32_t conjugate) {
-    if (y == nullptr || a == nullptr || x == nullptr) return ZEL_E_MISSING;
-    ObjectKind ka;
-    if (!UsableMatrix(a, &ka)) return ZEL_E_TYPE;
-    const ObjectKind ky = KindOf(y), kx = KindOf(x);
-    if (const int32_t status = CheckMatVec(y, ky, ka, x, kx, a->columns, a->rows); status != ZEL_OK) return status;
-    const bool aliased = static_cast<const void*>(y) == x || static_cast<const void*>(y) == a;
-    return DispatchFloating(ky.elem, int32_t{ZEL_E_TYPE}, [&](auto zero) {
-        using T = decltype(zero);
-        const MatrixView<T> view(a, ka);
-        const VectorView<T> xv(x);
-        const bool plain = PlainRows(view, xv);
-        ResultArray<T> out(y->data, y->count, aliased, !plain);
-        if (out.data() == nullptr) return int32_t{ZEL_E_MEMORY};
-        if (plain) SparseTimesDense(out.data(), y->count, view, xv, conjugate != 0);
-        else MatVecCore(out.data(), view, xv, conjugate != 0);
-        return out.Commit();
-    });
+    return VectorProduct(y, a, x, conjugate != 0, false);
 }
 
 ZEL_API int32_t ZelVecMatMul(ZelVector* y, const ZelVector* x, ZelMatrix* a, int32_t conjugate) {
-    if (y == nullptr || a == nullptr || x == nullptr) return ZEL_E_MISSING;
-    ObjectKind ka;
-    if (!UsableMatrix(a, &ka)) return ZEL_E_TYPE;
-    const ObjectKind ky = KindOf(y), kx = KindOf(x);
-    if (const int32_t status = CheckMatVec(y, ky, ka, x, kx, a->rows, a->columns); status != ZEL_OK) return status;
-    const bool aliased = static_cast<const void*>(y) == x || static_cast<const void*>(y) == a;
-    return DispatchFloating(ky.elem, int32_t{ZEL_E_TYPE}, [&](auto zero) {
-        using T = decltype(zero);
-        ResultArray<T> out(y->data, y->count, aliased);
-        if (out.data() == nullptr) return int32_t{ZEL_E_MEMORY};
-        VecMatCore(out.data(), VectorView<T>(x), MatrixView<T>(a, ka), conjugate != 0);
-        return out.Commit();
-    });
+    return VectorProduct(y, a, x, conjugate != 0, true);
 }
 
 }  // extern "C"

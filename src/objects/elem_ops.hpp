@@ -38,7 +38,10 @@ inline ZelComplex ScaleBy(double x, ZelComplex v) { return {x * v.re, x * v.im};
 inline bool NonZero(double v) { return !(v == 0.0); }
 inline bool NonZero(ZelComplex v) { return !(v.re == 0.0) || !(v.im == 0.0); }
 
-// Moduli without scaling, as the reductions and norms define them.
+// Moduli without scaling, as the reductions and norms define them; an
+// integer enters as its value converted to double.
+inline double Modulus(int32_t v) { return std::fabs(static_cast<double>(v)); }
+inline double Square(int32_t v) { return static_cast<double>(v) * static_cast<double>(v); }
 inline double Modulus(double v) { return std::fabs(v); }
 inline double Modulus(ZelComplex v) { return std::sqrt(v.re * v.re + v.im * v.im); }
 inline double Square(double v) { return v * v; }
@@ -58,6 +61,11 @@ inline bool Negligible(ZelComplex a, double t) { return std::fabs(a.re) + std::f
 inline ZelComplex AsComplex(int32_t v) { return {static_cast<double>(v), 0.0}; }
 inline ZelComplex AsComplex(double v) { return {v, 0.0}; }
 inline ZelComplex AsComplex(ZelComplex v) { return v; }
+
+// The element at 1-based position pos of an array of elements of type elem.
+inline ZelComplex ElementAsComplex(const void* data, ElemType elem, int32_t pos) {
+    return DispatchElem(elem, [&](auto zero) { return AsComplex(static_cast<const decltype(zero)*>(data)[pos - 1]); });
+}
 
 // Runs f(double{}) or f(ZelComplex{}); integer elements answer `refused`.
 template <class R, class F>

@@ -159,6 +159,16 @@ R Reduce(const ZelArray* a, R refused, F&& f) {
     return DispatchElem(elem, [&](auto zero) -> R { return f(Elems<const decltype(zero)>(a), n); });
 }
 
+// One accumulator from +0.0, terms added in index order.
+template <class Term>
+double SumOf(const ZelArray* a, Term term) {
+    return Reduce(a, ZelMissing(), [&](const auto* p, int32_t n) {
+        double s = 0.0;
+        for (int32_t i = 0; i < n; ++i) s += term(p[i]);
+        return s;
+    });
+}
+
 double AsDouble(int32_t v) { return static_cast<double>(v); }
 double AsDouble(double v) { return v; }
 
@@ -298,34 +308,18 @@ ZEL_API ZelComplexResult ZelArraySum(const ZelArray* a) {
 }
 
 ZEL_API double ZelArrayGetAbsSum(const ZelArray* a) {
-    return Reduce(a, ZelMissing(), [](const auto* p, int32_t n) {
-        double s = 0.0;
-        for (int32_t i = 0; i < n; ++i) {
-            if constexpr (std::is_same_v<std::remove_cvref_t<decltype(*p)>, ZelComplex>) s += Modulus(p[i]);
-            else s += std::fabs(AsDouble(p[i]));
-        }
-        return s;
-    });
+    return SumOf(a, [](auto v) { return Modulus(v); });
 }
 
 ZEL_API double ZelArrayGetSquareSum(const ZelArray* a) {
-    return Reduce(a, ZelMissing(), [](const auto* p, int32_t n) {
-        double s = 0.0;
-        for (int32_t i = 0; i < n; ++i) {
-            if constexpr (std::is_same_v<std::remove_cvref_t<decltype(*p)>, ZelComplex>) s += Square(p[i]);
-            else s += Square(AsDouble(p[i]));
-        }
-        return s;
-    });
+    return SumOf(a, [](auto v) { return Square(v); });
 }
 
 ZEL_API double ZelArrayGetMaxAbs(const ZelArray* a) {
     return Reduce(a, ZelMissing(), [](const auto* p, int32_t n) {
         double best = 0.0;
         for (int32_t i = 0; i < n; ++i) {
-            double m;
-            if constexpr (std::is_same_v<std::remove_cvref_t<decltype(*p)>, ZelComplex>) m = Modulus(p[i]);
-            else m = std::fabs(AsDouble(p[i]));
+            const double m = Modulus(p[i]);
             if (m > best) best = m;
         }
         return best;

@@ -138,8 +138,7 @@ struct StoredElement {
 StoredElement NthStored(const ZelVector* v, int32_t k) {
     const ZelRegisteredEntry e = ZelVectorRegisteredIndex(v, k);
     if (e.position < 0) return {0, {0.0, 0.0}};
-    const ZelComplexResult r = ZelArrayGetElement(reinterpret_cast<const ZelArray*>(v), e.position);
-    return {e.index, {r.re, r.im}};
+    return {e.index, ElementAsComplex(v->data, KindOf(v).elem, e.position)};
 }
 
 int32_t Record(ZelVector* v, int32_t code) { return v->last_error = code; }
@@ -186,7 +185,8 @@ ZEL_API int32_t ZelVecVecEq(ZelVector* x, const ZelVector* y, double tolerance) 
     if (y == nullptr) return Record(x, ZEL_E_MISSING);
     x->last_error = 0;
     if (x->size != y->size) return Record(x, ZEL_E_SIZE);
-    if (!VectorSound(x, KindOf(x)) || !VectorSound(y, KindOf(y))) return Record(x, ZEL_E_NOT_VECTOR);
+    const bool known = HasKnownElem(x->type) && HasKnownElem(y->type);
+    if (!known || !VectorSound(x, KindOf(x)) || !VectorSound(y, KindOf(y))) return Record(x, ZEL_E_NOT_VECTOR);
     int32_t i = 1, j = 1;
     StoredElement a = NthStored(x, i), b = NthStored(y, j);
     while (a.index != 0 || b.index != 0) {

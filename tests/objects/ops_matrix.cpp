@@ -226,6 +226,11 @@ TEST(MatrixOps, ResultThatIsAlsoAnOperand) {
     ASSERT_EQ(ZelMatMatMul(c.get(), c.get(), b.get(), 0), 0);
     EXPECT_EQ(FullOf(c.get()), Product(triple, fb, false));
 
+    MatrixPtr d(ZelMatrixClone(a.get()));
+    ASSERT_EQ(ZelMatrixSubMatrix(d.get(), 2, 1, d.get()), 0);
+    EXPECT_EQ(FullOf(d.get())[0][2], triple[1][2]);
+    EXPECT_EQ(FullOf(d.get())[2][2], 0.0);
+
     ASSERT_EQ(ZelMatrixTranspose(b.get(), b.get(), 0), 0);
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) EXPECT_EQ(FullOf(b.get())[i][j], fb[j][i]);
