@@ -68,10 +68,9 @@ inline int32_t TruncateLength(double v) {
 // elements; -1 when it is not dense.
 inline int64_t OfferedBytes(const void* obj) {
     const int64_t bytes = DenseBytes(obj);
-    const ObjectKind k = KindOf(obj);
-    if (bytes < 0 || k.vector) return bytes;
+    if (bytes < 0 || KindOf(obj).vector) return bytes;
     const auto* m = static_cast<const ZelMatrix*>(obj);
-    return int64_t{std::min(m->rows, m->columns)} * static_cast<int64_t>(k.width());
+    return int64_t{std::min(m->rows, m->columns)} * static_cast<int64_t>(KindOf(obj).width());
 }
 
 // Checks that A is a dense general double or complex matrix (-8 otherwise)
