@@ -157,7 +157,7 @@ int32_t EigenSolve(Layout layout, EigenJob& j, ZelMatrix* A, ZelMatrix* B, ZelVe
     x.w = static_cast<double*>(W->data);
     x.iwork = static_cast<kit_int*>(info->data);
     x.z = vectors ? static_cast<T*>(Z->data) : &zscratch;
-    x.work = scratch.get<T>();
+    x.work = scratch.work<T>();
     x.rwork = scratch.get<double>();
     if (layout == Layout::Band) {
         x.ka = A->u.band.ku;

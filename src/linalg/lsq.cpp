@@ -53,7 +53,7 @@ struct WorkArg {
 template <class T>
 int32_t ReadWork(ZelVector* work, QueryScratch& scratch, WorkArg<T>& w) {
     if (work == nullptr) {
-        w = {scratch.get<T>(), -1, true};
+        w = {scratch.work<T>(), -1, true};
         return ZEL_OK;
     }
     if (DenseBytes(work) < 0) return ZEL_E_INVALID;
@@ -113,12 +113,13 @@ int32_t MinNormSolve(MinNorm driver, ZelMatrix* A, void* B, void* S, ZelVector* 
     int64_t lrwork = driver == MinNorm::Svd ? 5 * int64_t{k} : 2 * int64_t{n}, liwork = 1;
     if (driver == MinNorm::SvdDivide && !w.query) {
         QueryScratch probe;
+        double s_probe[2] = {};
         kit_int info = 0, rank = 0, lwork = -1;
         if constexpr (kReal<T>) {
-            dgelsd_(&m, &n, &rhs.nrhs, a, &m, b, &rhs.rows, probe.real, &rcond, &rank, probe.get<T>(), &lwork,
+            dgelsd_(&m, &n, &rhs.nrhs, a, &m, b, &rhs.rows, s_probe, &rcond, &rank, probe.work<T>(), &lwork,
                     probe.ints, &info);
         } else {
-            zgelsd_(&m, &n, &rhs.nrhs, a, &m, b, &rhs.rows, probe.real, &rcond, &rank, probe.get<T>(), &lwork,
+            zgelsd_(&m, &n, &rhs.nrhs, a, &m, b, &rhs.rows, s_probe, &rcond, &rank, probe.work<T>(), &lwork,
                     probe.real, probe.ints, &info);
         }
         lrwork = std::max<int64_t>(1, static_cast<int64_t>(probe.real[0]));

@@ -84,16 +84,24 @@ int32_t DispatchDenseGeneral(const ZelMatrix* A, F&& f) {
 }
 
 // Scratch space for size queries: drivers write the first element of their
-// work arrays even then, so missing arrays get these in their place.
+// work arrays even then, so missing arrays get these in their place. Each
+// array has a place of its own, so what one query writes stays readable.
 struct QueryScratch {
-    ZelComplex work[2] = {};
+    double work_real[2] = {};
+    ZelComplex work_complex[2] = {};
     double real[2] = {};
     int32_t ints[2] = {};
+    // WORK of the drivers of element type T.
+    template <class T>
+    T* work() {
+        if constexpr (std::is_same_v<T, double>) return work_real;
+        else return work_complex;
+    }
+    // An auxiliary array of doubles or integers.
     template <class E>
     E* get() {
         if constexpr (std::is_same_v<E, double>) return real;
-        else if constexpr (std::is_same_v<E, int32_t>) return ints;
-        else return work;
+        else return ints;
     }
 };
 

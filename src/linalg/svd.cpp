@@ -33,7 +33,7 @@ int32_t Svd(bool divide, ZelMatrix* A, ZelMatrix* U, void* S, ZelMatrix* VT, Zel
     QueryScratch scratch;
     const bool query = work == nullptr;
     if (!query && DenseBytes(work) < 0) return ZEL_E_INVALID;
-    T* wk = query ? scratch.get<T>() : static_cast<T*>(work->data);
+    T* wk = query ? scratch.work<T>() : static_cast<T*>(work->data);
     const kit_int lwork = query ? -1 : WorkLength<T>(work);
 
     const bool vectors = U != nullptr || VT != nullptr;
