@@ -8,8 +8,33 @@
 #include <bit>
 #include <cmath>
 
+#include <dlfcn.h>
+
 #include "frame/frame.hpp"
+#include "kit/lapack.hpp"
 #include "lsq_support.hpp"
+
+namespace {
+// When set, the packed Hermitian driver below reports this info after a
+// successful run, as when some eigenvectors fail to converge.
+int g_forced_info = 0;
+}  // namespace
+
+// Stands in for the kit's packed Hermitian driver in this program: runs the
+// real one, then reports g_forced_info. Nonconvergence of inverse iteration
+// cannot be provoked reliably with real input.
+extern "C" void zhpevx_(const char* jobz, const char* range, const char* uplo, const kit_int* n, kit_complex* ap,
+                        const double* vl, const double* vu, const kit_int* il, const kit_int* iu, const double* abstol,
+                        kit_int* m, double* w, kit_complex* z, const kit_int* ldz, kit_complex* work, double* rwork,
+                        kit_int* iwork, kit_int* ifail, kit_int* info, size_t l1, size_t l2, size_t l3) {
+    using Driver = decltype(&zhpevx_);
+    static const auto real = reinterpret_cast<Driver>(dlsym(RTLD_NEXT, "zhpevx_"));
+    real(jobz, range, uplo, n, ap, vl, vu, il, iu, abstol, m, w, z, ldz, work, rwork, iwork, ifail, info, l1, l2, l3);
+    if (g_forced_info != 0 && *info == 0) {
+        *info = g_forced_info;
+        if (ifail != nullptr) ifail[0] = 1;
+    }
+}
 
 namespace {
 
@@ -238,6 +263,22 @@ TEST(EigenSolveHand, HermitianPacked2x2) {
     SetElement(A.get(), cplx(2, 0), 2, 2);
     EigenRun<cplx> run(A.get(), nullptr, false, 0, 0, 1, 0);
     EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(Values<cplx>(run.W.get(), 2), (std::vector<cplx>{1.0, 3.0}));
+}
+
+// Some eigenvectors did not converge (info 1..n): the eigenvalues are valid
+// and still reach the host as complex values, with M reported.
+TEST(EigenSolveHand, NonconvergedVectorsStillExpandValues) {
+    auto A = NewMatrix(2, 2, ZEL_HERMITIAN | ZEL_DENSE | ZEL_COMPLEX);
+    SetElement(A.get(), cplx(2, 0), 1, 1);
+    SetElement(A.get(), cplx(0, 1), 1, 2);
+    SetElement(A.get(), cplx(2, 0), 2, 2);
+    g_forced_info = 1;
+    EigenRun<cplx> run(A.get(), nullptr, true, 0, 0, 1, 0);
+    g_forced_info = 0;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.Report(0), 1);
+    EXPECT_EQ(run.Found(), 2);
     EXPECT_EQ(Values<cplx>(run.W.get(), 2), (std::vector<cplx>{1.0, 3.0}));
 }
 
