@@ -186,7 +186,7 @@ int32_t EigenSolve(Layout layout, EigenJob& j, ZelMatrix* A, ZelMatrix* B, ZelVe
             Holds<T>(W, n) && Holds<kit_int>(info, 5 * n) && (!vectors || Holds<T>(Z, n * zcols)) &&
             (!vectors || Holds<kit_int>(ifail, n)) && (!vectors || layout != Layout::Band || Holds<T>(Q, n * n)) &&
             (real || Holds<double>(rwork, 7 * n)) &&
-            (layout == Layout::Dense || Holds<T>(work, FixedWorkLength<T>(layout, n)));
+            Holds<T>(work, layout == Layout::Dense ? 1 : FixedWorkLength<T>(layout, n));
         if (!fits) return ZEL_E_SIZE;
         x.work = static_cast<T*>(work->data);
         x.lwork = WorkLength<T>(work);

@@ -41,35 +41,6 @@ int32_t ReadRhs(void* B, Rhs& rhs) {
     return rhs.data != nullptr && rhs.rows > 0 ? ZEL_OK : ZEL_E_INVALID;
 }
 
-// WORK and LWORK: the caller's vector measured in driver elements, or a
-// scratch element and -1 for a size query.
-template <class T>
-struct WorkArg {
-    T* data = nullptr;
-    kit_int lwork = -1;
-    bool query = true;
-};
-
-template <class T>
-int32_t ReadWork(ZelVector* work, QueryScratch& scratch, WorkArg<T>& w) {
-    if (work == nullptr) {
-        w = {scratch.work<T>(), -1, true};
-        return ZEL_OK;
-    }
-    if (DenseBytes(work) < 0) return ZEL_E_INVALID;
-    w = {static_cast<T*>(work->data), WorkLength<T>(work), false};
-    return ZEL_OK;
-}
-
-// The export's result: the optimal work length of a query, else `value`;
-// a non-zero info as it is, or negated when positive for the rank drivers.
-template <class T>
-int32_t Finish(kit_int info, const WorkArg<T>& w, int32_t value, bool negate_positive) {
-    if (info > 0 && negate_positive) return -info;
-    if (info != 0) return info;
-    return w.query ? TruncateLength(RealPart(w.data[0])) : value;
-}
-
 template <class T>
 int32_t Gels(char trans, ZelMatrix* A, void* B, ZelVector* work) {
     Rhs rhs;

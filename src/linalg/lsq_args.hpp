@@ -128,4 +128,34 @@ inline E* AuxArray(void* obj, int64_t need, bool query, QueryScratch& scratch, i
     return static_cast<E*>(static_cast<ZelArray*>(obj)->data);
 }
 
+// WORK and LWORK: the caller's vector measured in driver elements, or a
+// scratch element and -1 for a size query.
+template <class T>
+struct WorkArg {
+    T* data = nullptr;
+    int32_t lwork = -1;
+    bool query = true;
+};
+
+template <class T>
+int32_t ReadWork(ZelVector* work, QueryScratch& scratch, WorkArg<T>& w) {
+    if (work == nullptr) {
+        w = {scratch.work<T>(), -1, true};
+        return ZEL_OK;
+    }
+    // Drivers write WORK(1) before they check LWORK: one element at least.
+    if (!Holds<T>(work, 1)) return ZEL_E_INVALID;
+    w = {static_cast<T*>(work->data), WorkLength<T>(work), false};
+    return ZEL_OK;
+}
+
+// The export's result: the optimal work length of a query, else `value`;
+// a non-zero info as it is, or negated when positive for the rank drivers.
+template <class T>
+int32_t Finish(int32_t info, const WorkArg<T>& w, int32_t value, bool negate_positive) {
+    if (info > 0 && negate_positive) return -info;
+    if (info != 0) return info;
+    return w.query ? TruncateLength(RealPart(w.data[0])) : value;
+}
+
 }  // namespace zel

@@ -31,10 +31,9 @@ int32_t Svd(bool divide, ZelMatrix* A, ZelMatrix* U, void* S, ZelMatrix* VT, Zel
     if (OfferedBytes(S) < int64_t{k} * static_cast<int64_t>(sizeof(T))) return ZEL_E_INVALID;
 
     QueryScratch scratch;
-    const bool query = work == nullptr;
-    if (!query && DenseBytes(work) < 0) return ZEL_E_INVALID;
-    T* wk = query ? scratch.work<T>() : static_cast<T*>(work->data);
-    const kit_int lwork = query ? -1 : WorkLength<T>(work);
+    WorkArg<T> w;
+    if (int32_t s = ReadWork<T>(work, scratch, w)) return s;
+    const bool query = w.query;
 
     const bool vectors = U != nullptr || VT != nullptr;
     const int64_t mx = std::max(m, n), mn = k;
@@ -52,16 +51,15 @@ int32_t Svd(bool divide, ZelMatrix* A, ZelMatrix* U, void* S, ZelMatrix* VT, Zel
     kit_int info = 0;
     if constexpr (real) {
         (void)rw;
-        if (divide) dgesdd_(&jobu, &m, &n, a, &m, s, u, &m, vt, &n, wk, &lwork, iw, &info, 1);
-        else dgesvd_(&jobu, &jobvt, &m, &n, a, &m, s, u, &m, vt, &n, wk, &lwork, &info, 1, 1);
+        if (divide) dgesdd_(&jobu, &m, &n, a, &m, s, u, &m, vt, &n, w.data, &w.lwork, iw, &info, 1);
+        else dgesvd_(&jobu, &jobvt, &m, &n, a, &m, s, u, &m, vt, &n, w.data, &w.lwork, &info, 1, 1);
     } else {
-        if (divide) zgesdd_(&jobu, &m, &n, a, &m, s, u, &m, vt, &n, wk, &lwork, rw, iw, &info, 1);
-        else zgesvd_(&jobu, &jobvt, &m, &n, a, &m, s, u, &m, vt, &n, wk, &lwork, rw, &info, 1, 1);
+        if (divide) zgesdd_(&jobu, &m, &n, a, &m, s, u, &m, vt, &n, w.data, &w.lwork, rw, iw, &info, 1);
+        else zgesvd_(&jobu, &jobvt, &m, &n, a, &m, s, u, &m, vt, &n, w.data, &w.lwork, rw, &info, 1, 1);
         // A rejected argument leaves S as the caller filled it.
         if (!query && info >= 0) ZelRealToComplexInPlace(s, k);
     }
-    if (info != 0) return info;
-    return query ? TruncateLength(RealPart(wk[0])) : ZEL_OK;
+    return Finish(info, w, ZEL_OK, false);
 }
 
 }  // namespace

@@ -385,6 +385,9 @@ TYPED_TEST(EigenSolve, Refusals) {
               ZEL_E_SIZE);
     EXPECT_EQ(call(packed.get(), nullptr, W.get(), nullptr, nullptr, work_short.get(), rwork.get(), info.get(), nullptr),
               ZEL_E_SIZE);
+    auto work_tiny = NewVector(1, kDenseVector | ZEL_INT);
+    EXPECT_EQ(call(A.get(), nullptr, W.get(), nullptr, nullptr, work_tiny.get(), rwork.get(), info.get(), nullptr),
+              ZEL_E_SIZE);
     EXPECT_EQ(call(A_short.get(), nullptr, W.get(), nullptr, nullptr, work.get(), rwork.get(), info.get(), nullptr),
               ZEL_E_SIZE);
     if (!real) {

@@ -81,32 +81,39 @@ TEST(LsqSolveDriver, LeadingDimensionRejectedByDriver) {
     EXPECT_EQ(ZelGeLs(2, Ac.get(), Bc.get(), workc.get()), -1);
 }
 
+// One minimum-norm solve with ample arrays: driver 0 ZelGeLsd, 1 ZelGeLss,
+// 2 ZelGeLsy. Returns the rank; s receives S of the first two.
+template <class T>
+int32_t MinNormSolve(int driver, ZelMatrix* A, ZelVector* B, double rcond, std::vector<double>& s) {
+    const int k = std::min(A->rows, A->columns);
+    auto S = NewVector(k, kDenseVector | ZEL_DOUBLE);
+    auto jpvt = NewVector(A->columns, kDenseVector | ZEL_INT);
+    auto rwork = NewVector(1000, kDenseVector | ZEL_DOUBLE);
+    auto iwork = NewVector(1000, kDenseVector | ZEL_INT);
+    auto work = NewVector(1000, kDenseVector | ElemFlag<T>());
+    const int32_t rank = driver == 0 ? ZelGeLsd(A, B, S.get(), work.get(), rwork.get(), iwork.get(), rcond)
+                         : driver == 1 ? ZelGeLss(A, B, S.get(), work.get(), rwork.get(), rcond)
+                                       : ZelGeLsy(A, B, jpvt.get(), work.get(), rwork.get(), rcond);
+    s = Values<double>(S.get(), k);
+    return rank;
+}
+
 // The three minimum-norm drivers on one underdetermined system: A x = b
-// exactly, x in the row space of A, and the rank reported.
+// exactly, the same solution from each, and the rank reported.
 TYPED_TEST(LsqSolve, MinimumNormDriversAgree) {
     using T = TypeParam;
     const int m = 3, n = 5;
     const auto a = RandomValues<T>(m * n, 9), b = RandomValues<T>(m, 10);
-    // Reference: x = A^H (A A^H)^{-1} b, through the normal equations solved by the QR path.
     std::vector<std::vector<T>> solutions;
     for (int driver = 0; driver < 3; ++driver) {
         auto A = General<T>(m, n, a);
         std::vector<T> padded = b;
         padded.resize(n);
         auto B = Dense<T>(padded);
-        auto S = NewVector(m, kDenseVector | ZEL_DOUBLE);
-        auto jpvt = NewVector(n, kDenseVector | ZEL_INT);
-        auto rwork = NewVector(1000, kDenseVector | ZEL_DOUBLE);
-        auto iwork = NewVector(1000, kDenseVector | ZEL_INT);
-        auto work = NewVector(1000, kDenseVector | ElemFlag<T>());
-        const int32_t rank =
-            driver == 0   ? ZelGeLsd(A.get(), B.get(), S.get(), work.get(), rwork.get(), iwork.get(), -1.0)
-            : driver == 1 ? ZelGeLss(A.get(), B.get(), S.get(), work.get(), rwork.get(), -1.0)
-                          : ZelGeLsy(A.get(), B.get(), jpvt.get(), work.get(), rwork.get(), 1e-12);
-        EXPECT_EQ(rank, 3) << driver;
+        std::vector<double> s;
+        EXPECT_EQ(MinNormSolve<T>(driver, A.get(), B.get(), driver == 2 ? 1e-12 : -1.0, s), 3) << driver;
         solutions.push_back(Values<T>(B.get(), n));
-        const auto ax = Multiply(a, m, n, solutions.back(), 1);
-        EXPECT_LT(MaxDiff(ax, b), 1e-12) << driver;
+        EXPECT_LT(MaxDiff(Multiply(a, m, n, solutions.back(), 1), b), 1e-12) << driver;
     }
     EXPECT_LT(MaxDiff(solutions[0], solutions[1]), 1e-12);
     EXPECT_LT(MaxDiff(solutions[0], solutions[2]), 1e-12);
@@ -122,19 +129,11 @@ TYPED_TEST(LsqSolve, RankDeficientMatrixReportsItsRank) {
     for (int driver = 0; driver < 3; ++driver) {
         auto A = General<T>(m, n, a);
         auto B = Dense<T>(b);
-        auto S = NewVector(n, kDenseVector | ZEL_DOUBLE);
-        auto jpvt = NewVector(n, kDenseVector | ZEL_INT);
-        auto rwork = NewVector(1000, kDenseVector | ZEL_DOUBLE);
-        auto iwork = NewVector(1000, kDenseVector | ZEL_INT);
-        auto work = NewVector(1000, kDenseVector | ElemFlag<T>());
-        const int32_t rank =
-            driver == 0   ? ZelGeLsd(A.get(), B.get(), S.get(), work.get(), rwork.get(), iwork.get(), 1e-10)
-            : driver == 1 ? ZelGeLss(A.get(), B.get(), S.get(), work.get(), rwork.get(), 1e-10)
-                          : ZelGeLsy(A.get(), B.get(), jpvt.get(), work.get(), rwork.get(), 1e-10);
-        EXPECT_EQ(rank, 2) << driver;
+        std::vector<double> s;
+        EXPECT_EQ(MinNormSolve<T>(driver, A.get(), B.get(), 1e-10, s), 2) << driver;
         EXPECT_LT(NormalResidual(a, m, n, Values<T>(B.get(), n), b), 1e-10) << driver;
         if (driver < 2) {
-            EXPECT_LT(Data<double>(S.get())[2], 1e-10 * Data<double>(S.get())[0]);
+            EXPECT_LT(s[2], 1e-10 * s[0]);
         }
     }
 }
@@ -229,6 +228,10 @@ TEST(LsqSolveChecks, KindsPresenceAndRhsShape) {
     auto Bb = NewMatrix(6, 1, ZEL_BAND | ZEL_DENSE | ZEL_DOUBLE, 0, 0);
     for (void* bad : {static_cast<void*>(Bc.get()), static_cast<void*>(Bs.get()), static_cast<void*>(Bb.get())})
         EXPECT_EQ(ZelGeLs(0, A.get(), bad, work.get()), ZEL_E_INVALID);
+    // The driver writes WORK(1) whatever LWORK says: a work vector must hold
+    // one double at least.
+    auto tiny = NewVector(1, kDenseVector | ZEL_INT);
+    EXPECT_EQ(ZelGeLs(0, A.get(), B.get(), tiny.get()), ZEL_E_INVALID);
     // The minimum-norm drivers need max(m, n) rows in B.
     auto B4 = Dense<double>({1, 2, 3, 4});
     auto S = NewVector(4, kDenseVector | ZEL_DOUBLE);

@@ -154,6 +154,8 @@ TYPED_TEST(SvdDecompose, ShapeAndPresenceChecks) {
     EXPECT_EQ(ZelGeSvd(A.get(), nullptr, S.get(), VT_rows.get(), w, rwork.get()), ZEL_E_INVALID);
     EXPECT_EQ(ZelGeSvd(A.get(), nullptr, S_short.get(), nullptr, w, rwork.get()), ZEL_E_INVALID);
     EXPECT_EQ(ZelGeSvd(A.get(), nullptr, S_wide.get(), nullptr, w, rwork.get()), ZEL_E_INVALID);
+    auto tiny = NewVector(1, kDenseVector | ZEL_INT);
+    EXPECT_EQ(ZelGeSvd(A.get(), nullptr, S.get(), nullptr, tiny.get(), rwork.get()), ZEL_E_INVALID);
     // A solve needs iwork (divide and conquer) and rwork (complex).
     EXPECT_EQ(ZelGeSvd2(A.get(), U.get(), S.get(), VT.get(), w, rwork.get(), nullptr), ZEL_E_MISSING);
     auto iwork_short = NewVector(8 * n - 1, kDenseVector | ZEL_INT);
