@@ -1,11 +1,17 @@
-// Object operations side by side with a reference in the same run:
+// Object operations side by side with a reference on the same data:
 //   ZelMatMatMul (dense general 512 x 512 doubles) against OpenBLAS dgemm;
 //   ZelMatVecMul (sparse 100000 x 100000, ~10 stored a row) against a plain
 //   row-compressed loop; ZelArraySum and ZelArrayGetSquareSum (10^6 doubles)
 //   against plain loops with the same order of summation.
+// Each iteration runs both, in alternating order, so load from other
+// processes falls on both alike; the iteration time is the library's, and
+// the counters give the reference's time and the ratio library / reference.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -23,6 +29,33 @@ constexpr int kSparseRows = 100000;
 constexpr int kPerRow = 10;
 constexpr int kArray = 1000000;
 
+// Library and reference alternately, one of each per iteration.
+void RunPair(benchmark::State& state, const std::function<void()>& library, const std::function<void()>& reference) {
+    auto seconds = [](const std::function<void()>& f) {
+        const auto start = std::chrono::steady_clock::now();
+        f();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    double lib_total = 0, ref_total = 0;
+    bool library_first = true;
+    for (auto _ : state) {
+        double lib, ref;
+        if (library_first) {
+            lib = seconds(library);
+            ref = seconds(reference);
+        } else {
+            ref = seconds(reference);
+            lib = seconds(library);
+        }
+        library_first = !library_first;
+        lib_total += lib;
+        ref_total += ref;
+        state.SetIterationTime(lib);
+    }
+    state.counters["ref_ms"] = 1e3 * ref_total / static_cast<double>(state.iterations());
+    state.counters["ratio"] = lib_total / ref_total;
+}
+
 ZelMatrix* RandomDense(int n, unsigned seed) {
     ZelMatrix* m = ZelMatrixAlloc(n, n, 0, 0, ZEL_DENSE | ZEL_GENERAL | ZEL_DOUBLE);
     std::mt19937 rng(seed);
@@ -32,34 +65,23 @@ ZelMatrix* RandomDense(int n, unsigned seed) {
     return m;
 }
 
-void BM_ZelMatMatMul(benchmark::State& state) {
+void MatMatMulVsDgemm(benchmark::State& state) {
     ZelMatrix *a = RandomDense(kDense, 1), *b = RandomDense(kDense, 2), *c = RandomDense(kDense, 3);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(ZelMatMatMul(c, a, b, 0));
-        benchmark::ClobberMemory();
-    }
-    state.counters["flops"] = benchmark::Counter(2.0 * kDense * kDense * kDense, benchmark::Counter::kIsIterationInvariantRate);
-    ZelMatrixFree(a);
-    ZelMatrixFree(b);
-    ZelMatrixFree(c);
-}
-BENCHMARK(BM_ZelMatMatMul)->Unit(benchmark::kMillisecond);
-
-void BM_OpenBlasDgemm(benchmark::State& state) {
-    ZelMatrix *a = RandomDense(kDense, 1), *b = RandomDense(kDense, 2), *c = RandomDense(kDense, 3);
+    std::vector<double> ref(static_cast<std::size_t>(kDense) * kDense);
     const int n = kDense;
     const double one = 1.0, zero = 0.0;
-    for (auto _ : state) {
-        dgemm_("N", "N", &n, &n, &n, &one, static_cast<double*>(a->data), &n, static_cast<double*>(b->data), &n, &zero,
-               static_cast<double*>(c->data), &n, 1, 1);
-        benchmark::ClobberMemory();
-    }
-    state.counters["flops"] = benchmark::Counter(2.0 * kDense * kDense * kDense, benchmark::Counter::kIsIterationInvariantRate);
+    RunPair(
+        state, [&] { benchmark::DoNotOptimize(ZelMatMatMul(c, a, b, 0)); },
+        [&] {
+            dgemm_("N", "N", &n, &n, &n, &one, static_cast<double*>(a->data), &n, static_cast<double*>(b->data), &n,
+                   &zero, ref.data(), &n, 1, 1);
+            benchmark::ClobberMemory();
+        });
     ZelMatrixFree(a);
     ZelMatrixFree(b);
     ZelMatrixFree(c);
 }
-BENCHMARK(BM_OpenBlasDgemm)->Unit(benchmark::kMillisecond);
+BENCHMARK(MatMatMulVsDgemm)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A sparse general matrix with kPerRow stored elements in every row, its
 // row-compressed arrays filled directly.
@@ -103,33 +125,26 @@ struct SparseFixture {
     }
 };
 
-void BM_ZelMatVecMulSparse(benchmark::State& state) {
-    SparseFixture f;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(ZelMatVecMul(f.y, f.a, f.x, 0));
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(BM_ZelMatVecMulSparse)->Unit(benchmark::kMicrosecond);
-
-void BM_PlainCsrLoop(benchmark::State& state) {
+void SparseMatVecVsCsrLoop(benchmark::State& state) {
     SparseFixture f;
     const int n = f.a->rows;
     const int32_t* starts = f.a->u.csr.row_start;
     const int32_t* cols = f.a->u.csr.col_index;
     const auto* vals = static_cast<const double*>(f.a->data);
     const auto* x = static_cast<const double*>(f.x->data);
-    auto* y = static_cast<double*>(f.y->data);
-    for (auto _ : state) {
-        for (int r = 0; r < n; ++r) {
-            double s = 0.0;
-            for (int p = starts[r] - 1; p < starts[r + 1] - 1; ++p) s += vals[p] * x[cols[p] - 1];
-            y[r] = s;
-        }
-        benchmark::ClobberMemory();
-    }
+    std::vector<double> y(static_cast<std::size_t>(n));
+    RunPair(
+        state, [&] { benchmark::DoNotOptimize(ZelMatVecMul(f.y, f.a, f.x, 0)); },
+        [&] {
+            for (int r = 0; r < n; ++r) {
+                double s = 0.0;
+                for (int p = starts[r] - 1; p < starts[r + 1] - 1; ++p) s += vals[p] * x[cols[p] - 1];
+                y[r] = s;
+            }
+            benchmark::ClobberMemory();
+        });
 }
-BENCHMARK(BM_PlainCsrLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SparseMatVecVsCsrLoop)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 ZelVector* RandomVector() {
     ZelVector* v = ZelVectorAlloc(kArray, ZEL_DENSE | ZEL_VECTOR | ZEL_DOUBLE);
@@ -139,43 +154,35 @@ ZelVector* RandomVector() {
     return v;
 }
 
-void BM_ZelArraySum(benchmark::State& state) {
-    ZelVector* v = RandomVector();
-    for (auto _ : state) benchmark::DoNotOptimize(ZelArraySum(reinterpret_cast<ZelArray*>(v)));
-    ZelVectorFree(v);
-}
-BENCHMARK(BM_ZelArraySum)->Unit(benchmark::kMicrosecond);
-
-void BM_PlainSum(benchmark::State& state) {
+// The reduction export against `term` summed by a plain loop in index order.
+template <class Term>
+void ReductionPair(benchmark::State& state, double (*library)(const ZelVector*), Term term) {
     ZelVector* v = RandomVector();
     const auto* p = static_cast<const double*>(v->data);
-    for (auto _ : state) {
-        double s = 0.0;
-        for (int i = 0; i < kArray; ++i) s += p[i];
-        benchmark::DoNotOptimize(s);
-    }
+    RunPair(
+        state, [&] { benchmark::DoNotOptimize(library(v)); },
+        [&] {
+            double s = 0.0;
+            for (int i = 0; i < kArray; ++i) s += term(p[i]);
+            benchmark::DoNotOptimize(s);
+        });
     ZelVectorFree(v);
 }
-BENCHMARK(BM_PlainSum)->Unit(benchmark::kMicrosecond);
 
-void BM_ZelArrayGetSquareSum(benchmark::State& state) {
-    ZelVector* v = RandomVector();
-    for (auto _ : state) benchmark::DoNotOptimize(ZelArrayGetSquareSum(reinterpret_cast<ZelArray*>(v)));
-    ZelVectorFree(v);
+void ArraySumVsLoop(benchmark::State& state) {
+    ReductionPair(
+        state, [](const ZelVector* v) { return ZelArraySum(reinterpret_cast<const ZelArray*>(v)).re; },
+        [](double x) { return x; });
 }
-BENCHMARK(BM_ZelArrayGetSquareSum)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ArraySumVsLoop)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-void BM_PlainSquareSum(benchmark::State& state) {
-    ZelVector* v = RandomVector();
-    const auto* p = static_cast<const double*>(v->data);
-    for (auto _ : state) {
-        double s = 0.0;
-        for (int i = 0; i < kArray; ++i) s += p[i] * p[i];
-        benchmark::DoNotOptimize(s);
-    }
-    ZelVectorFree(v);
+void ArraySquareSumVsLoop(benchmark::State& state) {
+    ReductionPair(
+        state, [](const ZelVector* v) { return ZelArrayGetSquareSum(reinterpret_cast<const ZelArray*>(v)); },
+        [](double x) { return x * x; });
 }
-BENCHMARK(BM_PlainSquareSum)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ArraySquareSumVsLoop)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
 BENCHMARK_MAIN();
