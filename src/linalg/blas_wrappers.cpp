@@ -38,7 +38,9 @@ void Gbmv(char tr, int m, int n, int kl, int ku, C al, const C* a, int lda, cons
 void Tpmv(char uplo, char tr, char diag, int n, const double* ap, double* x) {
     dtpmv_(&uplo, &tr, &diag, &n, ap, x, &kOne, 1, 1, 1);
 }
-void Tpmv(char uplo, char tr, char diag, int n, const C* ap, C* x) { ztpmv_(&uplo, &tr, &diag, &n, ap, x, &kOne, 1, 1, 1); }
+void Tpmv(char uplo, char tr, char diag, int n, const C* ap, C* x) {
+    ztpmv_(&uplo, &tr, &diag, &n, ap, x, &kOne, 1, 1, 1);
+}
 void Gemm(char ta, char tb, int m, int n, int k, double al, const double* a, int lda, const double* b, int ldb,
           double be, double* c, int ldc) {
     dgemm_(&ta, &tb, &m, &n, &k, &al, a, &lda, b, &ldb, &be, c, &ldc, 1, 1);
@@ -56,14 +58,6 @@ T Scalar(double re, double im) {
     }
 }
 
-// Runs f with a value of the path's element type.
-template <class F>
-int32_t ByElem(ElemType t, F&& f) {
-    if (t == ElemType::Double) f(double{});
-    else f(C{});
-    return ZEL_OK;
-}
-
 // ---- operand checks ----
 
 int32_t Length(const void* v) { return static_cast<const ZelArray*>(v)->size; }
@@ -79,7 +73,9 @@ bool DenseShapeOf(const ZelMatrix* m, Shape shape, ElemType e) {
     return k.dense() && k.matrix && k.shape == shape && k.elem == e;
 }
 
-bool Packed(Shape s) { return s == Shape::Upper || s == Shape::Lower || s == Shape::Symmetric || s == Shape::Hermitian; }
+bool Packed(Shape s) {
+    return s == Shape::Upper || s == Shape::Lower || s == Shape::Symmetric || s == Shape::Hermitian;
+}
 
 // A real or complex deciding object; integers take no path.
 bool PathElem(const void* object, ElemType* e) {
@@ -147,7 +143,7 @@ ZEL_API int32_t ZelGemv(ZelVector* y, ZelMatrix* a, ZelVector* x, int32_t t, dou
     const char letter = ZelTransChar(t);
     ElemType e;
     if (int32_t rc = CheckDenseMv(y, a, x, Shape::General, letter, &e); rc != ZEL_OK) return rc;
-    return ByElem(e, [&](auto z) {
+    return DispatchFloating(e, [&](auto z) {
         using T = decltype(z);
         Gemv(letter, a->rows, a->columns, Scalar<T>(alphaRe, alphaIm), Elems<T>(a), a->rows, Elems<T>(x),
              Scalar<T>(betaRe, betaIm), Elems<T>(y));
@@ -165,7 +161,7 @@ ZEL_API int32_t ZelGbmv(ZelVector* y, ZelMatrix* a, ZelVector* x, int32_t t, dou
     const bool extended = KindOf(a).extended;
     const int skip = extended ? kl : 0;
     const int lda = (extended ? 2 * kl : kl) + ku + 1;
-    return ByElem(e, [&](auto z) {
+    return DispatchFloating(e, [&](auto z) {
         using T = decltype(z);
         Gbmv(letter, a->rows, a->columns, kl, ku, Scalar<T>(alphaRe, alphaIm), Elems<T>(a) + skip, lda, Elems<T>(x),
              Scalar<T>(betaRe, betaIm), Elems<T>(y));
@@ -207,7 +203,7 @@ ZEL_API int32_t ZelTpmv(ZelVector* x, ZelMatrix* a, int32_t t, int32_t unit) {
     if (a->rows != Length(x)) return ZEL_E_SIZE;
     const char uplo = k.shape == Shape::Lower ? 'L' : 'U';
     const char diag = unit != 0 || t < 0 ? 'U' : 'N';
-    return ByElem(e, [&](auto z) {
+    return DispatchFloating(e, [&](auto z) {
         using T = decltype(z);
         Tpmv(uplo, ZelTransChar(t), diag, a->rows, Elems<T>(a), Elems<T>(x));
     });
@@ -269,7 +265,7 @@ ZEL_API int32_t ZelGemm(ZelMatrix* c, ZelMatrix* a, ZelMatrix* b, int32_t tA, in
     }
     const bool fits = tb == 'N' ? b->rows == k && b->columns == c->columns : b->rows == c->columns && b->columns == k;
     if (!fits) return ZEL_E_SIZE;
-    return ByElem(e, [&](auto z) {
+    return DispatchFloating(e, [&](auto z) {
         using T = decltype(z);
         Gemm(ta, tb, c->rows, c->columns, k, Scalar<T>(alphaRe, alphaIm), Elems<T>(a), a->rows, Elems<T>(b), b->rows,
              Scalar<T>(betaRe, betaIm), Elems<T>(c), c->rows);
@@ -283,7 +279,7 @@ ZEL_API int32_t ZelCsrGemv(ZelVector* y, ZelMatrix* a, ZelVector* x, int32_t t) 
     if (a->rows != a->columns || a->columns != Length(x)) return ZEL_E_SIZE;
     if (a->rows != Length(y)) return ZEL_E_MEMORY;  // this export's own code for a short y
     const Csr s = CsrOf(a);
-    return ByElem(e, [&](auto z) {
+    return DispatchFloating(e, [&](auto z) {
         using T = decltype(z);
         kit::Csrgemv(ZelTransChar(t), a->rows, static_cast<const T*>(s.val), s.pntrb, s.indx, Elems<T>(x),
                      Elems<T>(y));
@@ -296,7 +292,7 @@ ZEL_API int32_t ZelCsrSymv(ZelVector* y, ZelMatrix* a, ZelVector* x) {
     if (!PathElem(a, &e) || !SparseOf(a, e) || !DenseOf(x, e) || !DenseOf(y, e)) return ZEL_E_TYPE;
     if (a->rows != a->columns || a->columns != Length(x) || a->rows != Length(y)) return ZEL_E_SIZE;
     const Csr s = CsrOf(a);
-    return ByElem(e, [&](auto z) {
+    return DispatchFloating(e, [&](auto z) {
         using T = decltype(z);
         kit::Csrsymv('U', a->rows, static_cast<const T*>(s.val), s.pntrb, s.indx, Elems<T>(x), Elems<T>(y));
     });
@@ -312,7 +308,7 @@ ZEL_API int32_t ZelCsrmv(ZelVector* y, ZelMatrix* a, ZelVector* x, int32_t t, do
     const Descriptor d = DescriptorOf(a, t);
     if (d.structured && a->rows != a->columns) return ZEL_E_SIZE;
     const Csr s = CsrOf(a);
-    return ByElem(e, [&](auto z) {
+    return DispatchFloating(e, [&](auto z) {
         using T = decltype(z);
         kit::Csrmv(letter, a->rows, a->columns, Scalar<T>(alphaRe, alphaIm), d.text, static_cast<const T*>(s.val),
                    s.indx, s.pntrb, s.pntre, Elems<T>(x), Scalar<T>(betaRe, betaIm), Elems<T>(y));
@@ -334,7 +330,7 @@ ZEL_API int32_t ZelCsrmm(ZelMatrix* c, ZelMatrix* a, ZelMatrix* b, int32_t t, do
     const Descriptor d = DescriptorOf(a, t);
     if (d.structured && a->rows != a->columns) return ZEL_E_SIZE;
     const Csr s = CsrOf(a);
-    return ByElem(e, [&](auto z) {
+    return DispatchFloating(e, [&](auto z) {
         using T = decltype(z);
         kit::Csrmm(letter, a->rows, c->columns, a->columns, Scalar<T>(alphaRe, alphaIm), d.text,
                    static_cast<const T*>(s.val), s.indx, s.pntrb, s.pntre, Elems<T>(b), b->rows,

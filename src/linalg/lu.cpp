@@ -213,11 +213,6 @@ int Estimate(const System& s, const int* ipiv, char norm, double anorm, double* 
     }
 }
 
-template <class F>
-decltype(auto) ByElem(ElemType t, F&& f) {
-    return t == ElemType::Double ? f(double{}) : f(ZelComplex{});
-}
-
 // The condition routines' second workspace (IWORK or RWORK) starts 512 n bytes
 // into the work vector; the first fits in front of it. Bytes of the second
 // workspace, 0 for the routines that take none.
@@ -253,7 +248,7 @@ int32_t Decompose(ZelMatrix* a, const ObjectKind& kind, const Route& route, ZelV
         lwork = static_cast<int>(std::min<int64_t>(ByteCount(work) / kind.width(), INT_MAX));
         wdata = work->data;
     }
-    return ByElem(s.elem, [&](auto t) { return Factor<decltype(t)>(s, ipiv, wdata, lwork); });
+    return DispatchFloating(s.elem, [&](auto t) { return Factor<decltype(t)>(s, ipiv, wdata, lwork); });
 }
 
 int32_t SolveDense(ZelMatrix* a, const ObjectKind& kind, const Route& route, void* x, ZelVector* pivots,
@@ -268,7 +263,7 @@ int32_t SolveDense(ZelMatrix* a, const ObjectKind& kind, const Route& route, voi
     if (route.Pivots(false))
         if (int32_t rc = CheckPivots(pivots, s.n, &ipiv); rc != ZEL_OK) return rc;
     const char letter = ZelTransChar(trans);
-    return ByElem(s.elem, [&](auto t) { return SolveWith<decltype(t)>(s, ipiv, letter, b, nrhs); });
+    return DispatchFloating(s.elem, [&](auto t) { return SolveWith<decltype(t)>(s, ipiv, letter, b, nrhs); });
 }
 
 ZelConditionResult Condition(ZelMatrix* a, const ObjectKind& kind, const Route& route, ZelVector* work,
@@ -287,7 +282,8 @@ ZelConditionResult Condition(ZelMatrix* a, const ObjectKind& kind, const Route& 
     void* w = work->data;
     void* w2 = static_cast<char*>(w) + 512 * n;
     double rcond = 0.0;
-    const int info = ByElem(s.elem, [&](auto t) { return Estimate<decltype(t)>(s, ipiv, norm, anorm, &rcond, w, w2); });
+    const int info = DispatchFloating(
+        s.elem, [&](auto t) { return Estimate<decltype(t)>(s, ipiv, norm, anorm, &rcond, w, w2); });
     return {rcond, static_cast<double>(info)};
 }
 

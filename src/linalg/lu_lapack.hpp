@@ -43,9 +43,21 @@ inline int Hetrf(char uplo, int n, C* a, int* ipiv, void* work, int lwork) {
 }
 inline int Pptrf(char uplo, int n, double* ap) { int info = 0; dpptrf_(&uplo, &n, ap, &info, 1); return info; }
 inline int Pptrf(char uplo, int n, C* ap) { int info = 0; zpptrf_(&uplo, &n, ap, &info, 1); return info; }
-inline int Sptrf(char uplo, int n, double* ap, int* ipiv) { int info = 0; dsptrf_(&uplo, &n, ap, ipiv, &info, 1); return info; }
-inline int Sptrf(char uplo, int n, C* ap, int* ipiv) { int info = 0; zsptrf_(&uplo, &n, ap, ipiv, &info, 1); return info; }
-inline int Hptrf(char uplo, int n, C* ap, int* ipiv) { int info = 0; zhptrf_(&uplo, &n, ap, ipiv, &info, 1); return info; }
+inline int Sptrf(char uplo, int n, double* ap, int* ipiv) {
+    int info = 0;
+    dsptrf_(&uplo, &n, ap, ipiv, &info, 1);
+    return info;
+}
+inline int Sptrf(char uplo, int n, C* ap, int* ipiv) {
+    int info = 0;
+    zsptrf_(&uplo, &n, ap, ipiv, &info, 1);
+    return info;
+}
+inline int Hptrf(char uplo, int n, C* ap, int* ipiv) {
+    int info = 0;
+    zhptrf_(&uplo, &n, ap, ipiv, &info, 1);
+    return info;
+}
 
 // ---- solves (B has leading dimension n) ----
 inline int Getrs(char tr, int n, int nrhs, const double* a, const int* ipiv, double* b) {

@@ -6,27 +6,21 @@
 #include <complex>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <random>
 #include <type_traits>
 #include <vector>
 
 #include "kit/sparse_blas.hpp"
 #include "objects/access.hpp"
+#include "linalg/lu_owners.hpp"
 #include "zel/zel.h"
 
 namespace {
 
 using cd = std::complex<double>;
 
-struct MatrixFree {
-    void operator()(ZelMatrix* m) const { ZelMatrixFree(m); }
-};
-struct VectorFree {
-    void operator()(ZelVector* v) const { ZelVectorFree(v); }
-};
-using Mat = std::unique_ptr<ZelMatrix, MatrixFree>;
-using Vec = std::unique_ptr<ZelVector, VectorFree>;
+using Mat = zel::MatrixOwner;
+using Vec = zel::VectorOwner;
 
 // A logical dense matrix, 0-based.
 struct Logical {

@@ -6,30 +6,21 @@
 
 #include <complex>
 #include <cstring>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "linalg/lu.hpp"
+#include "linalg/lu_owners.hpp"
 #include "zel/zel.h"
 
 namespace {
 
 using cd = std::complex<double>;
 
-struct MatrixFree {
-    void operator()(ZelMatrix* m) const { ZelMatrixFree(m); }
-};
-struct VectorFree {
-    void operator()(ZelVector* v) const { ZelVectorFree(v); }
-};
-struct SolverFree {
-    void operator()(ZelLuSolver* s) const { ZelLuSolverFree(s); }
-};
-using Mat = std::unique_ptr<ZelMatrix, MatrixFree>;
-using Vec = std::unique_ptr<ZelVector, VectorFree>;
-using Solver = std::unique_ptr<ZelLuSolver, SolverFree>;
+using Mat = zel::MatrixOwner;
+using Vec = zel::VectorOwner;
+using Solver = zel::SolverOwner;
 
 constexpr uint32_t kDbl = ZEL_DOUBLE, kCpx = ZEL_COMPLEX;
 constexpr int32_t kSym = ZEL_LU_SYMMETRIC, kHer = ZEL_LU_HERMITIAN, kUp = ZEL_LU_UPPER, kLo = ZEL_LU_LOWER,
@@ -364,8 +355,8 @@ TEST(LuFamily, UnsupportedAndSparseKinds) {
     EXPECT_EQ(ZelLuDecomp(s.get(), reinterpret_cast<ZelMatrix*>(vec.get()), piv.get(), work.get(), 0), ZEL_E_INVALID);
     EXPECT_EQ(s->status, ZEL_E_INVALID);
     EXPECT_EQ(s->flags, 0x40000000u | vec->type);
-    EXPECT_EQ(ZelLuSolve(s.get(), reinterpret_cast<ZelMatrix*>(vec.get()), nullptr, vec.get(), piv.get(), nullptr, 0, 0),
-              ZEL_E_INVALID);
+    ZelMatrix* notMatrix = reinterpret_cast<ZelMatrix*>(vec.get());
+    EXPECT_EQ(ZelLuSolve(s.get(), notMatrix, nullptr, vec.get(), piv.get(), nullptr, 0, 0), ZEL_E_INVALID);
     s->status = 5;
     ZelConditionResult r =
         ZelLuCondition(s.get(), reinterpret_cast<ZelMatrix*>(vec.get()), work.get(), 1.0, piv.get(), 0);
