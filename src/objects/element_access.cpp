@@ -206,6 +206,17 @@ int32_t TypedVectorPos(ZelVector* v, ElemType want, int32_t i, bool insert) {
     return ZelVectorElementPos(v, i, insert);
 }
 
+// The common case of a dense general double matrix, decided without the full
+// decoding: the band bit excludes the only dense kind tested before general.
+inline bool IsDenseGeneralDouble(const ZelMatrix* m) {
+    const uint32_t f = m->type;
+    return Has(f, ZEL_GENERAL | ZEL_DENSE | ZEL_DOUBLE) && !Has(f, ZEL_BAND) && !Has(f, ZEL_VECTOR);
+}
+
+inline bool InBounds(const ZelMatrix* m, int32_t i, int32_t j) {
+    return i >= 1 && j >= 1 && i <= m->rows && j <= m->columns;
+}
+
 // Matrix position for a typed accessor; `kind` comes back decoded.
 int32_t TypedMatrixPos(ZelMatrix* m, bool ok_double, bool ok_complex, int32_t i, int32_t j, bool insert,
                        ObjectKind* kind) {
@@ -279,6 +290,8 @@ ZEL_API int32_t ZelVectorSetComplex(ZelVector* v, const ZelComplex* value, int32
 }
 
 ZEL_API double ZelMatrixGetDouble(ZelMatrix* m, int32_t i, int32_t j) {
+    if (m != nullptr && IsDenseGeneralDouble(m) && InBounds(m, i, j))
+        return Elems<double>(m)[(static_cast<int64_t>(j) - 1) * m->rows + i - 1];
     ObjectKind kind;
     const int32_t pos = TypedMatrixPos(m, true, false, i, j, false, &kind);
     if (pos > 0) return Elems<double>(m)[pos - 1];
@@ -291,6 +304,11 @@ ZEL_API ZelComplex ZelMatrixGetComplex(ZelMatrix* m, int32_t i, int32_t j) { ret
 ZEL_API ZelComplex ZelMatrixGetComplex2(ZelMatrix* m, int32_t i, int32_t j) { return MatrixGetComplex(m, i, j, true); }
 
 ZEL_API int32_t ZelMatrixSetDouble(ZelMatrix* m, double value, int32_t i, int32_t j) {
+    if (m != nullptr && IsDenseGeneralDouble(m) && InBounds(m, i, j)) {
+        const int64_t pos = (static_cast<int64_t>(j) - 1) * m->rows + i;
+        Elems<double>(m)[pos - 1] = value;
+        return static_cast<int32_t>(pos);
+    }
     ObjectKind kind;
     const int32_t pos = TypedMatrixPos(m, true, false, i, j, true, &kind);
     if (pos > 0) Elems<double>(m)[pos - 1] = value;
