@@ -280,7 +280,7 @@ ZelConditionResult Condition(ZelMatrix* a, const ObjectKind& kind, const Route& 
     if (route.Pivots(true))
         if (int32_t rc = CheckPivots(pivots, s.n, &ipiv); rc != ZEL_OK) return {0.0, static_cast<double>(rc)};
     void* w = work->data;
-    void* w2 = static_cast<char*>(w) + 512 * n;
+    void* w2 = second > 0 ? static_cast<char*>(w) + 512 * n : nullptr;
     double rcond = 0.0;
     const int info = DispatchFloating(
         s.elem, [&](auto t) { return Estimate<decltype(t)>(s, ipiv, norm, anorm, &rcond, w, w2); });

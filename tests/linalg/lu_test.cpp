@@ -465,6 +465,10 @@ TEST(LuFamily, KitArgumentErrorsReachTheLastError) {
     EXPECT_EQ(ZelLuDecomp(s.get(), sym.get(), piv.get(), none.get(), kSym), -7);
     EXPECT_EQ(ZelGetLastError(), 7);
     none->capacity = 1;
+    // LWORK counts elements of A's type: one double is no complex workspace at all.
+    Mat csym(ZelMatrixAlloc(2, 2, 0, 0, ZEL_GENERAL | ZEL_DENSE | ZEL_COMPLEX));
+    Vec oneDouble = DataVector(1, kDbl);
+    EXPECT_EQ(ZelLuDecomp(s.get(), csym.get(), piv.get(), oneDouble.get(), kSym), -7);
 }
 
 }  // namespace
