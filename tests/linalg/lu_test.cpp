@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/service.hpp"
 #include "linalg/lu.hpp"
 #include "linalg/lu_owners.hpp"
 #include "zel/zel.h"
@@ -373,6 +374,16 @@ TEST(LuFamily, UnsupportedAndSparseKinds) {
     r = ZelLuCondition(s.get(), sp.get(), work.get(), 1.0, piv.get(), 0);
     EXPECT_EQ(r.status, -999.0);
     EXPECT_EQ(s->status, 0);
+}
+
+TEST(LuFamily, SolverStartsZeroedOrNotAtAll) {
+    Solver s(ZelLuSolverAlloc());
+    ASSERT_TRUE(s);
+    const ZelLuSolver zero{};
+    EXPECT_EQ(0, std::memcmp(s.get(), &zero, sizeof zero));
+    kit::FailNextAllocations(2);  // the first try and the one retry
+    EXPECT_EQ(ZelLuSolverAlloc(), nullptr);
+    ZelLuSolverFree(nullptr);
 }
 
 TEST(LuFamily, SparseSolverTypeTable) {
