@@ -186,9 +186,12 @@ int32_t EigenSolve(Layout layout, EigenJob& j, ZelMatrix* A, ZelMatrix* B, ZelVe
                            (!vectors || TypeFits<kit_int>(ifail));
         if (!typed) return ZEL_E_TYPE;
         const int64_t zcols = j.range == 'I' ? std::clamp<int64_t>(int64_t{j.iu} - j.il + 1, 1, n) : n;
+        // Z and Q are written with leading dimension n: they need n rows, or
+        // the host would read every vector scrambled.
         const bool fits =
-            Holds<T>(W, n) && Holds<kit_int>(info, 5 * n) && (!vectors || Holds<T>(Z, n * zcols)) &&
-            (!vectors || Holds<kit_int>(ifail, n)) && (!vectors || layout != Layout::Band || Holds<T>(Q, n * n)) &&
+            Holds<T>(W, n) && Holds<kit_int>(info, 5 * n) &&
+            (!vectors || (Z->rows == n && Holds<T>(Z, n * zcols))) && (!vectors || Holds<kit_int>(ifail, n)) &&
+            (!vectors || layout != Layout::Band || (Q->rows == n && Holds<T>(Q, n * n))) &&
             (real || Holds<double>(rwork, 7 * n)) &&
             Holds<T>(work, layout == Layout::Dense ? 1 : FixedWorkLength<T>(layout, n));
         if (!fits) return ZEL_E_SIZE;

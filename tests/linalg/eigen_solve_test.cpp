@@ -370,6 +370,15 @@ TYPED_TEST(EigenSolve, Refusals) {
     auto Z_short = NewMatrix(n, n - 1, kDenseGeneral | ElemFlag<T>());
     auto Q_short = NewMatrix(n, n - 1, kDenseGeneral | ElemFlag<T>());
     auto A_short = NewMatrix(n, n - 1, kDenseGeneral | ElemFlag<T>());
+    // Room enough, but not n rows: the vectors, written n to a column, would
+    // not line up with the host's columns.
+    auto Z_tall = NewMatrix(n + 1, n, kDenseGeneral | ElemFlag<T>());
+    auto Q_tall = NewMatrix(n + 1, n, kDenseGeneral | ElemFlag<T>());
+    EXPECT_EQ(call(A.get(), nullptr, W.get(), Z_tall.get(), ifail.get(), work.get(), rwork.get(), info.get(), nullptr),
+              ZEL_E_SIZE);
+    EXPECT_EQ(call(band.get(), nullptr, W.get(), Z.get(), ifail.get(), work.get(), rwork.get(), info.get(),
+                   Q_tall.get()),
+              ZEL_E_SIZE);
     EXPECT_EQ(call(A.get(), nullptr, W_short.get(), nullptr, nullptr, work.get(), rwork.get(), info.get(), nullptr),
               ZEL_E_SIZE);
     EXPECT_EQ(call(A.get(), nullptr, W.get(), nullptr, nullptr, work.get(), rwork.get(), info_short.get(), nullptr),
