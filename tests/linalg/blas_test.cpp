@@ -12,7 +12,7 @@
 
 #include "kit/sparse_blas.hpp"
 #include "objects/access.hpp"
-#include "linalg/lu_owners.hpp"
+#include "support/owners.hpp"
 #include "zel/zel.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "kit/lapack.hpp"
 #include "kit/service.hpp"
 #include "linalg/lu.hpp"
-#include "linalg/lu_owners.hpp"
+#include "support/owners.hpp"
 #include "zel/zel.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kit/service.hpp"
+#include "support/owners.hpp"
 #include "zel/zel.h"
 
 namespace {
@@ -21,14 +22,8 @@ constexpr ZelTypeFlags kSparseVecI = ZEL_VECTOR | ZEL_SPARSE | ZEL_INT;
 constexpr ZelTypeFlags kDense = ZEL_DENSE | ZEL_DOUBLE;
 constexpr ZelTypeFlags kSparse = ZEL_SPARSE | ZEL_DOUBLE;
 
-struct MatrixDeleter {
-    void operator()(ZelMatrix* m) const { ZelMatrixFree(m); }
-};
-struct VectorDeleter {
-    void operator()(ZelVector* v) const { ZelVectorFree(v); }
-};
-using MatrixPtr = std::unique_ptr<ZelMatrix, MatrixDeleter>;
-using VectorPtr = std::unique_ptr<ZelVector, VectorDeleter>;
+using MatrixPtr = zel::MatrixOwner;
+using VectorPtr = zel::VectorOwner;
 
 MatrixPtr Matrix(int rows, int cols, int ku, int kl, ZelTypeFlags flags) {
     return MatrixPtr(ZelMatrixAlloc(rows, cols, ku, kl, flags));
