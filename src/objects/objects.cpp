@@ -288,8 +288,13 @@ ZEL_API ZelMatrix* ZelMatrixDenseBandExtend(ZelMatrix* m) {
     const int64_t ku = m->u.band.ku, kl = m->u.band.kl;
     const int64_t ld = kl + ku + 1, ld_ext = 2 * kl + ku + 1;
     const int64_t count = m->columns * ld_ext;
-    if (count > kMaxCount) {
+    if (ku < 0 || kl < 0 || m->columns < 1 || count > kMaxCount) {
         m->last_error = ZEL_E_INVALID;
+        return nullptr;
+    }
+    // Every source column is read whole.
+    if (m->data == nullptr || m->capacity < m->columns * ld) {
+        m->last_error = ZEL_E_SIZE;
         return nullptr;
     }
     auto* ext = static_cast<ZelMatrix*>(ZelAlloc(1, sizeof(ZelMatrix)));
