@@ -157,7 +157,7 @@ int32_t ZelMatrixElementPos(ZelMatrix* m, int32_t i, int32_t j, bool insert) {
     OpenGap(m->u.csr.col_index, at - 1, m->count, sizeof(int32_t));
     m->u.csr.col_index[at - 1] = j;
     ++m->count;
-    for (int32_t r = i; r <= m->rows; ++r) {
+    for (int64_t r = i; r <= m->rows; ++r) {  // 64-bit: rows may be INT32_MAX
         ++starts[r];
         m->u.csr.row_end[r - 1] = starts[r];
     }

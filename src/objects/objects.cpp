@@ -238,12 +238,13 @@ ZEL_API int32_t ZelMatrixSparseReAlloc(ZelMatrix* m, int32_t rows, int32_t colum
     m->size = SparseSizeLimit(kind.shape, rows, columns);
     m->capacity = static_cast<int32_t>(capacity);
     m->count = static_cast<int32_t>(d);
-    for (int32_t k = 1; k <= d; ++k) {
-        cols[k - 1] = k;
-        starts[k - 1] = k;
-        ends[k - 1] = k + 1;
+    // 64-bit counters: a bound of INT32_MAX must not wrap.
+    for (int64_t k = 1; k <= d; ++k) {
+        cols[k - 1] = static_cast<int32_t>(k);
+        starts[k - 1] = static_cast<int32_t>(k);
+        ends[k - 1] = static_cast<int32_t>(k + 1);
     }
-    for (int32_t r = static_cast<int32_t>(d) + 1; r <= rows; ++r) {
+    for (int64_t r = d + 1; r <= rows; ++r) {
         starts[r - 1] = static_cast<int32_t>(d) + 1;
         ends[r - 1] = static_cast<int32_t>(d) + 1;
     }

@@ -53,6 +53,8 @@ TEST(Frame, ProcessorCountRule) {
         {nullptr, "8", 8},
         {nullptr, nullptr, 1},
         {"1234567890", "8", 8},  // too long for the 10-byte buffer: falls through
+        {"123456789", "8", 123456789},  // nine characters still fit
+        {"1234567890", "1234567890", 1},
         {nullptr, "abc", 1},
         {"-2", nullptr, -2},
         {"abc", "8", 1},  // the first variable found decides, parsed or not
@@ -164,6 +166,7 @@ TEST(Frame, VersionText) {
     ASSERT_NE(close, std::string::npos);
     EXPECT_EQ(s.substr(s.find('(') + 1, close - s.find('(') - 1).size(), 20u);  // "Mar  6 2017 15:21:01"
     EXPECT_GT(s.size(), close + 2);
+    EXPECT_EQ(GetMklVersion(nullptr), 0u);
 }
 
 int64_t HostFn(ZelNativeDataPointerFn* table, int32_t n, int64_t c, int64_t d) {
@@ -178,6 +181,7 @@ TEST(Frame, HandShake) {
     EXPECT_EQ(ZelInitNativeDll(HostFn, 0, 5, 6), 11);
     EXPECT_EQ(ZelInitNativeDll(HostFn, 5, 5, 6), 100001);
     EXPECT_EQ(ZelInitNativeDll(HostFn, -3, 0, 0), 100001);
+    EXPECT_EQ(ZelInitNativeDll(nullptr, 1, 0, 0), 0);
 }
 
 }  // namespace

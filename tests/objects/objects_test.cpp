@@ -42,7 +42,10 @@ TEST(Objects, CreationRules) {
     EXPECT_EQ(Matrix(4, 4, -1, 0, ZEL_BAND | kDense), nullptr);
     EXPECT_EQ(Matrix(4, 4, 0, 0, ZEL_DENSE | ZEL_MATRIX | ZEL_DOUBLE), nullptr);  // dense with no kind
     EXPECT_EQ(Matrix(3, 4, 0, 0, ZEL_UPPER | kSparse), nullptr);                  // triangle kinds are square
-    EXPECT_EQ(Matrix(70000, 70000, 0, 0, ZEL_GENERAL | kDense), nullptr);         // element count beyond 32 bits
+    // Element counts beyond 32 bits, formed in 64.
+    EXPECT_EQ(Matrix(70000, 70000, 0, 0, ZEL_GENERAL | kDense), nullptr);
+    EXPECT_EQ(Matrix(70000, 70000, 0, 0, ZEL_LOWER | kDense), nullptr);
+    EXPECT_EQ(Matrix(100000, 100000, 20000, 20000, ZEL_BAND | kDense), nullptr);
     EXPECT_EQ(ZelVectorAlloc(0, kDenseVecD), nullptr);
     EXPECT_EQ(ZelVectorAlloc(5, ZEL_GENERAL | kDense), nullptr);
 
@@ -114,6 +117,10 @@ TEST(Objects, SparseCreation) {
     auto huge = Matrix(100000, 100000, 0, 0, ZEL_GENERAL | kSparse);
     ASSERT_NE(huge, nullptr);
     EXPECT_EQ(huge->size, INT32_MAX);
+    EXPECT_EQ(ZelMatrixSize(huge.get()), INT32_MAX);
+    auto huge_upper = Matrix(70000, 70000, 0, 0, ZEL_UPPER | kSparse);
+    ASSERT_NE(huge_upper, nullptr);
+    EXPECT_EQ(huge_upper->size, INT32_MAX);
 
     auto v = VectorPtr(ZelVectorAlloc(25, kSparseVecD));
     EXPECT_EQ(v->capacity, 3);
@@ -144,6 +151,13 @@ TEST(Objects, VectorReAlloc) {
     EXPECT_EQ(s->capacity, 100);
     EXPECT_EQ(ZelVectorReAlloc(s.get(), -50, 0), ZEL_E_SIZE);
     EXPECT_EQ(ZelVectorReAlloc(nullptr, 5, 0), ZEL_E_MISSING);
+
+    // A matrix is refused and keeps its storage.
+    auto g = Matrix(2, 2, 0, 0, ZEL_GENERAL | kDense);
+    void* data = g->data;
+    EXPECT_EQ(ZelVectorReAlloc(reinterpret_cast<ZelVector*>(g.get()), 7, 0), ZEL_E_TYPE);
+    EXPECT_EQ(g->data, data);
+    EXPECT_EQ(g->size, 4);
 }
 
 TEST(Objects, MatrixReAlloc) {
