@@ -15,7 +15,151 @@ using kit_complex = ZelComplex;
 
 // ---- BLAS and LU family: factorisations, solves, condition estimates -------
 
+// BLAS level 2 and 3.
+void dgemv_(const char* trans, const kit_int* m, const kit_int* n, const double* alpha, const double* a,
+            const kit_int* lda, const double* x, const kit_int* incx, const double* beta, double* y,
+            const kit_int* incy, size_t);
+void zgemv_(const char* trans, const kit_int* m, const kit_int* n, const kit_complex* alpha, const kit_complex* a,
+            const kit_int* lda, const kit_complex* x, const kit_int* incx, const kit_complex* beta, kit_complex* y,
+            const kit_int* incy, size_t);
+void dgbmv_(const char* trans, const kit_int* m, const kit_int* n, const kit_int* kl, const kit_int* ku,
+            const double* alpha, const double* a, const kit_int* lda, const double* x, const kit_int* incx,
+            const double* beta, double* y, const kit_int* incy, size_t);
+void zgbmv_(const char* trans, const kit_int* m, const kit_int* n, const kit_int* kl, const kit_int* ku,
+            const kit_complex* alpha, const kit_complex* a, const kit_int* lda, const kit_complex* x,
+            const kit_int* incx, const kit_complex* beta, kit_complex* y, const kit_int* incy, size_t);
+void zhpmv_(const char* uplo, const kit_int* n, const kit_complex* alpha, const kit_complex* ap, const kit_complex* x,
+            const kit_int* incx, const kit_complex* beta, kit_complex* y, const kit_int* incy, size_t);
+void dspmv_(const char* uplo, const kit_int* n, const double* alpha, const double* ap, const double* x,
+            const kit_int* incx, const double* beta, double* y, const kit_int* incy, size_t);
+void dtpmv_(const char* uplo, const char* trans, const char* diag, const kit_int* n, const double* ap, double* x,
+            const kit_int* incx, size_t, size_t, size_t);
+void ztpmv_(const char* uplo, const char* trans, const char* diag, const kit_int* n, const kit_complex* ap,
+            kit_complex* x, const kit_int* incx, size_t, size_t, size_t);
+void dspr_(const char* uplo, const kit_int* n, const double* alpha, const double* x, const kit_int* incx, double* ap,
+           size_t);
+void dspr2_(const char* uplo, const kit_int* n, const double* alpha, const double* x, const kit_int* incx,
+            const double* y, const kit_int* incy, double* ap, size_t);
+void dger_(const kit_int* m, const kit_int* n, const double* alpha, const double* x, const kit_int* incx,
+           const double* y, const kit_int* incy, double* a, const kit_int* lda);
+void zhpr_(const char* uplo, const kit_int* n, const double* alpha, const kit_complex* x, const kit_int* incx,
+           kit_complex* ap, size_t);
+void zhpr2_(const char* uplo, const kit_int* n, const kit_complex* alpha, const kit_complex* x, const kit_int* incx,
+            const kit_complex* y, const kit_int* incy, kit_complex* ap, size_t);
+void zgerc_(const kit_int* m, const kit_int* n, const kit_complex* alpha, const kit_complex* x, const kit_int* incx,
+            const kit_complex* y, const kit_int* incy, kit_complex* a, const kit_int* lda);
+void zgeru_(const kit_int* m, const kit_int* n, const kit_complex* alpha, const kit_complex* x, const kit_int* incx,
+            const kit_complex* y, const kit_int* incy, kit_complex* a, const kit_int* lda);
+void dgemm_(const char* transa, const char* transb, const kit_int* m, const kit_int* n, const kit_int* k,
+            const double* alpha, const double* a, const kit_int* lda, const double* b, const kit_int* ldb,
+            const double* beta, double* c, const kit_int* ldc, size_t, size_t);
+void zgemm_(const char* transa, const char* transb, const kit_int* m, const kit_int* n, const kit_int* k,
+            const kit_complex* alpha, const kit_complex* a, const kit_int* lda, const kit_complex* b,
+            const kit_int* ldb, const kit_complex* beta, kit_complex* c, const kit_int* ldc, size_t, size_t);
+
+// Factorisations.
 void dgetrf_(const kit_int* m, const kit_int* n, double* a, const kit_int* lda, kit_int* ipiv, kit_int* info);
+void zgetrf_(const kit_int* m, const kit_int* n, kit_complex* a, const kit_int* lda, kit_int* ipiv, kit_int* info);
+void dgbtrf_(const kit_int* m, const kit_int* n, const kit_int* kl, const kit_int* ku, double* ab,
+             const kit_int* ldab, kit_int* ipiv, kit_int* info);
+void zgbtrf_(const kit_int* m, const kit_int* n, const kit_int* kl, const kit_int* ku, kit_complex* ab,
+             const kit_int* ldab, kit_int* ipiv, kit_int* info);
+void dpotrf_(const char* uplo, const kit_int* n, double* a, const kit_int* lda, kit_int* info, size_t);
+void zpotrf_(const char* uplo, const kit_int* n, kit_complex* a, const kit_int* lda, kit_int* info, size_t);
+void dsytrf_(const char* uplo, const kit_int* n, double* a, const kit_int* lda, kit_int* ipiv, double* work,
+             const kit_int* lwork, kit_int* info, size_t);
+void zsytrf_(const char* uplo, const kit_int* n, kit_complex* a, const kit_int* lda, kit_int* ipiv,
+             kit_complex* work, const kit_int* lwork, kit_int* info, size_t);
+void zhetrf_(const char* uplo, const kit_int* n, kit_complex* a, const kit_int* lda, kit_int* ipiv,
+             kit_complex* work, const kit_int* lwork, kit_int* info, size_t);
+void dpptrf_(const char* uplo, const kit_int* n, double* ap, kit_int* info, size_t);
+void zpptrf_(const char* uplo, const kit_int* n, kit_complex* ap, kit_int* info, size_t);
+void dsptrf_(const char* uplo, const kit_int* n, double* ap, kit_int* ipiv, kit_int* info, size_t);
+void zsptrf_(const char* uplo, const kit_int* n, kit_complex* ap, kit_int* ipiv, kit_int* info, size_t);
+void zhptrf_(const char* uplo, const kit_int* n, kit_complex* ap, kit_int* ipiv, kit_int* info, size_t);
+
+// Solves with the factors.
+void dgetrs_(const char* trans, const kit_int* n, const kit_int* nrhs, const double* a, const kit_int* lda,
+             const kit_int* ipiv, double* b, const kit_int* ldb, kit_int* info, size_t);
+void zgetrs_(const char* trans, const kit_int* n, const kit_int* nrhs, const kit_complex* a, const kit_int* lda,
+             const kit_int* ipiv, kit_complex* b, const kit_int* ldb, kit_int* info, size_t);
+void dgbtrs_(const char* trans, const kit_int* n, const kit_int* kl, const kit_int* ku, const kit_int* nrhs,
+             const double* ab, const kit_int* ldab, const kit_int* ipiv, double* b, const kit_int* ldb,
+             kit_int* info, size_t);
+void zgbtrs_(const char* trans, const kit_int* n, const kit_int* kl, const kit_int* ku, const kit_int* nrhs,
+             const kit_complex* ab, const kit_int* ldab, const kit_int* ipiv, kit_complex* b, const kit_int* ldb,
+             kit_int* info, size_t);
+void dpotrs_(const char* uplo, const kit_int* n, const kit_int* nrhs, const double* a, const kit_int* lda, double* b,
+             const kit_int* ldb, kit_int* info, size_t);
+void zpotrs_(const char* uplo, const kit_int* n, const kit_int* nrhs, const kit_complex* a, const kit_int* lda,
+             kit_complex* b, const kit_int* ldb, kit_int* info, size_t);
+void dsytrs_(const char* uplo, const kit_int* n, const kit_int* nrhs, const double* a, const kit_int* lda,
+             const kit_int* ipiv, double* b, const kit_int* ldb, kit_int* info, size_t);
+void zsytrs_(const char* uplo, const kit_int* n, const kit_int* nrhs, const kit_complex* a, const kit_int* lda,
+             const kit_int* ipiv, kit_complex* b, const kit_int* ldb, kit_int* info, size_t);
+void zhetrs_(const char* uplo, const kit_int* n, const kit_int* nrhs, const kit_complex* a, const kit_int* lda,
+             const kit_int* ipiv, kit_complex* b, const kit_int* ldb, kit_int* info, size_t);
+void dtrtrs_(const char* uplo, const char* trans, const char* diag, const kit_int* n, const kit_int* nrhs,
+             const double* a, const kit_int* lda, double* b, const kit_int* ldb, kit_int* info, size_t, size_t,
+             size_t);
+void ztrtrs_(const char* uplo, const char* trans, const char* diag, const kit_int* n, const kit_int* nrhs,
+             const kit_complex* a, const kit_int* lda, kit_complex* b, const kit_int* ldb, kit_int* info, size_t,
+             size_t, size_t);
+void dpptrs_(const char* uplo, const kit_int* n, const kit_int* nrhs, const double* ap, double* b, const kit_int* ldb,
+             kit_int* info, size_t);
+void zpptrs_(const char* uplo, const kit_int* n, const kit_int* nrhs, const kit_complex* ap, kit_complex* b,
+             const kit_int* ldb, kit_int* info, size_t);
+void dsptrs_(const char* uplo, const kit_int* n, const kit_int* nrhs, const double* ap, const kit_int* ipiv,
+             double* b, const kit_int* ldb, kit_int* info, size_t);
+void zsptrs_(const char* uplo, const kit_int* n, const kit_int* nrhs, const kit_complex* ap, const kit_int* ipiv,
+             kit_complex* b, const kit_int* ldb, kit_int* info, size_t);
+void zhptrs_(const char* uplo, const kit_int* n, const kit_int* nrhs, const kit_complex* ap, const kit_int* ipiv,
+             kit_complex* b, const kit_int* ldb, kit_int* info, size_t);
+void dtptrs_(const char* uplo, const char* trans, const char* diag, const kit_int* n, const kit_int* nrhs,
+             const double* ap, double* b, const kit_int* ldb, kit_int* info, size_t, size_t, size_t);
+void ztptrs_(const char* uplo, const char* trans, const char* diag, const kit_int* n, const kit_int* nrhs,
+             const kit_complex* ap, kit_complex* b, const kit_int* ldb, kit_int* info, size_t, size_t, size_t);
+
+// Reciprocal condition estimates.
+void dgecon_(const char* norm, const kit_int* n, const double* a, const kit_int* lda, const double* anorm,
+             double* rcond, double* work, kit_int* iwork, kit_int* info, size_t);
+void zgecon_(const char* norm, const kit_int* n, const kit_complex* a, const kit_int* lda, const double* anorm,
+             double* rcond, kit_complex* work, double* rwork, kit_int* info, size_t);
+void dgbcon_(const char* norm, const kit_int* n, const kit_int* kl, const kit_int* ku, const double* ab,
+             const kit_int* ldab, const kit_int* ipiv, const double* anorm, double* rcond, double* work,
+             kit_int* iwork, kit_int* info, size_t);
+void zgbcon_(const char* norm, const kit_int* n, const kit_int* kl, const kit_int* ku, const kit_complex* ab,
+             const kit_int* ldab, const kit_int* ipiv, const double* anorm, double* rcond, kit_complex* work,
+             double* rwork, kit_int* info, size_t);
+void dpocon_(const char* uplo, const kit_int* n, const double* a, const kit_int* lda, const double* anorm,
+             double* rcond, double* work, kit_int* iwork, kit_int* info, size_t);
+void zpocon_(const char* uplo, const kit_int* n, const kit_complex* a, const kit_int* lda, const double* anorm,
+             double* rcond, kit_complex* work, double* rwork, kit_int* info, size_t);
+void dsycon_(const char* uplo, const kit_int* n, const double* a, const kit_int* lda, const kit_int* ipiv,
+             const double* anorm, double* rcond, double* work, kit_int* iwork, kit_int* info, size_t);
+void zsycon_(const char* uplo, const kit_int* n, const kit_complex* a, const kit_int* lda, const kit_int* ipiv,
+             const double* anorm, double* rcond, kit_complex* work, kit_int* info, size_t);
+void zhecon_(const char* uplo, const kit_int* n, const kit_complex* a, const kit_int* lda, const kit_int* ipiv,
+             const double* anorm, double* rcond, kit_complex* work, kit_int* info, size_t);
+void dtrcon_(const char* norm, const char* uplo, const char* diag, const kit_int* n, const double* a,
+             const kit_int* lda, double* rcond, double* work, kit_int* iwork, kit_int* info, size_t, size_t, size_t);
+void ztrcon_(const char* norm, const char* uplo, const char* diag, const kit_int* n, const kit_complex* a,
+             const kit_int* lda, double* rcond, kit_complex* work, double* rwork, kit_int* info, size_t, size_t,
+             size_t);
+void dppcon_(const char* uplo, const kit_int* n, const double* ap, const double* anorm, double* rcond, double* work,
+             kit_int* iwork, kit_int* info, size_t);
+void zppcon_(const char* uplo, const kit_int* n, const kit_complex* ap, const double* anorm, double* rcond,
+             kit_complex* work, double* rwork, kit_int* info, size_t);
+void dspcon_(const char* uplo, const kit_int* n, const double* ap, const kit_int* ipiv, const double* anorm,
+             double* rcond, double* work, kit_int* iwork, kit_int* info, size_t);
+void zspcon_(const char* uplo, const kit_int* n, const kit_complex* ap, const kit_int* ipiv, const double* anorm,
+             double* rcond, kit_complex* work, kit_int* info, size_t);
+void zhpcon_(const char* uplo, const kit_int* n, const kit_complex* ap, const kit_int* ipiv, const double* anorm,
+             double* rcond, kit_complex* work, kit_int* info, size_t);
+void dtpcon_(const char* norm, const char* uplo, const char* diag, const kit_int* n, const double* ap, double* rcond,
+             double* work, kit_int* iwork, kit_int* info, size_t, size_t, size_t);
+void ztpcon_(const char* norm, const char* uplo, const char* diag, const kit_int* n, const kit_complex* ap,
+             double* rcond, kit_complex* work, double* rwork, kit_int* info, size_t, size_t, size_t);
 
 // ---- end of BLAS and LU family ---------------------------------------------
 

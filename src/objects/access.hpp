@@ -66,6 +66,24 @@ int32_t MatrixRowStoredCount(const ZelMatrix* m, const ObjectKind& kind, int32_t
 // The k-th stored element of row r; position -1 when there is none.
 ZelRegisteredEntry MatrixRowStoredEntry(const ZelMatrix* m, const ObjectKind& kind, int32_t r, int32_t k);
 
+// Visits the stored elements of row r as f(column, position), ascending
+// columns; sparse rows are read straight from the row-compressed arrays.
+template <class F>
+void ForEachInRow(const ZelMatrix* m, const ObjectKind& kind, int32_t r, F&& f) {
+    if (kind.sparse()) {
+        const int32_t* cols = m->u.csr.col_index;
+        const int32_t end = m->u.csr.row_start[r];
+        for (int32_t p = m->u.csr.row_start[r - 1]; p < end; ++p) f(cols[p - 1], p);
+        return;
+    }
+    const int32_t n = MatrixRowStoredCount(m, kind, r);
+    for (int32_t k = 1; k <= n; ++k) {
+        const ZelRegisteredEntry e = MatrixRowStoredEntry(m, kind, r, k);
+        if (e.position < 0) break;
+        f(e.index, e.position);
+    }
+}
+
 // Visits every stored element of a matrix as f(row, column, position).
 template <class F>
 void ForEachStored(const ZelMatrix* m, const ObjectKind& kind, F&& f) {
