@@ -216,7 +216,7 @@ ZEL_API int32_t ZelMatrixSparseReAlloc(ZelMatrix* m, int32_t rows, int32_t colum
     if (kind.shape != Shape::General && rows != columns) return RecordFailure(m, ZEL_E_INVALID);
     const int64_t d = std::min(rows, columns);
     const int64_t capacity = d + d / 2 + 1;
-    if (capacity > kMaxCount) return RecordFailure(m, ZEL_E_MEMORY);
+    if (capacity > kMaxCount) return RecordFailure(m, ZEL_E_INVALID);  // as for dense counts
     void* data = ZelAlloc(static_cast<uint64_t>(capacity), kind.width());
     auto* cols = AllocArray<int32_t>(capacity);
     auto* starts = AllocArray<int32_t>(static_cast<int64_t>(rows) + 1);

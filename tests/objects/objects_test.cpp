@@ -195,6 +195,9 @@ TEST(Objects, MatrixReAlloc) {
     EXPECT_EQ(ZelMatrixSparseReAlloc(s.get(), 3, 4), ZEL_E_INVALID);
     EXPECT_EQ(ZelMatrixSparseReAlloc(s.get(), 5, 5), 0);
     EXPECT_EQ(s->count, 5);
+    // A diagonal whose starting capacity leaves 32 bits is refused before any allocation.
+    EXPECT_EQ(ZelMatrixSparseReAlloc(s.get(), 1500000000, 1500000000), ZEL_E_INVALID);
+    EXPECT_EQ(s->rows, 5);
 }
 
 TEST(Objects, FreeRefusesTheOtherFamily) {
