@@ -157,10 +157,11 @@ int32_t ZelMatrixElementPos(ZelMatrix* m, int32_t i, int32_t j, bool insert) {
     OpenGap(m->u.csr.col_index, at - 1, m->count, sizeof(int32_t));
     m->u.csr.col_index[at - 1] = j;
     ++m->count;
-    for (int64_t r = i; r <= m->rows; ++r) {  // 64-bit: rows may be INT32_MAX
-        ++starts[r];
-        m->u.csr.row_end[r - 1] = starts[r];
-    }
+    // The later rows shift by one. Locals keep the loop free of reloads through
+    // m; the counter is 64-bit because rows may be INT32_MAX.
+    int32_t* ends = m->u.csr.row_end;
+    const int64_t rows = m->rows;
+    for (int64_t r = i; r <= rows; ++r) ends[r - 1] = ++starts[r];
     return at;
 }
 
