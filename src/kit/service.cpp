@@ -71,9 +71,8 @@ void Free(void* block) {
 
 void FreeBuffers() { g_free_buffers_calls.fetch_add(1, std::memory_order_relaxed); }
 
-// The interface level the library's exports were fixed against (11.3.1);
-// hosts read it as the leading number of GetMklVersion's text.
-int VersionNumber() { return 110301; }
+// Our kit layer's own version, 1.1.0, as major*10000 + minor*100 + update.
+int VersionNumber() { return 10100; }
 
 void VersionText(char* buffer, std::size_t size) {
     if (size == 0) return;

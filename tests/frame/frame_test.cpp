@@ -159,9 +159,8 @@ TEST(Frame, VersionText) {
     const uint64_t n = GetMklVersion(text);
     EXPECT_EQ(n, std::strlen(text));
     const std::string s(text);
-    // "<number>(<Mmm dd yyyy> <hh:mm:ss>)/<kit text>", the number being the
-    // kit level hosts check against.
-    EXPECT_EQ(s.rfind("110301(", 0), 0u);
+    // "<kit number>(<Mmm dd yyyy> <hh:mm:ss>)/<kit text>"
+    EXPECT_EQ(s.rfind(std::to_string(kit::VersionNumber()) + "(", 0), 0u);
     const auto close = s.find(")/");
     ASSERT_NE(close, std::string::npos);
     EXPECT_EQ(s.substr(s.find('(') + 1, close - s.find('(') - 1).size(), 20u);  // "Mar  6 2017 15:21:01"
