@@ -60,17 +60,6 @@ bool SparseVectorSound(const ZelVector* v) {
     return v->data != nullptr && v->indices != nullptr && v->count >= 0 && v->count <= v->capacity;
 }
 
-bool SparseArraysSound(const ZelMatrix* m) {
-    return m->data != nullptr && m->u.csr.col_index != nullptr && m->u.csr.row_start != nullptr &&
-           m->u.csr.row_end != nullptr && m->count >= 0 && m->count <= m->capacity;
-}
-
-// Row i (1 <= i <= rows) lies within the stored elements.
-bool SparseRowSound(const ZelMatrix* m, int32_t i) {
-    const int32_t* starts = m->u.csr.row_start;
-    return starts[i - 1] >= 1 && starts[i - 1] <= starts[i] && starts[i] <= m->count + 1;
-}
-
 }  // namespace
 
 int32_t ZelVectorGrow(ZelVector* v) {
