@@ -1,0 +1,416 @@
+// Decimal addition, subtraction, multiplication, division with remainder and
+// comparison. Results go into caller records that are never reallocated; a
+// sum or difference is cut to the result's words and rounded by the first
+// dropped word, a quotient is truncated.
+//
+// The frame of a sum or difference: position 0 is a carry word, the larger
+// operand L's word i sits at position i + 1, the smaller operand S's word j at
+// position s + j + 1 (s the exponent difference); the result's exponent is
+// L's + 1. Carries and borrows from every position past the first dropped one
+// are taken into it before it decides the rounding.
+#include <algorithm>
+#include <cstring>
+
+#include "decimal/decimal.hpp"
+
+namespace zel::decimal {
+namespace {
+
+int SignOf(int code) { return code > 0 ? 1 : -1; }
+
+// -1, 0 or 1 as |a| is below, equal to or above |b| (both finite).
+int CompareMagnitude(const VpNumber* a, const VpNumber* b) {
+    if (a->exponent != b->exponent) return a->exponent > b->exponent ? 1 : -1;
+    const uint32_t common = std::min(a->Prec, b->Prec);
+    for (uint32_t i = 0; i < common; ++i)
+        if (a->frac[i] != b->frac[i]) return a->frac[i] > b->frac[i] ? 1 : -1;
+    if (a->Prec != b->Prec) return a->Prec > b->Prec ? 1 : -1;
+    return 0;
+}
+
+// Words of L and S by frame position.
+struct Frame {
+    const VpNumber* L;
+    const VpNumber* S;
+    uint64_t s;  // exponent difference
+    uint64_t pL, pS;
+
+    uint32_t Lw(uint64_t p) const { return p >= 1 && p <= pL ? L->frac[p - 1] : 0; }
+    uint32_t Sw(uint64_t p) const { return p > s && p <= s + pS ? S->frac[p - s - 1] : 0; }
+
+    // Carry into position d from every position after it, for |L| + |S|.
+    int TailCarry(uint64_t d) const {
+        for (uint64_t p = d + 1;; ++p) {
+            if (p > pL && !(p > s && p <= s + pS)) return 0;
+            const uint32_t sum = Lw(p) + Sw(p);
+            if (sum != kBase - 1) return sum >= kBase ? 1 : 0;
+        }
+    }
+
+    // Borrow into position d from every position after it, for |L| - |S|.
+    int TailBorrow(uint64_t d) const {
+        for (uint64_t p = d + 1;; ++p) {
+            if (p > s + pS) return 0;
+            if (p > pL) {
+                for (uint64_t q = std::max(p, s + 1); q <= s + pS; ++q)
+                    if (Sw(q) != 0) return 1;
+                return 0;
+            }
+            const int64_t diff = static_cast<int64_t>(Lw(p)) - Sw(p);
+            if (diff != 0) return diff < 0 ? 1 : 0;
+        }
+    }
+
+    // Positions d..0 of |L| +- |S| with the tail's carry or borrow taken in;
+    // positions 0..d-1 go to out, position d is returned.
+    uint32_t Compute(uint32_t* out, uint64_t d, bool add) const {
+        int64_t carry = add ? TailCarry(d) : -TailBorrow(d);
+        uint32_t dropped = 0;
+        for (uint64_t p = d + 1; p-- > 0;) {
+            int64_t v = static_cast<int64_t>(Lw(p)) + carry + (add ? Sw(p) : -static_cast<int64_t>(Sw(p)));
+            if (add) {
+                carry = v / kBase;
+                v %= kBase;
+            } else if (v < 0) {
+                v += kBase;
+                carry = -1;
+            } else {
+                carry = 0;
+            }
+            if (p == d)
+                dropped = static_cast<uint32_t>(v);
+            else
+                out[p] = static_cast<uint32_t>(v);
+        }
+        return dropped;
+    }
+};
+
+// c = |L| + |S| (add) or |L| - |S| with the given sign (+-1), |L| >= |S|.
+void SumOrDifference(VpNumber* c, const VpNumber* L, const VpNumber* S, bool add, int sign) {
+    const uint64_t M = c->MaxPrec;
+    const Frame f{L, S, static_cast<uint64_t>(static_cast<int64_t>(L->exponent) - S->exponent), L->Prec, S->Prec};
+    if (f.s >= M) {  // S lies wholly past the first dropped position
+        VpCopySigned(c, L, sign * SignOf(L->sign));
+        return;
+    }
+    c->sign = static_cast<int16_t>(2 * sign);
+    const int64_t e = static_cast<int64_t>(L->exponent) + 1;
+    const uint64_t N = std::max(f.pL, f.pS + f.s) + 1;
+    if (N <= M) {
+        f.Compute(c->frac, N, add);
+        c->Prec = static_cast<uint32_t>(N);
+        Settle(c, e);
+        return;
+    }
+    if (M == 1) {
+        // A single word would hold only the carry word: when that is zero,
+        // keep the next position instead.
+        uint32_t w[2];
+        const uint32_t w2 = f.Compute(w, 2, add);
+        const bool shift = w[0] == 0;
+        c->frac[0] = shift ? w[1] : w[0];
+        c->Prec = 1;
+        RoundAt(c, 1, c->frac[0], shift ? w2 : w[1], shift ? e - 1 : e);
+        return;
+    }
+    const uint32_t dropped = f.Compute(c->frac, M, add);
+    c->Prec = static_cast<uint32_t>(M);
+    RoundAt(c, c->Prec, c->frac[M - 1], dropped, e);
+}
+
+// Long division (a, b finite, b not of magnitude one, MaxPrec(r) > Prec(a)).
+void LongDivision(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b) {
+    const uint64_t MR = r->MaxPrec, MC = c->MaxPrec, pa = a->Prec, pb = b->Prec;
+    uint32_t* rw = r->frac;
+    uint32_t* cw = c->frac;
+    const uint32_t* bw = b->frac;
+    rw[0] = 0;
+    std::memcpy(rw + 1, a->frac, sizeof(uint32_t) * pa);
+    std::fill(rw + 1 + pa, rw + MR, 0u);
+    std::fill(cw, cw + MC, 0u);
+    // Trial divisors from b's leading words; the trial quotients never exceed
+    // the true digit, so r stays non-negative.
+    const uint64_t T1 = static_cast<uint64_t>(bw[0]) * kBase + (pb > 1 ? bw[1] : 0);
+    const uint64_t T2 = pb > 2 ? T1 + 1 : T1;
+    const uint64_t F = pb > 1 ? bw[0] + 1 : bw[0];
+    auto subtract = [&](uint64_t at, uint64_t q) {  // r -= q * b with b0 under r[at]
+        int64_t borrow = 0;
+        for (uint64_t k = pb; k-- > 0;) {
+            int64_t t = static_cast<int64_t>(rw[at + k]) - static_cast<int64_t>(q * bw[k]) - borrow;
+            borrow = 0;
+            if (t < 0) {
+                borrow = (-t + kBase - 1) / kBase;
+                t += borrow * kBase;
+            }
+            rw[at + k] = static_cast<uint32_t>(t);
+        }
+        for (uint64_t i = at; borrow != 0 && i-- > 0;) {
+            int64_t t = static_cast<int64_t>(rw[i]) - borrow;
+            borrow = t < 0 ? 1 : 0;
+            rw[i] = static_cast<uint32_t>(t + borrow * kBase);
+        }
+    };
+    auto add_quotient = [&](uint64_t at, uint64_t q) {
+        cw[at] += static_cast<uint32_t>(q);
+        for (uint64_t i = at; i > 0 && cw[i] >= kBase; --i) {
+            cw[i] -= kBase;
+            ++cw[i - 1];
+        }
+    };
+    const uint64_t end = std::min(MC, MR - 1);
+    for (uint64_t j = 1; j < end;) {
+        if (rw[j] == 0) {
+            ++j;
+            continue;
+        }
+        const uint64_t R = static_cast<uint64_t>(rw[j]) * kBase + rw[j + 1];
+        bool here = R >= T2;
+        uint64_t q = 0;
+        if (R == T1) {
+            int cmp = 0;
+            for (uint64_t k = 2; k < pb && cmp == 0; ++k) {
+                const uint32_t rv = j + k < MR ? rw[j + k] : 0;
+                if (rv != bw[k]) cmp = rv < bw[k] ? -1 : 1;
+            }
+            here = cmp >= 0;
+            q = 1;
+        } else if (here) {
+            q = R / T2;
+        }
+        if (here) {
+            if (j + pb - 1 >= MR) break;
+            subtract(j, q);
+            add_quotient(j, q);
+        } else {
+            if (j + 1 >= MC || j + pb >= MR) break;
+            q = R / F;
+            subtract(j + 1, q);
+            add_quotient(j + 1, q);
+        }
+    }
+    const int product = SignOf(a->sign * b->sign);
+    c->sign = static_cast<int16_t>(2 * product);
+    c->Prec = static_cast<uint32_t>(MC);
+    Settle(c, static_cast<int64_t>(a->exponent) + 2 - b->exponent);
+    r->sign = a->sign;
+    r->Prec = static_cast<uint32_t>(MR);
+    Settle(r, static_cast<int64_t>(a->exponent) + 1);
+}
+
+// c = a * b for finite operands, exact: partial products summed per column
+// in 64 bits, one carry per column.
+void Product(VpNumber* c, const VpNumber* a, const VpNumber* b) {
+    const uint64_t pa = a->Prec, pb = b->Prec, pc = pa + pb;
+    const uint32_t* aw = a->frac;
+    const uint32_t* bw = b->frac;
+    uint32_t* cw = c->frac;
+    uint64_t carry = 0;
+    for (uint64_t k = pc - 1; k >= 1; --k) {  // a_i * b_j lands at i + j + 1
+        const uint64_t sum_index = k - 1;
+        const uint64_t lo = sum_index >= pb ? sum_index - (pb - 1) : 0;
+        const uint64_t hi = std::min(pa - 1, sum_index);
+        uint64_t sum = carry;
+        for (uint64_t i = lo; i <= hi; ++i) sum += static_cast<uint64_t>(aw[i]) * bw[sum_index - i];
+        cw[k] = static_cast<uint32_t>(sum % kBase);
+        carry = sum / kBase;
+    }
+    cw[0] = static_cast<uint32_t>(carry);
+    c->Prec = static_cast<uint32_t>(pc);
+    Settle(c, static_cast<int64_t>(a->exponent) + b->exponent);
+}
+
+}  // namespace
+
+bool VpSpecialOperands(VpNumber* c, const VpNumber* a, const VpNumber* b, char operation) {
+    if (IsNaN(a) || IsNaN(b)) {
+        SetSpecial(c, 0);
+        return false;
+    }
+    const bool ia = IsInfinite(a), ib = IsInfinite(b);
+    if (!ia && !ib) return true;
+    const int product = SignOf(a->sign * b->sign);
+    int result = 0;
+    switch (operation) {
+        case '+':
+            result = ia && ib ? (a->sign == b->sign ? a->sign : 0) : ia ? a->sign : b->sign;
+            break;
+        case '-':
+            result = ia && ib ? (a->sign == b->sign ? 0 : a->sign) : ia ? a->sign : -b->sign;
+            break;
+        case '*':
+            result = IsZero(a) || IsZero(b) ? 0 : 3 * product;
+            break;
+        default:  // division
+            result = ia && ib ? 0 : ia ? (IsZero(b) ? 0 : 3 * product) : product;
+            break;
+    }
+    SetSpecial(c, result);
+    return false;
+}
+
+void VpCopySigned(VpNumber* c, const VpNumber* x, int factor) {
+    const int sign = SignOf(x->sign * factor);
+    if (!IsFinite(x)) {
+        SetSpecial(c, IsNaN(x) ? 0 : IsZero(x) ? sign : 3 * sign);
+        return;
+    }
+    c->sign = static_cast<int16_t>(2 * sign);
+    const uint32_t m = std::min(c->MaxPrec, x->Prec);
+    std::memcpy(c->frac, x->frac, sizeof(uint32_t) * m);
+    c->Prec = m;
+    if (m < x->Prec)
+        RoundAt(c, m, x->frac[m - 1], x->frac[m], x->exponent);
+    else
+        Settle(c, x->exponent);
+}
+
+int32_t AddSub(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t op, int32_t n) {
+    if (VpSpecialOperands(c, a, b, op < 0 ? '-' : '+')) {
+        const int bs = op * b->sign;  // b's effective sign code
+        if (IsZero(a)) {
+            if (IsFinite(b))
+                VpCopySigned(c, b, op);
+            else
+                SetSpecial(c, a->sign < 0 && bs < 0 ? -1 : 1);
+        } else if (IsZero(b)) {
+            VpCopySigned(c, a, 1);
+        } else {
+            const int cmp = CompareMagnitude(a, b);
+            const bool same = SignOf(a->sign) == SignOf(bs);
+            if (cmp == 0 && !same) {
+                SetSpecial(c, 1);
+            } else {
+                const bool a_larger = cmp >= 0;
+                const int sign = same || a_larger ? SignOf(a->sign) : SignOf(bs);
+                SumOrDifference(c, a_larger ? a : b, a_larger ? b : a, same, sign);
+            }
+        }
+    }
+    if (n > 0 && IsFinite(c)) LeftRound(c, RoundMode(), n);
+    return c->sign;
+}
+
+int32_t Mult(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t n) {
+    if (VpSpecialOperands(c, a, b, '*')) {
+        if (IsZero(a) || IsZero(b)) {
+            SetSpecial(c, SignOf(a->sign * b->sign));
+        } else if (IsOne(a)) {
+            VpCopySigned(c, b, a->sign);
+        } else if (IsOne(b)) {
+            VpCopySigned(c, a, b->sign);
+        } else {
+            if (static_cast<uint64_t>(c->MaxPrec) < static_cast<uint64_t>(a->Prec) + b->Prec)
+                return VP_E_RECORD_TOO_SMALL;
+            c->sign = static_cast<int16_t>(2 * SignOf(a->sign * b->sign));
+            Product(c, a, b);
+        }
+    }
+    if (n > 0 && IsFinite(c)) LeftRound(c, RoundMode(), n);
+    return c->sign;
+}
+
+int32_t Divd(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b, int32_t n) {
+    SetSpecial(r, 0);
+    if (!VpSpecialOperands(c, a, b, '/')) return c->sign;
+    const int product = SignOf(a->sign * b->sign);
+    if (IsZero(a) && IsZero(b)) {
+        SetSpecial(c, 0);
+    } else if (IsZero(b)) {
+        SetSpecial(c, 3 * product);
+    } else if (IsZero(a)) {
+        SetSpecial(c, product);
+        SetSpecial(r, product);
+    } else if (IsOne(b)) {
+        VpCopySigned(c, a, b->sign);
+        SetSpecial(r, SignOf(a->sign));
+    } else {
+        LongDivision(c, r, a, b);
+    }
+    if (n > 0 && IsFinite(c)) LeftRound(c, RoundMode(), n);
+    return c->sign;
+}
+
+}  // namespace zel::decimal
+
+using namespace zel::decimal;
+
+namespace {
+
+// Operands that are also result records are read from copies, so a host may
+// write x = x + y.
+class DistinctOperands {
+public:
+    DistinctOperands(const VpNumber* a, const VpNumber* b, const VpNumber* c, const VpNumber* r) : a_(a), b_(b) {
+        if (a == c || a == r) a_ = own_a_ = VpClone(a);
+        if (b == a && a_ != a)
+            b_ = a_;
+        else if (b == c || b == r)
+            b_ = own_b_ = VpClone(b);
+    }
+    ~DistinctOperands() {
+        VpFreeReal(own_a_);
+        VpFreeReal(own_b_);
+    }
+    DistinctOperands(const DistinctOperands&) = delete;
+    DistinctOperands& operator=(const DistinctOperands&) = delete;
+    bool ok() const { return a_ != nullptr && b_ != nullptr; }
+    const VpNumber* a() const { return a_; }
+    const VpNumber* b() const { return b_; }
+
+private:
+    const VpNumber* a_;
+    const VpNumber* b_;
+    VpNumber* own_a_ = nullptr;
+    VpNumber* own_b_ = nullptr;
+};
+
+// A result record that can be written, and operands the core can read.
+bool Checked(VpNumber* c, const VpNumber* a, const VpNumber* b, bool words) {
+    if (!Sound(c)) return false;
+    const bool ok = words ? Usable(a) && Usable(b) : Sound(a) && Sound(b);
+    if (!ok) SetSpecial(c, 0);
+    return ok;
+}
+
+}  // namespace
+
+extern "C" {
+
+ZEL_API int32_t VpAddSub(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t op, int32_t n) {
+    if (!Checked(c, a, b, false)) return 0;
+    DistinctOperands in(a, b, c, nullptr);
+    if (!in.ok()) return 0;
+    return AddSub(c, in.a(), in.b(), op < 0 ? -1 : 1, n);
+}
+
+ZEL_API int32_t VpMult(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t n) {
+    if (!Checked(c, a, b, true)) return 0;
+    DistinctOperands in(a, b, c, nullptr);
+    if (!in.ok()) return 0;
+    return Mult(c, in.a(), in.b(), n);
+}
+
+ZEL_API int32_t VpDivd(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b, int32_t n) {
+    if (c == r || !Sound(r) || !Checked(c, a, b, true)) return 0;
+    // The dividend must fit the remainder frame; refuse before touching anything.
+    if (IsFinite(a) && IsFinite(b) && !IsOne(b) && r->MaxPrec <= a->Prec) return VP_E_RECORD_TOO_SMALL;
+    DistinctOperands in(a, b, c, r);
+    if (!in.ok()) return 0;
+    return Divd(c, r, in.a(), in.b(), n);
+}
+
+ZEL_API int32_t VpComp(const VpNumber* a, const VpNumber* b) {
+    if (!Sound(a) || !Sound(b) || IsNaN(a) || IsNaN(b)) return 999;
+    if (IsInfinite(a)) {
+        if (IsInfinite(b) && a->sign == b->sign) return 999;
+        return SignOf(a->sign);
+    }
+    if (IsInfinite(b)) return -SignOf(b->sign);
+    if (IsZero(a)) return IsZero(b) ? 0 : -SignOf(b->sign);
+    if (IsZero(b)) return SignOf(a->sign);
+    if (SignOf(a->sign) != SignOf(b->sign)) return SignOf(a->sign);
+    return SignOf(a->sign) * CompareMagnitude(a, b);
+}
+
+}  // extern "C"
