@@ -35,44 +35,96 @@ Parts Split(const VpNumber* x) {
     return {x->sign < 0 ? -m : m, DecimalExponent(x), z};
 }
 
-// One allocation pair for the iteration, released on every way out.
+// The records of the iteration, released on every way out: the iterate
+// carries two words beyond the result so that its final rounding is decided
+// by digits that are already right.
 struct WorkRecords {
+    VpNumber* iterate;
     VpNumber* quotient;
     VpNumber* remainder;
-    WorkRecords(uint64_t words)
-        : quotient(VpAllocReal(8 * (words + 1))), remainder(VpAllocReal(16 * (words + 2))) {}
+    WorkRecords(uint64_t result_words, uint64_t words)
+        : iterate(VpAllocReal(4 * (result_words + 1))),
+          quotient(VpAllocReal(8 * (words + 1))),
+          remainder(VpAllocReal(16 * (words + 2))) {}
     ~WorkRecords() {
+        VpFreeReal(iterate);
         VpFreeReal(quotient);
         VpFreeReal(remainder);
     }
     WorkRecords(const WorkRecords&) = delete;
     WorkRecords& operator=(const WorkRecords&) = delete;
-    bool ok() const { return quotient != nullptr && remainder != nullptr; }
+    bool ok() const { return iterate != nullptr && quotient != nullptr && remainder != nullptr; }
 };
 
-int32_t Sqrt(VpNumber* y, const VpNumber* x, int32_t n) {
+// The iterate y is within about one unit of its last word of the root. When
+// its two guard words lie that close to a boundary between two values of the
+// first digit past the result's `kept` words, that digit is settled exactly by
+// squaring the boundary B: y becomes B when B * B <= x, else one unit below B.
+void SettleFirstDroppedDigit(VpNumber* y, const VpNumber* x, uint32_t kept) {
+    constexpr uint64_t kDigitStep = 10000000;  // one first-digit step in guard units
+    if (!IsFinite(y)) return;
+    auto word = [&](uint32_t i) -> uint64_t { return i < y->Prec ? y->frac[i] : 0; };
+    const uint64_t guard = word(kept) * kBase + word(kept + 1);
+    const uint64_t offset = guard % kDigitStep;
+    if (offset > 2 && offset < kDigitStep - 2) return;
+    const uint64_t k = (guard + 2) / kDigitStep;
+    const uint32_t words = kept + 2;
+    // One spare word each, so that B minus one unit is exact.
+    VpNumber* b = VpAllocReal(4ull * words);
+    VpNumber* below = VpAllocReal(4ull * words);
+    VpNumber* square = VpAllocReal(8ull * words);
+    VpNumber* unit = VpAllocReal(4);
+    if (b != nullptr && below != nullptr && square != nullptr && unit != nullptr) {
+        const int64_t e = y->exponent;
+        b->sign = 2;
+        b->Prec = words;
+        for (uint32_t i = 0; i < kept; ++i) b->frac[i] = static_cast<uint32_t>(word(i));
+        b->frac[kept] = k < 10 ? static_cast<uint32_t>(k * 1000) : 0;
+        b->frac[kept + 1] = 0;
+        const bool carried = k == 10 && IncrementAt(b, kept);
+        Settle(b, e + carried);
+        Mult(square, b, b, 0);
+        if (VpComp(square, x) <= 0) {
+            VpCopySigned(y, b, 1);
+        } else {
+            unit->frac[0] = 1;
+            unit->sign = 2;
+            Settle(unit, e - words + 1);
+            AddSub(below, b, unit, -1, 0);
+            VpCopySigned(y, below, 1);
+        }
+    }
+    VpFreeReal(b);
+    VpFreeReal(below);
+    VpFreeReal(square);
+    VpFreeReal(unit);
+}
+
+int32_t Sqrt(VpNumber* result, const VpNumber* x, int32_t n) {
     if (!IsFinite(x)) {
         if (IsZero(x) || x->sign == 3) {
-            VpCopySigned(y, x, 1);
-            return y->sign;
+            VpCopySigned(result, x, 1);
+            return result->sign;
         }
-        SetSpecial(y, 0);
+        SetSpecial(result, 0);
         return 0;
     }
     if (x->sign < 0) {
-        SetSpecial(y, 0);
+        SetSpecial(result, 0);
         return 0;
     }
     if (IsOne(x)) {
-        y->frac[0] = 1;
-        y->Prec = 1;
-        y->sign = 2;
-        y->exponent = 1;
+        result->frac[0] = 1;
+        result->Prec = 1;
+        result->sign = 2;
+        result->exponent = 1;
         return 2;
     }
     if (VpConstHalf == nullptr) VpInitConstants();
-    WorkRecords work(std::max(y->MaxPrec, x->MaxPrec));
+    const uint64_t P = static_cast<uint64_t>(result->MaxPrec) + 2;
+    WorkRecords work(P, std::max<uint64_t>(P, x->MaxPrec));
     if (!work.ok() || VpConstHalf == nullptr) return VP_E_NO_CONVERGENCE;
+    VpNumber* y = work.iterate;
     VpNumber* q = work.quotient;
     VpNumber* r = work.remainder;
 
@@ -86,10 +138,9 @@ int32_t Sqrt(VpNumber* y, const VpNumber* x, int32_t n) {
     VpFromDouble(y, g);
     VpShiftExponent(y, W / 2);
 
-    const uint32_t P = y->MaxPrec;
     const uint32_t Q = q->MaxPrec;
-    const uint64_t limit = std::max<uint64_t>(100, 5ull * P);
-    uint64_t precision = std::max(std::min<uint32_t>(4, P), y->Prec);
+    const uint64_t limit = std::max<uint64_t>(100, 5 * P);
+    uint64_t precision = std::max<uint64_t>(std::min<uint64_t>(4, P), y->Prec);
     bool converged = false;
     for (uint64_t step = 0; step < limit && IsFinite(y); ++step) {
         const uint64_t t = precision + 4;
@@ -116,17 +167,20 @@ int32_t Sqrt(VpNumber* y, const VpNumber* x, int32_t n) {
         }
         AddSub(r, q, y, 1, 0);
         VpCopySigned(y, r, 1);
-        // Converged once the correction lies below y's last words at full precision.
-        if (full && IsFinite(y) && static_cast<int64_t>(q->exponent) < static_cast<int64_t>(y->exponent) - P + 2) {
+        // Converged once the correction lies below y's last words at full
+        // precision (the guard words keep the result's own last word exact).
+        if (full && IsFinite(y) && static_cast<int64_t>(q->exponent) < static_cast<int64_t>(y->exponent) - static_cast<int64_t>(P) + 2) {
             converged = true;
             break;
         }
     }
-    y->MaxPrec = P;
+    y->MaxPrec = static_cast<uint32_t>(P);
     if (y->sign < 0) y->sign = static_cast<int16_t>(-y->sign);
     VpNormalize(y);
-    if (n > 0 && IsFinite(y)) LeftRound(y, RoundMode(), n);
-    return converged ? static_cast<int32_t>(y->sign) : static_cast<int32_t>(VP_E_NO_CONVERGENCE);
+    if (converged) SettleFirstDroppedDigit(y, x, static_cast<uint32_t>(P - 2));
+    VpCopySigned(result, y, 1);
+    if (n > 0 && IsFinite(result)) LeftRound(result, RoundMode(), n);
+    return converged ? static_cast<int32_t>(result->sign) : static_cast<int32_t>(VP_E_NO_CONVERGENCE);
 }
 
 }  // namespace
