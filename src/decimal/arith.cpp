@@ -9,7 +9,9 @@
 // L's + 1. Carries and borrows from every position past the first dropped one
 // are taken into it before it decides the rounding.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "decimal/decimal.hpp"
 
@@ -61,28 +63,54 @@ struct Frame {
         }
     }
 
+    // Positions 0..n-1 of |L| +- |S| into out, taking in `carry` (+1 carry,
+    // -1 borrow) from the positions after n-1.
+    template <bool kAdd>
+    void Combine(uint32_t* out, uint64_t n, int64_t carry) const {
+        out[0] = 0;
+        const uint64_t l_end = std::min(pL, n - 1);  // L's words at 1..l_end
+        std::memcpy(out + 1, L->frac, sizeof(uint32_t) * l_end);
+        std::fill(out + 1 + l_end, out + n, 0u);
+        auto step = [&](uint64_t p, int64_t w) {
+            int64_t v = static_cast<int64_t>(out[p]) + carry + (kAdd ? w : -w);
+            if (kAdd) {
+                carry = v >= kBase ? 1 : 0;
+                v -= carry * kBase;
+            } else {
+                carry = v < 0 ? -1 : 0;
+                v -= carry * kBase;
+            }
+            out[p] = static_cast<uint32_t>(v);
+        };
+        const uint64_t s_lo = s + 1, s_hi = std::min(s + pS, n - 1);  // S's words in the window
+        if (s_lo > s_hi) {
+            for (uint64_t p = n; p-- > 0 && carry != 0;) step(p, 0);
+            return;
+        }
+        for (uint64_t p = n - 1; p > s_hi && carry != 0; --p) step(p, 0);
+        const uint32_t* sw = S->frac;
+        for (uint64_t p = s_hi + 1; p-- > s_lo;) step(p, sw[p - s_lo]);
+        for (uint64_t p = s_lo; p-- > 0 && carry != 0;) step(p, 0);
+    }
+
     // Positions d..0 of |L| +- |S| with the tail's carry or borrow taken in;
     // positions 0..d-1 go to out, position d is returned.
     uint32_t Compute(uint32_t* out, uint64_t d, bool add) const {
-        int64_t carry = add ? TailCarry(d) : -TailBorrow(d);
-        uint32_t dropped = 0;
-        for (uint64_t p = d + 1; p-- > 0;) {
-            int64_t v = static_cast<int64_t>(Lw(p)) + carry + (add ? Sw(p) : -static_cast<int64_t>(Sw(p)));
-            if (add) {
-                carry = v / kBase;
-                v %= kBase;
-            } else if (v < 0) {
-                v += kBase;
-                carry = -1;
-            } else {
-                carry = 0;
-            }
-            if (p == d)
-                dropped = static_cast<uint32_t>(v);
-            else
-                out[p] = static_cast<uint32_t>(v);
+        int64_t v = static_cast<int64_t>(Lw(d)) + (add ? static_cast<int64_t>(Sw(d)) + TailCarry(d)
+                                                       : -static_cast<int64_t>(Sw(d)) - TailBorrow(d));
+        int64_t carry = 0;
+        if (v >= kBase) {
+            v -= kBase;
+            carry = 1;
+        } else if (v < 0) {
+            v += kBase;
+            carry = -1;
         }
-        return dropped;
+        if (add)
+            Combine<true>(out, d, carry);
+        else
+            Combine<false>(out, d, carry);
+        return static_cast<uint32_t>(v);
     }
 };
 
@@ -158,7 +186,39 @@ void LongDivision(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b
             ++cw[i - 1];
         }
     };
-    const uint64_t end = std::min(MC, MR - 1);
+    if (MR >= MC + pb) {
+        // The divisor fits the remainder frame at every quotient position, so
+        // the loop below would end with the quotient truncated after c[MC-1]:
+        // compute that directly, one digit per position.
+        const uint64_t B2 = static_cast<uint64_t>(bw[0]) * kBase + (pb > 1 ? bw[1] : 0);
+        for (uint64_t j = 1; j < MC; ++j) {
+            const uint64_t top = (static_cast<uint64_t>(rw[j - 1]) * kBase + rw[j]) * kBase + (j + 1 < MR ? rw[j + 1] : 0);
+            uint64_t q = std::min<uint64_t>(top / B2, kBase - 1);  // at most two too large
+            if (q == 0) continue;
+            int64_t carry = 0;
+            for (uint64_t k = pb; k-- > 0;) {
+                const int64_t v = static_cast<int64_t>(rw[j + k]) - static_cast<int64_t>(q * bw[k]) + carry;
+                int64_t w = v % kBase;
+                if (w < 0) w += kBase;
+                carry = (v - w) / kBase;
+                rw[j + k] = static_cast<uint32_t>(w);
+            }
+            int64_t head = static_cast<int64_t>(rw[j - 1]) + carry;
+            while (head < 0) {  // too large: add b back
+                --q;
+                int64_t up = 0;
+                for (uint64_t k = pb; k-- > 0;) {
+                    const int64_t v = static_cast<int64_t>(rw[j + k]) + bw[k] + up;
+                    up = v >= kBase ? 1 : 0;
+                    rw[j + k] = static_cast<uint32_t>(v - up * kBase);
+                }
+                head += up;
+            }
+            rw[j - 1] = static_cast<uint32_t>(head);
+            cw[j] = static_cast<uint32_t>(q);
+        }
+    }
+    const uint64_t end = MR >= MC + pb ? 0 : std::min(MC, MR - 1);
     for (uint64_t j = 1; j < end;) {
         if (rw[j] == 0) {
             ++j;
@@ -198,24 +258,77 @@ void LongDivision(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b
     Settle(r, static_cast<int64_t>(a->exponent) + 1);
 }
 
-// c = a * b for finite operands, exact: partial products summed per column
-// in 64 bits, one carry per column.
+// Limbs of base 10^8 made of word pairs: a product of two limbs stays below
+// 10^16, so a column of up to kMaxLimbs of them fits 64 bits.
+constexpr uint64_t kLimbBase = uint64_t{kBase} * kBase;
+constexpr uint64_t kMaxLimbs = 1800;
+constexpr uint64_t kStackLimbs = 256;
+
+void ToLimbs(const VpNumber* x, uint64_t* limbs, uint64_t n) {
+    for (uint64_t m = 0; m < n; ++m) {
+        const uint64_t i = 2 * m;
+        limbs[m] = static_cast<uint64_t>(x->frac[i]) * kBase + (i + 1 < x->Prec ? x->frac[i + 1] : 0);
+    }
+}
+
+// Columns of limb products, carried once from the least significant; limb k
+// holds the words at positions 2k+2 and 2k+3, the final carry positions 0
+// and 1 (a_i * b_j lands at i + j + 1).
+bool LimbProduct(uint32_t* cw, uint64_t pc, const VpNumber* a, const VpNumber* b) {
+    const uint64_t na = (a->Prec + 1) / 2, nb = (b->Prec + 1) / 2, np = na + nb - 1;
+    if (na == 0 || nb == 0 || std::min(na, nb) > kMaxLimbs) return false;
+    uint64_t stack[3 * kStackLimbs];
+    std::unique_ptr<uint64_t[], decltype(&std::free)> heap(nullptr, &std::free);
+    uint64_t* al = stack;
+    if (na + nb + np > 3 * kStackLimbs) {
+        heap.reset(static_cast<uint64_t*>(std::malloc(sizeof(uint64_t) * (na + nb + np))));
+        if (heap == nullptr) return false;
+        al = heap.get();
+    }
+    uint64_t* bl = al + na;
+    uint64_t* acc = bl + nb;
+    ToLimbs(a, al, na);
+    ToLimbs(b, bl, nb);
+    std::fill(acc, acc + np, uint64_t{0});
+    for (uint64_t m = 0; m < na; ++m) {
+        const uint64_t am = al[m];
+        uint64_t* row = acc + m;
+        for (uint64_t n = 0; n < nb; ++n) row[n] += am * bl[n];
+    }
+    uint64_t carry = 0;
+    for (uint64_t k = np; k-- > 0;) {
+        const uint64_t v = acc[k] + carry;
+        const uint64_t limb = v % kLimbBase;
+        carry = v / kLimbBase;
+        const uint64_t hi = 2 * k + 2, lo = 2 * k + 3;  // past pc only padding zeros
+        if (hi < pc) cw[hi] = static_cast<uint32_t>(limb / kBase);
+        if (lo < pc) cw[lo] = static_cast<uint32_t>(limb % kBase);
+    }
+    cw[0] = static_cast<uint32_t>(carry / kBase);
+    cw[1] = static_cast<uint32_t>(carry % kBase);
+    return true;
+}
+
+// c = a * b for finite operands, exact.
 void Product(VpNumber* c, const VpNumber* a, const VpNumber* b) {
     const uint64_t pa = a->Prec, pb = b->Prec, pc = pa + pb;
-    const uint32_t* aw = a->frac;
-    const uint32_t* bw = b->frac;
     uint32_t* cw = c->frac;
-    uint64_t carry = 0;
-    for (uint64_t k = pc - 1; k >= 1; --k) {  // a_i * b_j lands at i + j + 1
-        const uint64_t sum_index = k - 1;
-        const uint64_t lo = sum_index >= pb ? sum_index - (pb - 1) : 0;
-        const uint64_t hi = std::min(pa - 1, sum_index);
-        uint64_t sum = carry;
-        for (uint64_t i = lo; i <= hi; ++i) sum += static_cast<uint64_t>(aw[i]) * bw[sum_index - i];
-        cw[k] = static_cast<uint32_t>(sum % kBase);
-        carry = sum / kBase;
+    if (!LimbProduct(cw, pc, a, b)) {
+        // One column at a time, without scratch.
+        const uint32_t* aw = a->frac;
+        const uint32_t* bw = b->frac;
+        uint64_t carry = 0;
+        for (uint64_t k = pc - 1; k >= 1; --k) {
+            const uint64_t sum_index = k - 1;
+            const uint64_t lo = sum_index >= pb ? sum_index - (pb - 1) : 0;
+            const uint64_t hi = std::min(pa - 1, sum_index);
+            uint64_t sum = carry;
+            for (uint64_t i = lo; i <= hi; ++i) sum += static_cast<uint64_t>(aw[i]) * bw[sum_index - i];
+            cw[k] = static_cast<uint32_t>(sum % kBase);
+            carry = sum / kBase;
+        }
+        cw[0] = static_cast<uint32_t>(carry);
     }
-    cw[0] = static_cast<uint32_t>(carry);
     c->Prec = static_cast<uint32_t>(pc);
     Settle(c, static_cast<int64_t>(a->exponent) + b->exponent);
 }
@@ -385,7 +498,7 @@ ZEL_API int32_t VpAddSub(VpNumber* c, const VpNumber* a, const VpNumber* b, int3
 }
 
 ZEL_API int32_t VpMult(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t n) {
-    if (!Checked(c, a, b, true)) return 0;
+    if (!Checked(c, a, b, false)) return 0;
     DistinctOperands in(a, b, c, nullptr);
     if (!in.ok()) return 0;
     return Mult(c, in.a(), in.b(), n);

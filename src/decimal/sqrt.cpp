@@ -1,5 +1,5 @@
 // Decimal square root by Newton iteration from a double-precision first
-// guess, raising the working precision four words a step, and the split of
+// guess, doubling the working precision each step, and the split of
 // a decimal into a double mantissa and a decimal exponent.
 #include <algorithm>
 #include <bit>
@@ -143,7 +143,8 @@ int32_t Sqrt(VpNumber* result, const VpNumber* x, int32_t n) {
     uint64_t precision = std::max<uint64_t>(std::min<uint64_t>(4, P), y->Prec);
     bool converged = false;
     for (uint64_t step = 0; step < limit && IsFinite(y); ++step) {
-        const uint64_t t = precision + 4;
+        // Each step doubles the correct words, so the working precision doubles.
+        const uint64_t t = 2 * precision + 4;
         q->MaxPrec = static_cast<uint32_t>(std::min<uint64_t>(2 * t + 2, Q));
         precision = std::min<uint64_t>(t, P);
         y->MaxPrec = static_cast<uint32_t>(precision);

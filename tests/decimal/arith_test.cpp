@@ -242,7 +242,7 @@ TEST(DecimalArith, BadRecordsGiveNaN) {
     EXPECT_EQ(VpDivd(c, nullptr, a, a, 0), 0);
     Num bad("3", 8);
     bad->frac[0] = 12345;  // not a base-10000 digit
-    EXPECT_EQ(VpMult(c, bad, a, 0), 0);
+    EXPECT_EQ(VpSqrt(c, bad, 0), 0);
     EXPECT_EQ(VpDivd(c, r, a, bad, 0), 0);
     // op is taken by its sign.
     Num x("2", 8), y("3", 8), z(8);
