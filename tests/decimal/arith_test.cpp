@@ -1,6 +1,8 @@
 // Addition, subtraction, multiplication, division with remainder and
 // comparison, with the special-operand tables.
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "decimal_test_util.hpp"
 
@@ -250,6 +252,61 @@ TEST(DecimalArith, BadRecordsGiveNaN) {
     EXPECT_EQ(Text(z), "-1");
     EXPECT_EQ(VpAddSub(z, x, y, 0, 0), 2);
     EXPECT_EQ(Text(z), " 5");
+}
+
+}  // namespace
+}  // namespace zel::decimal::test
+
+namespace zel::decimal::test {
+namespace {
+
+int SignOf2(int code) { return code > 0 ? 2 : -2; }
+
+// Whatever room the remainder has, a = q * b + r holds exactly, r keeps a's
+// sign and |q * b| never exceeds |a|; with room for the divisor at every
+// quotient position the quotient no longer depends on it.
+TEST(DecimalArith, DivisionIdentityForEveryRemainderSize) {
+    uint64_t state = 0x9E3779B97F4A7C15ull;
+    auto next = [&] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    auto random_number = [&](VpNumber* x, uint32_t words) {
+        x->Prec = words;
+        for (uint32_t k = 0; k < words; ++k) x->frac[k] = static_cast<uint32_t>(next() % 10000);
+        if (next() % 3 == 0) x->frac[0] = static_cast<uint32_t>(1 + next() % 3);  // small leading words
+        x->frac[0] = std::max<uint32_t>(x->frac[0], 1);
+        x->exponent = static_cast<int32_t>(next() % 7) - 3;
+        x->sign = next() % 2 ? 2 : -2;
+        VpNormalize(x);
+    };
+    for (int i = 0; i < 200; ++i) {
+        Num a(W(8)), b(W(8));
+        random_number(a, 1 + static_cast<uint32_t>(next() % 8));
+        random_number(b, 1 + static_cast<uint32_t>(next() % 8));
+        if (IsOne(b.get())) continue;
+        const uint32_t qwords = 3 + static_cast<uint32_t>(next() % 6);
+        std::string settled;
+        for (uint32_t rwords = a->Prec + 1; rwords <= a->Prec + b->Prec + qwords + 1; ++rwords) {
+            Num q(W(qwords)), r(W(rwords)), p(200), s(200);
+            const int32_t code = VpDivd(q, r, a, b, 0);
+            ASSERT_EQ(code, IsZero(q.get()) ? q->sign : SignOf2(a->sign * b->sign));
+            ASSERT_GE(VpMult(p, q, b, 0), -3);
+            VpAddSub(s, p, r, 1, 0);
+            EXPECT_EQ(VpComp(s, a), 0) << Text(a) << " / " << Text(b) << " rwords " << rwords;
+            EXPECT_TRUE(IsZero(r.get()) || (r->sign > 0) == (a->sign > 0));
+            VpValueType(p, 1);
+            Num abs_a(W(8));
+            VpCopySigned(abs_a, a, a->sign);
+            EXPECT_LE(VpComp(p, abs_a), 0);
+            if (rwords >= qwords + b->Prec) {
+                if (settled.empty()) settled = Text(q);
+                EXPECT_EQ(Text(q), settled);
+            }
+        }
+    }
 }
 
 }  // namespace
