@@ -63,6 +63,23 @@ bool RoundsUp(int32_t mode, int sign, uint64_t d, bool last_kept_odd) {
     }
 }
 
+// The range rule: past the top x becomes the infinity of its sign (flag 1),
+// past the bottom the zero of its sign (flag 4); returns that flag, else 0.
+int OutOfRange(VpNumber* x, int64_t exponent) {
+    const int zero = x->sign > 0 ? 1 : -1;
+    if (exponent > kMaxExponent) {
+        SetSpecial(x, 3 * zero);
+        x->flag = VP_FLAG_OVERFLOW;
+        return VP_FLAG_OVERFLOW;
+    }
+    if (exponent < kMinExponent) {
+        SetSpecial(x, zero);
+        x->flag = VP_FLAG_UNDERFLOW;
+        return VP_FLAG_UNDERFLOW;
+    }
+    return 0;
+}
+
 int Settle(VpNumber* x, int64_t exponent) {
     if (!IsFinite(x)) {
         SetSpecial(x, x->sign);
@@ -78,16 +95,7 @@ int Settle(VpNumber* x, int64_t exponent) {
     uint32_t lead = 0;
     while (x->frac[lead] == 0) ++lead;
     exponent -= lead;
-    if (exponent > kMaxExponent) {
-        SetSpecial(x, 3 * zero);
-        x->flag = VP_FLAG_OVERFLOW;
-        return 0;
-    }
-    if (exponent < kMinExponent) {
-        SetSpecial(x, zero);
-        x->flag = VP_FLAG_UNDERFLOW;
-        return 0;
-    }
+    if (OutOfRange(x, exponent) != 0) return 0;
     if (lead > 0) std::memmove(x->frac, x->frac + lead, sizeof(uint32_t) * (last - lead));
     x->Prec = last - lead;
     x->exponent = static_cast<int32_t>(exponent);
@@ -107,19 +115,9 @@ bool IncrementAt(VpNumber* x, uint32_t pos) {
 
 int VpShiftExponent(VpNumber* x, int64_t delta) {
     const int64_t n = static_cast<int64_t>(x->exponent) + delta;
-    const int zero = x->sign > 0 ? 1 : -1;
-    if (n > kMaxExponent) {
-        SetSpecial(x, 3 * zero);
-        x->flag = VP_FLAG_OVERFLOW;
-        return 1;
-    }
-    if (n < kMinExponent) {
-        SetSpecial(x, zero);
-        x->flag = VP_FLAG_UNDERFLOW;
-        return 4;
-    }
-    x->exponent = static_cast<int32_t>(n);
-    return 1;
+    const int flag = OutOfRange(x, n);
+    if (flag == 0) x->exponent = static_cast<int32_t>(n);
+    return flag == VP_FLAG_UNDERFLOW ? 4 : 1;
 }
 
 int VpNormalize(VpNumber* x) { return Settle(x, x->exponent); }

@@ -266,13 +266,7 @@ int SignOf2(int code) { return code > 0 ? 2 : -2; }
 // sign and |q * b| never exceeds |a|; with room for the divisor at every
 // quotient position the quotient no longer depends on it.
 TEST(DecimalArith, DivisionIdentityForEveryRemainderSize) {
-    uint64_t state = 0x9E3779B97F4A7C15ull;
-    auto next = [&] {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    };
+    XorShift next{0x9E3779B97F4A7C15ull};
     auto random_number = [&](VpNumber* x, uint32_t words) {
         x->Prec = words;
         for (uint32_t k = 0; k < words; ++k) x->frac[k] = static_cast<uint32_t>(next() % 10000);

@@ -50,4 +50,15 @@ private:
 // The digit count that VpAllocReal turns into exactly `words` words.
 inline uint64_t W(uint32_t words) { return 4ull * (words - 1); }
 
+// A small deterministic generator for randomized cases.
+struct XorShift {
+    uint64_t state;
+    uint64_t operator()() {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    }
+};
+
 }  // namespace zel::decimal::test

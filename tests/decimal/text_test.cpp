@@ -181,13 +181,7 @@ TEST(DecimalText, ShortDescriptorsStopAtTheirEnd) {
 
 // Text written and read back gives the same number, across random values.
 TEST(DecimalText, RoundTripsThroughText) {
-    uint64_t state = 88172645463325252ull;
-    auto next = [&] {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    };
+    XorShift next{88172645463325252ull};
     for (int i = 0; i < 300; ++i) {
         Num x(W(6)), y(W(20));  // leading zeros of fixed text take word places
         x->Prec = 1 + next() % 6;
