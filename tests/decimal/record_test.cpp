@@ -223,3 +223,48 @@ TEST(DecimalRecord, ConstantHalfMadeAtLoad) {
 
 }  // namespace
 }  // namespace zel::decimal::test
+
+namespace zel::decimal::test {
+namespace {
+
+// Rounding positions far outside the 32-bit range of nf + 4 * exponent.
+TEST(DecimalRecord, RoundingPositionsDoNotWrap) {
+    struct Case {
+        int32_t exponent, mode, nf;
+        int sign;
+        uint16_t flag;
+    } cases[] = {
+        {static_cast<int32_t>(kMaxExponent), 3, INT32_MAX, 2, 0},  // nothing dropped
+        {static_cast<int32_t>(kMinExponent), 3, INT32_MIN, 1, 0},  // rounds to zero
+        {static_cast<int32_t>(kMinExponent), 5, INT32_MIN, 3, VP_FLAG_OVERFLOW},  // one unit at 10^2147483648
+        {static_cast<int32_t>(kMinExponent), 6, INT32_MIN, 1, 0},
+        {-5, 5, INT32_MIN, 3, VP_FLAG_OVERFLOW},
+    };
+    for (const Case& c : cases) {
+        Num x("0.5", 8);
+        x->exponent = c.exponent;
+        VpMidRound(x, c.mode, c.nf);
+        EXPECT_EQ(x->sign, c.sign) << c.exponent << " " << c.mode << " " << c.nf;
+        EXPECT_EQ(x->flag, c.flag) << c.exponent << " " << c.mode << " " << c.nf;
+    }
+    Num y("123.456", 20);
+    y->exponent = static_cast<int32_t>(kMinExponent);
+    VpLeftRound(y, 3, INT32_MAX);
+    EXPECT_EQ(VpDigits(y), 6);
+    VpLeftRound(y, 3, 2);
+    EXPECT_EQ(VpDigits(y), 2);
+    EXPECT_EQ(y->exponent, kMinExponent);
+}
+
+// Sizes of texts longer than 32 bits can count.
+TEST(DecimalRecord, FixedSizeQueryAtTheTopOfTheRange) {
+    Num x("1", 8);
+    x->exponent = static_cast<int32_t>(kMaxExponent);
+    EXPECT_EQ(VpToString(x, " F,", nullptr), 10 + 4 * (static_cast<uint64_t>(kMaxExponent) - 1));
+    EXPECT_EQ(VpToString(x, " F,3", nullptr), (10 + 4 * (static_cast<uint64_t>(kMaxExponent) - 1)) * 4 / 3);
+    x->exponent = static_cast<int32_t>(kMinExponent);
+    EXPECT_EQ(VpToString(x, " F,", nullptr), 10 + 4 * static_cast<uint64_t>(-kMinExponent));
+}
+
+}  // namespace
+}  // namespace zel::decimal::test
