@@ -195,15 +195,17 @@ void LongDivision(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b
             const uint64_t top = (static_cast<uint64_t>(rw[j - 1]) * kBase + rw[j]) * kBase + (j + 1 < MR ? rw[j + 1] : 0);
             uint64_t q = std::min<uint64_t>(top / B2, kBase - 1);  // at most two too large
             if (q == 0) continue;
-            int64_t carry = 0;
+            // r - q * b word by word; the offset keeps each step in unsigned
+            // 32-bit range, so one cheap division gives digit and borrow.
+            constexpr uint32_t kOffset = kBase * (kBase + 1);
+            uint32_t borrow = 0;  // as a multiple of kBase, minus the offset's
             for (uint64_t k = pb; k-- > 0;) {
-                const int64_t v = static_cast<int64_t>(rw[j + k]) - static_cast<int64_t>(q * bw[k]) + carry;
-                int64_t w = v % kBase;
-                if (w < 0) w += kBase;
-                carry = (v - w) / kBase;
-                rw[j + k] = static_cast<uint32_t>(w);
+                const uint32_t v = rw[j + k] + kOffset - static_cast<uint32_t>(q) * bw[k] - borrow;
+                const uint32_t high = v / kBase;
+                rw[j + k] = v - high * kBase;
+                borrow = kBase + 1 - high;
             }
-            int64_t head = static_cast<int64_t>(rw[j - 1]) + carry;
+            int64_t head = static_cast<int64_t>(rw[j - 1]) - borrow;
             while (head < 0) {  // too large: add b back
                 --q;
                 int64_t up = 0;
@@ -277,32 +279,29 @@ void ToLimbs(const VpNumber* x, uint64_t* limbs, uint64_t n) {
 bool LimbProduct(uint32_t* cw, uint64_t pc, const VpNumber* a, const VpNumber* b) {
     const uint64_t na = (a->Prec + 1) / 2, nb = (b->Prec + 1) / 2, np = na + nb - 1;
     if (na == 0 || nb == 0 || std::min(na, nb) > kMaxLimbs) return false;
-    uint64_t stack[3 * kStackLimbs];
+    uint64_t stack[2 * kStackLimbs];
     std::unique_ptr<uint64_t[], decltype(&std::free)> heap(nullptr, &std::free);
     uint64_t* al = stack;
-    if (na + nb + np > 3 * kStackLimbs) {
-        heap.reset(static_cast<uint64_t*>(std::malloc(sizeof(uint64_t) * (na + nb + np))));
+    if (na + nb > 2 * kStackLimbs) {
+        heap.reset(static_cast<uint64_t*>(std::malloc(sizeof(uint64_t) * (na + nb))));
         if (heap == nullptr) return false;
         al = heap.get();
     }
     uint64_t* bl = al + na;
-    uint64_t* acc = bl + nb;
     ToLimbs(a, al, na);
     ToLimbs(b, bl, nb);
-    std::fill(acc, acc + np, uint64_t{0});
-    for (uint64_t m = 0; m < na; ++m) {
-        const uint64_t am = al[m];
-        uint64_t* row = acc + m;
-        for (uint64_t n = 0; n < nb; ++n) row[n] += am * bl[n];
-    }
+    // Column by column from the least significant, the sum in a register and
+    // the carry taken along.
     uint64_t carry = 0;
     for (uint64_t k = np; k-- > 0;) {
-        const uint64_t v = acc[k] + carry;
-        const uint64_t limb = v % kLimbBase;
-        carry = v / kLimbBase;
-        const uint64_t hi = 2 * k + 2, lo = 2 * k + 3;  // past pc only padding zeros
-        if (hi < pc) cw[hi] = static_cast<uint32_t>(limb / kBase);
-        if (lo < pc) cw[lo] = static_cast<uint32_t>(limb % kBase);
+        const uint64_t lo = k >= nb ? k - (nb - 1) : 0, hi = std::min(na - 1, k);
+        uint64_t sum = carry;
+        for (uint64_t m = lo; m <= hi; ++m) sum += al[m] * bl[k - m];
+        const uint64_t limb = sum % kLimbBase;
+        carry = sum / kLimbBase;
+        const uint64_t high = 2 * k + 2, low = 2 * k + 3;  // past pc only padding zeros
+        if (high < pc) cw[high] = static_cast<uint32_t>(limb / kBase);
+        if (low < pc) cw[low] = static_cast<uint32_t>(limb % kBase);
     }
     cw[0] = static_cast<uint32_t>(carry / kBase);
     cw[1] = static_cast<uint32_t>(carry % kBase);
