@@ -147,6 +147,81 @@ void SumOrDifference(VpNumber* c, const VpNumber* L, const VpNumber* S, bool add
     RoundAt(c, c->Prec, c->frac[M - 1], dropped, e);
 }
 
+// Floor-normalises words of any sign in place, from the last; returns the
+// carry out of word 0.
+int64_t NormalizeSigned(int64_t* w, uint64_t n) {
+    int64_t carry = 0;
+    for (uint64_t k = n; k-- > 0;) {
+        const int64_t v = w[k] + carry;
+        carry = v >= 0 ? static_cast<int64_t>(static_cast<uint64_t>(v) / kBase)
+                       : -static_cast<int64_t>((static_cast<uint64_t>(-v) + kBase - 1) / kBase);
+        w[k] = v - carry * kBase;
+    }
+    return carry;
+}
+
+// The quotient truncated after c[mc-1] and its remainder, for a remainder
+// frame that holds b at every quotient position (the dividend already in
+// rw[1..], c cleared). Each digit is estimated in floating point from the
+// top of a remainder whose words are left unnormalised, so the subtraction
+// carries nothing; estimates off by one are absorbed by the next position,
+// and the last one is settled against the exact remainder. False when the
+// scratch cannot be had or the operands are too long for the estimates.
+bool TruncatedQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, const uint32_t* bw, uint64_t pb) {
+    if (pb > 100000 || mr > 4000000) return false;
+    // Words from mc + pb on are never touched: they stay the dividend's digits.
+    const uint64_t n = std::min(mr, mc + pb + 2);
+    constexpr uint64_t kStackWords = 512;
+    int64_t stack[kStackWords];
+    std::unique_ptr<int64_t[], decltype(&std::free)> heap(nullptr, &std::free);
+    int64_t* R = stack;
+    if (n + mc > kStackWords) {
+        heap.reset(static_cast<int64_t*>(std::malloc(sizeof(int64_t) * (n + mc))));
+        if (heap == nullptr) return false;
+        R = heap.get();
+    }
+    int64_t* Q = R + n;
+    for (uint64_t k = 0; k < n; ++k) R[k] = rw[k];
+    std::fill(Q, Q + mc, int64_t{0});
+    const double B = bw[0] + (pb > 1 ? bw[1] * 1e-4 : 0.0) + (pb > 2 ? bw[2] * 1e-8 : 0.0);
+    for (uint64_t j = 1; j < mc; ++j) {
+        R[j] += R[j - 1] * kBase;  // fold the word above into this position
+        R[j - 1] = 0;
+        const double top = static_cast<double>(R[j]) + static_cast<double>(R[j + 1]) * 1e-4 +
+                           (j + 2 < n ? static_cast<double>(R[j + 2]) * 1e-8 : 0.0);
+        const double estimate = top / B;
+        auto q = static_cast<int64_t>(estimate);  // toward zero, then down
+        if (static_cast<double>(q) > estimate) --q;
+        if (q == 0) continue;
+        int64_t* row = R + j;
+        for (uint64_t k = 0; k < pb; ++k) row[k] -= q * static_cast<int64_t>(bw[k]);
+        Q[j] = q;
+    }
+    // Settle the last digit: 0 <= remainder < b at position mc-1.
+    const uint64_t last = mc - 1;
+    int64_t top = 0;  // the carries out of word 0 so far
+    auto where = [&]() -> int {  // -1 below zero, 0 in range, 1 at least b
+        top += NormalizeSigned(R, n);
+        if (top != 0) return top < 0 ? -1 : 1;
+        for (uint64_t k = 0; k < last; ++k)
+            if (R[k] != 0) return 1;
+        for (uint64_t k = 0; k < pb; ++k)
+            if (R[last + k] != static_cast<int64_t>(bw[k])) return R[last + k] > static_cast<int64_t>(bw[k]) ? 1 : 0;
+        return 1;
+    };
+    int tries = 0;
+    for (int w = where(); w != 0; w = where()) {
+        if (++tries > 8) return false;  // estimates this far off: leave it to the word-by-word path
+        const int64_t step = w < 0 ? 1 : -1;  // add b back, or take it once more
+        for (uint64_t k = 0; k < pb; ++k) R[last + k] += step * static_cast<int64_t>(bw[k]);
+        Q[last] -= step;
+    }
+    if (NormalizeSigned(Q, mc) != 0) return false;
+    for (uint64_t k = 0; k < mc; ++k) cw[k] = static_cast<uint32_t>(Q[k]);
+    for (uint64_t k = 0; k < n; ++k) rw[k] = static_cast<uint32_t>(R[k]);
+    return true;
+}
+
 // Long division (a, b finite, b not of magnitude one, MaxPrec(r) > Prec(a)).
 void LongDivision(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b) {
     const uint64_t MR = r->MaxPrec, MC = c->MaxPrec, pa = a->Prec, pb = b->Prec;
@@ -186,7 +261,10 @@ void LongDivision(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b
             ++cw[i - 1];
         }
     };
-    if (MR >= MC + pb) {
+    const bool exact_regime = MR >= MC + pb;
+    if (exact_regime && TruncatedQuotient(cw, MC, rw, MR, bw, pb)) {
+        // done
+    } else if (exact_regime) {
         // The divisor fits the remainder frame at every quotient position, so
         // the loop below would end with the quotient truncated after c[MC-1]:
         // compute that directly, one digit per position.

@@ -145,7 +145,8 @@ int32_t Sqrt(VpNumber* result, const VpNumber* x, int32_t n) {
     for (uint64_t step = 0; step < limit && IsFinite(y); ++step) {
         // Each step doubles the correct words, so the working precision doubles.
         const uint64_t t = 2 * precision + 4;
-        q->MaxPrec = static_cast<uint32_t>(std::min<uint64_t>(2 * t + 2, Q));
+        // The quotient needs y's words and a few guard words, not more.
+        q->MaxPrec = static_cast<uint32_t>(std::min<uint64_t>(std::min<uint64_t>(t, P) + 4, Q));
         precision = std::min<uint64_t>(t, P);
         y->MaxPrec = static_cast<uint32_t>(precision);
         Divd(q, r, x, y, 0);
