@@ -147,6 +147,8 @@ void SumOrDifference(VpNumber* c, const VpNumber* L, const VpNumber* S, bool add
     RoundAt(c, c->Prec, c->frac[M - 1], dropped, e);
 }
 
+}  // namespace
+
 // Floor-normalises words of any sign in place, from the last; returns the
 // carry out of word 0.
 int64_t NormalizeSigned(int64_t* w, uint64_t n) {
@@ -222,6 +224,43 @@ bool TruncatedQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, con
     return true;
 }
 
+// The same quotient as TruncatedQuotient, one normalised digit at a time:
+// estimated from three remainder words and two divisor words (at most two
+// too large), subtracted with borrows, added back while too large.
+void DigitByDigitQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, const uint32_t* bw, uint64_t pb) {
+    const uint64_t B2 = static_cast<uint64_t>(bw[0]) * kBase + (pb > 1 ? bw[1] : 0);
+    for (uint64_t j = 1; j < mc; ++j) {
+        const uint64_t top = (static_cast<uint64_t>(rw[j - 1]) * kBase + rw[j]) * kBase + (j + 1 < mr ? rw[j + 1] : 0);
+        uint64_t q = std::min<uint64_t>(top / B2, kBase - 1);
+        if (q == 0) continue;
+        // The offset keeps each step in unsigned 32-bit range, so one cheap
+        // division gives digit and borrow.
+        constexpr uint32_t kOffset = kBase * (kBase + 1);
+        uint32_t borrow = 0;
+        for (uint64_t k = pb; k-- > 0;) {
+            const uint32_t v = rw[j + k] + kOffset - static_cast<uint32_t>(q) * bw[k] - borrow;
+            const uint32_t high = v / kBase;
+            rw[j + k] = v - high * kBase;
+            borrow = kBase + 1 - high;
+        }
+        int64_t head = static_cast<int64_t>(rw[j - 1]) - borrow;
+        while (head < 0) {
+            --q;
+            int64_t up = 0;
+            for (uint64_t k = pb; k-- > 0;) {
+                const int64_t v = static_cast<int64_t>(rw[j + k]) + bw[k] + up;
+                up = v >= kBase ? 1 : 0;
+                rw[j + k] = static_cast<uint32_t>(v - up * kBase);
+            }
+            head += up;
+        }
+        rw[j - 1] = static_cast<uint32_t>(head);
+        cw[j] = static_cast<uint32_t>(q);
+    }
+}
+
+namespace {
+
 // Long division (a, b finite, b not of magnitude one, MaxPrec(r) > Prec(a)).
 void LongDivision(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b) {
     const uint64_t MR = r->MaxPrec, MC = c->MaxPrec, pa = a->Prec, pb = b->Prec;
@@ -261,42 +300,11 @@ void LongDivision(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b
             ++cw[i - 1];
         }
     };
-    const bool exact_regime = MR >= MC + pb;
-    if (exact_regime && TruncatedQuotient(cw, MC, rw, MR, bw, pb)) {
-        // done
-    } else if (exact_regime) {
+    if (MR >= MC + pb) {
         // The divisor fits the remainder frame at every quotient position, so
-        // the loop below would end with the quotient truncated after c[MC-1]:
-        // compute that directly, one digit per position.
-        const uint64_t B2 = static_cast<uint64_t>(bw[0]) * kBase + (pb > 1 ? bw[1] : 0);
-        for (uint64_t j = 1; j < MC; ++j) {
-            const uint64_t top = (static_cast<uint64_t>(rw[j - 1]) * kBase + rw[j]) * kBase + (j + 1 < MR ? rw[j + 1] : 0);
-            uint64_t q = std::min<uint64_t>(top / B2, kBase - 1);  // at most two too large
-            if (q == 0) continue;
-            // r - q * b word by word; the offset keeps each step in unsigned
-            // 32-bit range, so one cheap division gives digit and borrow.
-            constexpr uint32_t kOffset = kBase * (kBase + 1);
-            uint32_t borrow = 0;  // as a multiple of kBase, minus the offset's
-            for (uint64_t k = pb; k-- > 0;) {
-                const uint32_t v = rw[j + k] + kOffset - static_cast<uint32_t>(q) * bw[k] - borrow;
-                const uint32_t high = v / kBase;
-                rw[j + k] = v - high * kBase;
-                borrow = kBase + 1 - high;
-            }
-            int64_t head = static_cast<int64_t>(rw[j - 1]) - borrow;
-            while (head < 0) {  // too large: add b back
-                --q;
-                int64_t up = 0;
-                for (uint64_t k = pb; k-- > 0;) {
-                    const int64_t v = static_cast<int64_t>(rw[j + k]) + bw[k] + up;
-                    up = v >= kBase ? 1 : 0;
-                    rw[j + k] = static_cast<uint32_t>(v - up * kBase);
-                }
-                head += up;
-            }
-            rw[j - 1] = static_cast<uint32_t>(head);
-            cw[j] = static_cast<uint32_t>(q);
-        }
+        // the trial steps below would end with the quotient truncated after
+        // c[MC-1]: compute that directly.
+        if (!TruncatedQuotient(cw, MC, rw, MR, bw, pb)) DigitByDigitQuotient(cw, MC, rw, MR, bw, pb);
     }
     const uint64_t end = MR >= MC + pb ? 0 : std::min(MC, MR - 1);
     for (uint64_t j = 1; j < end;) {

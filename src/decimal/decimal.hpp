@@ -76,6 +76,13 @@ int32_t AddSub(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t op, in
 int32_t Mult(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t n);
 int32_t Divd(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b, int32_t n);
 
+// Quotient kernels for a remainder frame rw (the dividend from rw[1], mr
+// words) that holds the divisor at every quotient position (mr >= mc + pb):
+// cw gets the quotient truncated after cw[mc-1], rw the remainder. The first
+// may decline (scratch or size) and then leaves both untouched.
+bool TruncatedQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, const uint32_t* bw, uint64_t pb);
+void DigitByDigitQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, const uint32_t* bw, uint64_t pb);
+
 void VpFromDouble(VpNumber* y, double v);
 
 }  // namespace zel::decimal

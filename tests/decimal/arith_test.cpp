@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "decimal_test_util.hpp"
 
@@ -300,6 +301,36 @@ TEST(DecimalArith, DivisionIdentityForEveryRemainderSize) {
                 EXPECT_EQ(Text(q), settled);
             }
         }
+    }
+}
+
+}  // namespace
+}  // namespace zel::decimal::test
+
+namespace zel::decimal::test {
+namespace {
+
+// The two quotient kernels agree word for word on random frames, divisors
+// with small and with all-9999 leading words among them.
+TEST(DecimalArith, QuotientKernelsAgree) {
+    XorShift next{0x243F6A8885A308D3ull};
+    for (int i = 0; i < 300; ++i) {
+        const uint64_t pa = 1 + next() % 40, pb = 1 + next() % 40, mc = 1 + next() % 40;
+        const uint64_t mr = std::max(pa + 1, mc + pb) + next() % 5;
+        std::vector<uint32_t> b(pb), r1(mr, 0), c1(mc, 0);
+        for (auto& w : b) w = static_cast<uint32_t>(next() % 10000);
+        switch (next() % 3) {
+            case 0: b[0] = 1 + static_cast<uint32_t>(next() % 3); break;
+            case 1: std::fill(b.begin(), b.end() - 1, 9999u); break;
+            default: b[0] = std::max<uint32_t>(b[0], 1); break;
+        }
+        for (uint64_t k = 1; k <= pa; ++k) r1[k] = static_cast<uint32_t>(next() % 10000);
+        if (next() % 2) std::fill(r1.begin() + 1, r1.begin() + 1 + static_cast<int64_t>(pa), 9999u);
+        std::vector<uint32_t> r2 = r1, c2 = c1;
+        ASSERT_TRUE(TruncatedQuotient(c1.data(), mc, r1.data(), mr, b.data(), pb));
+        DigitByDigitQuotient(c2.data(), mc, r2.data(), mr, b.data(), pb);
+        EXPECT_EQ(c1, c2) << i;
+        EXPECT_EQ(r1, r2) << i;
     }
 }
 
