@@ -547,8 +547,8 @@ public:
             b_ = own_b_ = VpClone(b);
     }
     ~DistinctOperands() {
-        VpFreeReal(own_a_);
-        VpFreeReal(own_b_);
+        if (own_a_ != nullptr) VpFreeReal(own_a_);
+        if (own_b_ != nullptr) VpFreeReal(own_b_);
     }
     DistinctOperands(const DistinctOperands&) = delete;
     DistinctOperands& operator=(const DistinctOperands&) = delete;
