@@ -99,10 +99,12 @@ ZEL_API int32_t VpComp(const VpNumber* a, const VpNumber* b);
 ZEL_API int32_t VpSqrt(VpNumber* y, const VpNumber* x, int32_t n);
 ZEL_API VpDoubleParts VpVtoD(const VpNumber* x);
 
-/* Text. VpFromString never writes into text. VpToString with out null
- * returns the buffer size the text needs; otherwise writes it and returns 0.
- * descriptor: [0] '+' for a '+' sign, [1] 'F' fixed form, [2] group
- * separator, [3..] group size. */
+/* Text. VpFromString never writes into text; null or malformed text gives
+ * -999 and leaves x as it was. VpToString with out null returns the buffer
+ * size the text needs (14 for a null record); otherwise writes the text and
+ * returns 0 (a null or damaged record is written as "NaN"). descriptor:
+ * [0] '+' for a '+' sign, [1] 'F' fixed form, [2] group separator, [3..]
+ * group size; it is read no further than its NUL. */
 ZEL_API int32_t VpFromString(VpNumber* x, const char* text);
 ZEL_API uint64_t VpToString(const VpNumber* x, const char* descriptor, char* out);
 
