@@ -352,45 +352,69 @@ constexpr uint64_t kLimbBase = uint64_t{kBase} * kBase;
 constexpr uint64_t kMaxLimbs = 1800;
 constexpr uint64_t kStackLimbs = 256;
 
-void ToLimbs(const VpNumber* x, uint64_t* limbs, uint64_t n) {
+void ToLimbs(const VpNumber* x, uint32_t* limbs, uint64_t n) {
     for (uint64_t m = 0; m < n; ++m) {
         const uint64_t i = 2 * m;
-        limbs[m] = static_cast<uint64_t>(x->frac[i]) * kBase + (i + 1 < x->Prec ? x->frac[i + 1] : 0);
+        limbs[m] = x->frac[i] * kBase + (i + 1 < x->Prec ? x->frac[i + 1] : 0);
     }
 }
 
-// Columns of limb products, carried once from the least significant; limb k
-// holds the words at positions 2k+2 and 2k+3, the final carry positions 0
-// and 1 (a_i * b_j lands at i + j + 1).
+// Rows of limb products summed into 64-bit columns (a widening multiply the
+// compiler turns into vector code), then carried once from the least
+// significant; limb k holds the words at positions 2k+2 and 2k+3, the final
+// carry positions 0 and 1 (a_i * b_j lands at i + j + 1).
 bool LimbProduct(uint32_t* cw, uint64_t pc, const VpNumber* a, const VpNumber* b) {
     const uint64_t na = (a->Prec + 1) / 2, nb = (b->Prec + 1) / 2, np = na + nb - 1;
     if (na == 0 || nb == 0 || std::min(na, nb) > kMaxLimbs) return false;
-    uint64_t stack[2 * kStackLimbs];
+    constexpr uint64_t kStack = 2 * kStackLimbs;
+    uint64_t stack[kStack];
     std::unique_ptr<uint64_t[], decltype(&std::free)> heap(nullptr, &std::free);
-    uint64_t* al = stack;
-    if (na + nb > 2 * kStackLimbs) {
-        heap.reset(static_cast<uint64_t*>(std::malloc(sizeof(uint64_t) * (na + nb))));
+    uint64_t* acc = stack;
+    const uint64_t words = np + (na + nb + 1) / 2;  // columns, then both limb rows as 32-bit halves
+    if (words > kStack) {
+        heap.reset(static_cast<uint64_t*>(std::malloc(sizeof(uint64_t) * words)));
         if (heap == nullptr) return false;
-        al = heap.get();
+        acc = heap.get();
     }
-    uint64_t* bl = al + na;
+    auto* al = reinterpret_cast<uint32_t*>(acc + np);
+    uint32_t* bl = al + na;
     ToLimbs(a, al, na);
     ToLimbs(b, bl, nb);
-    // Column by column from the least significant, the sum in a register and
-    // the carry taken along.
+    std::fill(acc, acc + np, uint64_t{0});
+    for (uint64_t m = 0; m < na; ++m) {
+        const uint64_t am = al[m];
+        uint64_t* row = acc + m;
+        for (uint64_t n = 0; n < nb; ++n) row[n] += am * bl[n];
+    }
+    // Carries without a long dependency chain: each pass moves every column's
+    // high part one column up at once, until all columns are below two limb
+    // bases; then one cheap serial pass finishes.
+    uint64_t top = 0;  // the limb above column 0
+    for (uint64_t largest = kLimbBase * 2; largest >= kLimbBase * 2;) {
+        largest = 0;
+        uint64_t high = acc[0] / kLimbBase;
+        top += high;
+        for (uint64_t k = 0; k < np; ++k) {
+            const uint64_t next = k + 1 < np ? acc[k + 1] / kLimbBase : 0;
+            acc[k] = acc[k] - high * kLimbBase + next;
+            largest = std::max(largest, acc[k]);
+            high = next;
+        }
+    }
     uint64_t carry = 0;
     for (uint64_t k = np; k-- > 0;) {
-        const uint64_t lo = k >= nb ? k - (nb - 1) : 0, hi = std::min(na - 1, k);
-        uint64_t sum = carry;
-        for (uint64_t m = lo; m <= hi; ++m) sum += al[m] * bl[k - m];
-        const uint64_t limb = sum % kLimbBase;
-        carry = sum / kLimbBase;
-        const uint64_t high = 2 * k + 2, low = 2 * k + 3;  // past pc only padding zeros
-        if (high < pc) cw[high] = static_cast<uint32_t>(limb / kBase);
-        if (low < pc) cw[low] = static_cast<uint32_t>(limb % kBase);
+        const uint64_t v = acc[k] + carry;
+        carry = v >= kLimbBase ? 1 : 0;
+        acc[k] = v - carry * kLimbBase;
     }
-    cw[0] = static_cast<uint32_t>(carry / kBase);
-    cw[1] = static_cast<uint32_t>(carry % kBase);
+    top += carry;
+    for (uint64_t k = 0; k < np; ++k) {
+        const uint64_t high = 2 * k + 2, low = 2 * k + 3;  // past pc only padding zeros
+        if (high < pc) cw[high] = static_cast<uint32_t>(acc[k] / kBase);
+        if (low < pc) cw[low] = static_cast<uint32_t>(acc[k] % kBase);
+    }
+    cw[0] = static_cast<uint32_t>(top / kBase);
+    cw[1] = static_cast<uint32_t>(top % kBase);
     return true;
 }
 
