@@ -30,9 +30,11 @@ const char* Name(Op op) {
 std::pair<std::string, std::string> Operands(int digits) {
     std::mt19937_64 rng(1234 + digits);
     auto make = [&](int point) {
-        std::string s(1, static_cast<char>('1' + rng() % 9));
-        for (int i = 1; i < digits; ++i) s += static_cast<char>('0' + rng() % 10);
-        s.insert(static_cast<size_t>(point), ".");
+        std::string s;
+        for (int i = 0; i < digits; ++i) {
+            if (i == point) s += '.';
+            s += static_cast<char>(i == 0 ? '1' + rng() % 9 : '0' + rng() % 10);
+        }
         return s;
     };
     return {make(digits / 2), make(digits / 3 + 1)};
