@@ -1,10 +1,93 @@
-/* libzel: linear algebra, LU family and BLAS-level products. */
+/* libzel: linear algebra, LU family and BLAS-level products.
+ *
+ * The LU family factors a square matrix in place (dense general, extended
+ * band, packed symmetric, Hermitian or triangular), solves with the factors
+ * and estimates the reciprocal condition number. The product wrappers compute
+ * matrix-vector, rank-update and matrix-matrix products on the caller's
+ * objects, which must already have their final sizes.
+ *
+ * Transpose codes, by absolute value: 2 transposed, 3 conjugate-transposed,
+ * anything else not transposed. A negative code also means a unit diagonal in
+ * ZelTpmv, ZelCsrmv and ZelCsrmm.
+ */
 #ifndef ZEL_LINALG_LU_H
 #define ZEL_LINALG_LU_H
 
 #include "zel_base.h"
 
 ZEL_EXTERN_C_BEGIN
+
+/* Options word of the LU family (whole-mask tests). 0 is plain LU with
+ * partial pivoting. For a dense general matrix the first of symmetric,
+ * Hermitian, upper, lower that holds decides; lower also selects the lower
+ * triangle for the symmetric and Hermitian factorisations. */
+enum {
+    ZEL_LU_SYMMETRIC = 0x1080100,
+    ZEL_LU_HERMITIAN = 0x1100100,
+    ZEL_LU_UPPER = 0x1020100,
+    ZEL_LU_LOWER = 0x1040100,
+    ZEL_LU_POSITIVE_DEFINITE = 0x12000000
+};
+
+/* The LU solver object. flags is the OR of the kind words of every matrix
+ * decomposed with it (ZelGetType reads it); status is the result of the last
+ * decomposition or solve. The sparse arrays belong to the sparse direct path. */
+typedef struct ZelLuSolver {
+    ZelTypeFlags flags;
+    int32_t status;
+    int32_t sparse_params[128];
+    void* sparse_handle[64];
+} ZelLuSolver;
+
+/* Result of ZelLuCondition (16 bytes, returned in xmm0 + xmm1): the
+ * reciprocal condition number and the status, both as doubles. */
+typedef struct ZelConditionResult {
+    double rcond;
+    double status;
+} ZelConditionResult;
+
+ZEL_LAYOUT_CHECK(offsetof(ZelLuSolver, flags) == 0);
+ZEL_LAYOUT_CHECK(offsetof(ZelLuSolver, status) == 4);
+ZEL_LAYOUT_CHECK(offsetof(ZelLuSolver, sparse_params) == 8);
+ZEL_LAYOUT_CHECK(offsetof(ZelLuSolver, sparse_handle) == 520);
+ZEL_LAYOUT_CHECK(sizeof(ZelLuSolver) == 1032);
+ZEL_LAYOUT_CHECK(offsetof(ZelConditionResult, rcond) == 0);
+ZEL_LAYOUT_CHECK(offsetof(ZelConditionResult, status) == 8);
+ZEL_LAYOUT_CHECK(sizeof(ZelConditionResult) == 16);
+
+/* LU family. b and x are vectors or dense general matrices (one right-hand
+ * side per column). LU and band LU factor a rows x columns matrix; the other
+ * factorisations, the solves and the estimates take a square one. The solves
+ * and estimates take the pivots the decomposition left: pivots no
+ * factorisation of that order could have written are refused with -8. */
+ZEL_API ZelLuSolver* ZelLuSolverAlloc(void);
+ZEL_API void ZelLuSolverFree(ZelLuSolver* solver);
+ZEL_API int32_t ZelLuDecomp(ZelLuSolver* solver, ZelMatrix* a, ZelVector* pivots, ZelVector* work, int32_t options);
+ZEL_API int32_t ZelLuSolve(ZelLuSolver* solver, ZelMatrix* a, void* b, void* x, ZelVector* pivots, void* reserved,
+                           int32_t trans, int32_t options);
+/* anorm < 0 selects the one-norm with |anorm|, otherwise the infinity norm. */
+ZEL_API ZelConditionResult ZelLuCondition(ZelLuSolver* solver, ZelMatrix* a, ZelVector* work, double anorm,
+                                          ZelVector* pivots, int32_t options);
+
+/* BLAS-level products. Results: 0 done, -2 missing object, -4 sizes disagree
+ * (ZelCsrGemv: -9 when y's length differs from A's rows), -6 an element type
+ * or storage kind the product does not take. */
+ZEL_API int32_t ZelGemv(ZelVector* y, ZelMatrix* a, ZelVector* x, int32_t t, double alphaRe, double alphaIm,
+                        double betaRe, double betaIm);
+ZEL_API int32_t ZelGbmv(ZelVector* y, ZelMatrix* a, ZelVector* x, int32_t t, double alphaRe, double alphaIm,
+                        double betaRe, double betaIm);
+ZEL_API int32_t ZelHpmv(ZelVector* y, ZelMatrix* a, ZelVector* x, const ZelComplex* alpha, const ZelComplex* beta);
+ZEL_API int32_t ZelDspmv(ZelVector* y, ZelMatrix* a, ZelVector* x, double alpha, double beta);
+ZEL_API int32_t ZelTpmv(ZelVector* x, ZelMatrix* a, int32_t t, int32_t unit);
+ZEL_API int32_t ZelLeMvv(ZelMatrix* a, ZelVector* x, ZelVector* y, double alphaRe, double alphaIm, int32_t conj);
+ZEL_API int32_t ZelGemm(ZelMatrix* c, ZelMatrix* a, ZelMatrix* b, int32_t tA, int32_t tB, double alphaRe,
+                        double alphaIm, double betaRe, double betaIm);
+ZEL_API int32_t ZelCsrGemv(ZelVector* y, ZelMatrix* a, ZelVector* x, int32_t t);
+ZEL_API int32_t ZelCsrSymv(ZelVector* y, ZelMatrix* a, ZelVector* x);
+ZEL_API int32_t ZelCsrmv(ZelVector* y, ZelMatrix* a, ZelVector* x, int32_t t, double alphaRe, double alphaIm,
+                         double betaRe, double betaIm);
+ZEL_API int32_t ZelCsrmm(ZelMatrix* c, ZelMatrix* a, ZelMatrix* b, int32_t t, double alphaRe, double alphaIm,
+                         double betaRe, double betaIm);
 
 ZEL_EXTERN_C_END
 

@@ -67,6 +67,12 @@ constexpr ObjectKind DecodeKind(uint32_t flags) {
 
 inline ObjectKind KindOf(const void* object) { return DecodeKind(*static_cast<const uint32_t*>(object)); }
 
+// DecodeKind reads an object without any element bit as integer; the
+// typed-array operations refuse such an object instead.
+constexpr bool HasKnownElem(uint32_t flags) {
+    return Has(flags, ZEL_DOUBLE) || Has(flags, ZEL_COMPLEX) || Has(flags, ZEL_INT);
+}
+
 // Element types as stored.
 template <ElemType> struct ElemOf;
 template <> struct ElemOf<ElemType::Int32> { using type = int32_t; };
