@@ -2,6 +2,7 @@
 // every pair of storage kinds, against a dense model read through the
 // getters. Elements are small integers, so the model's sums are exact.
 #include <cmath>
+#include <limits>
 
 #include "objects/access.hpp"
 #include "objects/dense_product.hpp"
@@ -363,6 +364,25 @@ TEST(MatrixOps, BlockedDenseProductKeepsTheSummationOrder) {
             }
         for (int e = 0; e < m * n; ++e) ASSERT_EQ(Bits(c[e]), Bits(ref[e])) << m << "x" << n << "x" << k << " @" << e;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A sparse matrix costs memory by its stored elements, so a row of 2^31 - 1
+// columns is cheap to make; its norms must not cost memory by the columns.
+TEST(MatrixOps, NormsOfAWideSparseMatrix) {
+    const int32_t wide = std::numeric_limits<int32_t>::max();
+    MatrixPtr m(ZelMatrixAlloc(1, wide, 0, 0, ZEL_SPARSE | ZEL_GENERAL | ZEL_DOUBLE));
+    ASSERT_NE(m, nullptr);
+    ZelMatrixSetDouble(m.get(), 2.0, 1, 3);
+    ZelMatrixSetDouble(m.get(), -5.0, 1, wide);
+    m->last_error = 0;
+    EXPECT_EQ(ZelGet1Norm(m.get()), 5.0);
+    EXPECT_EQ(m->last_error, ZEL_E_NOT_STORED);
+    EXPECT_EQ(ZelGetInfNorm(m.get()), 7.0);
+    EXPECT_EQ(ZelGetENorm(m.get()), std::sqrt(29.0));
 }
 
 }  // namespace
