@@ -371,13 +371,15 @@ TEST(MatrixOps, BlockedDenseProductKeepsTheSummationOrder) {
 namespace {
 
 // A sparse matrix costs memory by its stored elements, so a row of 2^31 - 1
-// columns is cheap to make; its norms must not cost memory by the columns.
+// columns is cheap to make and fill within its first capacity; its norms
+// must not cost memory by the columns either.
 TEST(MatrixOps, NormsOfAWideSparseMatrix) {
     const int32_t wide = std::numeric_limits<int32_t>::max();
     MatrixPtr m(ZelMatrixAlloc(1, wide, 0, 0, ZEL_SPARSE | ZEL_GENERAL | ZEL_DOUBLE));
     ASSERT_NE(m, nullptr);
-    ZelMatrixSetDouble(m.get(), 2.0, 1, 3);
-    ZelMatrixSetDouble(m.get(), -5.0, 1, wide);
+    ZelMatrixSetDouble(m.get(), 2.0, 1, 1);     // the stored diagonal
+    ZelMatrixSetDouble(m.get(), -5.0, 1, wide);  // fits the first capacity
+    ASSERT_EQ(m->count, 2);
     m->last_error = 0;
     EXPECT_EQ(ZelGet1Norm(m.get()), 5.0);
     EXPECT_EQ(m->last_error, ZEL_E_NOT_STORED);
