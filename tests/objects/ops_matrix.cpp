@@ -208,6 +208,30 @@ TEST(MatrixOps, HermitianIntoHermitianKeepsTheValues) {
     }
 }
 
+// Taking a complex general matrix into Hermitian storage keeps the real
+// part of the diagonal only, so that the sums, norms and the kit see the
+// matrix the getters show.
+TEST(MatrixOps, HermitianDestinationKeepsARealDiagonal) {
+    MatrixPtr g(ZelMatrixAlloc(2, 2, 0, 0, ZEL_DENSE | ZEL_GENERAL | ZEL_COMPLEX));
+    Set(g.get(), 1, 1, {1, 5});
+    Set(g.get(), 1, 2, {2, 3});
+    Set(g.get(), 2, 2, {4, -1});
+    const double inf = 4.0 + std::sqrt(13.0);
+    for (uint32_t storage : {ZEL_DENSE, ZEL_SPARSE}) {
+        MatrixPtr h(ZelMatrixAlloc(2, 2, 0, 0, storage | ZEL_HERMITIAN | ZEL_COMPLEX));
+        Set(h.get(), 1, 2, 0.0);  // copies never insert into sparse storage
+        for (int sub : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "storage " << storage << (sub ? " sub-matrix" : " copy"));
+            ASSERT_EQ(sub ? ZelMatrixSubMatrix(h.get(), 1, 1, g.get()) : ZelMatrixCopy(h.get(), g.get()), 0);
+            for (int32_t i : {1, 2}) {
+                const ZelComplexResult d = ZelArrayGetElement(AsArray(h.get()), zel::ZelMatrixElementPos(h.get(), i, i, false));
+                EXPECT_EQ(Bits(d.im), Bits(0.0)) << i;
+            }
+            EXPECT_EQ(ZelGetInfNorm(h.get()), inf);
+        }
+    }
+}
+
 TEST(MatrixOps, ResultThatIsAlsoAnOperand) {
     std::mt19937 rng(7);
     const Kind& general = AllKinds()[0];
