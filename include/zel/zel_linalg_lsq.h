@@ -7,7 +7,10 @@
  *     other object one right-hand side of its length; the solution overwrites B.
  *   S (singular values): a vector offers its length, a matrix min(rows, columns).
  * A null work vector makes the least-squares and SVD exports a size query that
- * returns the optimal work length. */
+ * returns the optimal work length. Integer arrays (jpvt, iwork, ifail, info)
+ * must hold 32-bit integers, real ones (work, rwork, S, W) doubles or complex
+ * values; S of ZelGeSvd/ZelGeSvd2 and W hold A's element type or doubles
+ * with room for as many bytes. */
 #ifndef ZEL_LINALG_LSQ_H
 #define ZEL_LINALG_LSQ_H
 
@@ -48,7 +51,7 @@ ZEL_API int32_t ZelGeSvd2(ZelMatrix* A, ZelMatrix* U, void* S, ZelMatrix* VT, Ze
  * eigenvalues found, work length, real work length, integer work length.
  * Without a work vector nothing is computed: the lengths are reported.
  * Result: the driver's info, -2 a required object missing, -4 an array too
- * short, -6 an unsupported kind. */
+ * short, -6 an unsupported kind or element type. */
 ZEL_API int32_t ZelEgvSolve(ZelMatrix* A, ZelMatrix* B, ZelVector* W, ZelMatrix* Z, ZelVector* ifail, double vl,
                             double vu, int32_t il, int32_t iu, double abstol, ZelVector* work, ZelVector* rwork,
                             ZelVector* info, ZelMatrix* Q);

@@ -56,7 +56,10 @@ ZEL_LAYOUT_CHECK(offsetof(ZelConditionResult, status) == 8);
 ZEL_LAYOUT_CHECK(sizeof(ZelConditionResult) == 16);
 
 /* LU family. b and x are vectors or dense general matrices (one right-hand
- * side per column). */
+ * side per column). LU and band LU factor a rows x columns matrix; the other
+ * factorisations, the solves and the estimates take a square one. The solves
+ * and estimates take the pivots the decomposition left: pivots no
+ * factorisation of that order could have written are refused with -8. */
 ZEL_API ZelLuSolver* ZelLuSolverAlloc(void);
 ZEL_API void ZelLuSolverFree(ZelLuSolver* solver);
 ZEL_API int32_t ZelLuDecomp(ZelLuSolver* solver, ZelMatrix* a, ZelVector* pivots, ZelVector* work, int32_t options);

@@ -16,9 +16,10 @@ std::atomic<int32_t> ZelLastError{0};
 
 namespace {
 
-ZelNativeDataPointerFn g_native_table[1];
+// The one-entry table handed to the host.
+ZelNativeDataPointerFn ZelNativeTable[1];
 
-void* NativeDataPointer(const ZelArray* object) { return object ? object->data : nullptr; }
+void* ZelNativeDataPointer(const ZelArray* object) { return object ? object->data : nullptr; }
 
 // Multiplies without wrapping; false when the product does not fit.
 bool ByteCount(uint64_t count, uint64_t size, std::size_t* bytes) {
@@ -136,8 +137,8 @@ ZEL_API int64_t ZelInitNativeDll(ZelNativeInitCallback fn, int32_t n, int64_t c,
     if (n == 0) return fn(nullptr, 0, c, d);
     // Rewritten with the same value by every hand-shake; atomic so concurrent
     // hand-shakes do not race.
-    __atomic_store_n(&g_native_table[0], &NativeDataPointer, __ATOMIC_RELAXED);
-    return fn(g_native_table, 1, c, d);
+    __atomic_store_n(&ZelNativeTable[0], &ZelNativeDataPointer, __ATOMIC_RELAXED);
+    return fn(ZelNativeTable, 1, c, d);
 }
 
 ZEL_API void xerbla_(const char* /*name*/, const int32_t* position, size_t /*name_length*/) {

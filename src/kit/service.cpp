@@ -16,23 +16,29 @@ struct alignas(kAlignment) Prefix {
 };
 static_assert(sizeof(Prefix) == kAlignment);
 
+std::atomic<int> g_skip_next{0};
 std::atomic<int> g_fail_next{0};
+std::atomic<int> g_attempts{0};
 std::atomic<int> g_free_buffers_calls{0};
 
-bool ShouldFail() {
-    int n = g_fail_next.load(std::memory_order_relaxed);
+bool TakeOne(std::atomic<int>& counter) {
+    int n = counter.load(std::memory_order_relaxed);
     while (n > 0) {
-        if (g_fail_next.compare_exchange_weak(n, n - 1, std::memory_order_relaxed)) return true;
+        if (counter.compare_exchange_weak(n, n - 1, std::memory_order_relaxed)) return true;
     }
     return false;
 }
 
+// Called once per allocation or re-allocation attempt.
+bool ShouldFail() {
+    g_attempts.fetch_add(1, std::memory_order_relaxed);
+    if (TakeOne(g_skip_next)) return false;
+    return TakeOne(g_fail_next);
+}
+
 Prefix* PrefixOf(void* block) { return static_cast<Prefix*>(block) - 1; }
 
-}  // namespace
-
-void* Malloc(std::size_t bytes) {
-    if (ShouldFail()) return nullptr;
+void* Allocate(std::size_t bytes) {
     if (bytes > SIZE_MAX - 2 * kAlignment) return nullptr;
     std::size_t total = (sizeof(Prefix) + bytes + kAlignment - 1) / kAlignment * kAlignment;
     void* raw = std::aligned_alloc(kAlignment, total);
@@ -42,11 +48,17 @@ void* Malloc(std::size_t bytes) {
     return p + 1;
 }
 
-void* Realloc(void* block, std::size_t bytes) {
-    if (block == nullptr) return Malloc(bytes);
+}  // namespace
+
+void* Malloc(std::size_t bytes) {
     if (ShouldFail()) return nullptr;
-    void* fresh = Malloc(bytes);
-    if (fresh == nullptr) return nullptr;
+    return Allocate(bytes);
+}
+
+void* Realloc(void* block, std::size_t bytes) {
+    if (ShouldFail()) return nullptr;
+    void* fresh = Allocate(bytes);
+    if (fresh == nullptr || block == nullptr) return fresh;
     std::size_t old = PrefixOf(block)->bytes;
     std::memcpy(fresh, block, old < bytes ? old : bytes);
     Free(block);
@@ -59,6 +71,7 @@ void Free(void* block) {
 
 void FreeBuffers() { g_free_buffers_calls.fetch_add(1, std::memory_order_relaxed); }
 
+// Our kit layer's own version, 1.1.0, as major*10000 + minor*100 + update.
 int VersionNumber() { return 10100; }
 
 void VersionText(char* buffer, std::size_t size) {
@@ -70,7 +83,11 @@ void VersionText(char* buffer, std::size_t size) {
 
 int MaxThreads() { return 1; }
 
-void FailNextAllocations(int count) { g_fail_next.store(count, std::memory_order_relaxed); }
+void FailNextAllocations(int count, int skip) {
+    g_skip_next.store(count > 0 ? skip : 0, std::memory_order_relaxed);
+    g_fail_next.store(count, std::memory_order_relaxed);
+}
+int AllocationAttempts() { return g_attempts.load(std::memory_order_relaxed); }
 int FreeBuffersCalls() { return g_free_buffers_calls.load(std::memory_order_relaxed); }
 
 }  // namespace kit

@@ -13,13 +13,14 @@ void* Malloc(std::size_t bytes);                    // aligned to kAlignment, no
 void* Realloc(void* block, std::size_t bytes);     // keeps alignment and contents
 void Free(void* block);
 void FreeBuffers();                                 // drop caches the kit keeps (none today)
-int VersionNumber();                                // as major*10000 + minor*100 + update
+int VersionNumber();                                // kit interface level, major*10000 + minor*100 + update
 void VersionText(char* buffer, std::size_t size);   // always terminated
 int MaxThreads();                                   // the kit runs sequentially: 1
 
-// Test hooks: make the next `count` allocations or re-allocations answer null,
-// and count the FreeBuffers calls.
-void FailNextAllocations(int count);
+// Test hooks: let `skip` allocations or re-allocations through, then make the
+// next `count` answer null; count the attempts and the FreeBuffers calls.
+void FailNextAllocations(int count, int skip = 0);
+int AllocationAttempts();
 int FreeBuffersCalls();
 
 }  // namespace kit

@@ -134,15 +134,21 @@ void Scatter(Op op, const Descriptor& d, int m, int k, T alpha, const T* val, co
         for (int i = 0; i < m && i < k; ++i) emit(i, i, One<T>());
 }
 
+// As in the dense BLAS, alpha = 0 reads neither A nor x (a NaN there does not
+// reach y) and beta = 0 does not read y.
 template <class T>
 void MvCore(Op op, const Descriptor& d, int m, int k, T alpha, const T* val, const int* indx, const int* pntrb,
             const int* pntre, const T* x, T beta, T* y) {
+    if (IsZero(alpha)) {
+        Scale(op == Op::N ? m : k, beta, y);
+        return;
+    }
     if (op == Op::N && d.kind == Kind::General) {
         RowDots(m, alpha, val, indx, pntrb, pntre, x, beta, y);
         return;
     }
     Scale(op == Op::N ? m : k, beta, y);
-    if (!IsZero(alpha)) Scatter(op, d, m, k, alpha, val, indx, pntrb, pntre, x, y);
+    Scatter(op, d, m, k, alpha, val, indx, pntrb, pntre, x, y);
 }
 
 // Checks in argument order; on success op and d are set.

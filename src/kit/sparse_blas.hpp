@@ -1,7 +1,8 @@
 // The kit's sparse BLAS on 1-based compressed-row matrices, real and complex.
 // Conventions follow the dense BLAS: sizes and letters are checked first and a
 // rejected argument goes to xerbla_ with its 1-based position, the routine then
-// returning without computing; beta = 0 means the output is not read.
+// returning without computing; beta = 0 means the output is not read, and
+// alpha = 0 that neither the matrix nor x is.
 //
 // The four-array routines take a matrix descriptor of which characters 1-4 are
 // read: kind 'G' general, 'S' symmetric, 'H' Hermitian, 'T' triangular;

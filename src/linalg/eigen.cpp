@@ -181,10 +181,17 @@ int32_t EigenSolve(Layout layout, EigenJob& j, ZelMatrix* A, ZelMatrix* B, ZelVe
     if (!query) {
         if (vectors && (ifail == nullptr || (layout == Layout::Band && Q == nullptr))) return ZEL_E_MISSING;
         if (!real && rwork == nullptr) return ZEL_E_MISSING;
+        // Each array must hold the element type the driver writes into it.
+        const bool typed = ValuesFit<T>(W) && TypeFits<double>(work) && (real || TypeFits<double>(rwork)) &&
+                           (!vectors || TypeFits<kit_int>(ifail));
+        if (!typed) return ZEL_E_TYPE;
         const int64_t zcols = j.range == 'I' ? std::clamp<int64_t>(int64_t{j.iu} - j.il + 1, 1, n) : n;
+        // Z and Q are written with leading dimension n: they need n rows, or
+        // the host would read every vector scrambled.
         const bool fits =
-            Holds<T>(W, n) && Holds<kit_int>(info, 5 * n) && (!vectors || Holds<T>(Z, n * zcols)) &&
-            (!vectors || Holds<kit_int>(ifail, n)) && (!vectors || layout != Layout::Band || Holds<T>(Q, n * n)) &&
+            Holds<T>(W, n) && Holds<kit_int>(info, 5 * n) &&
+            (!vectors || (Z->rows == n && Holds<T>(Z, n * zcols))) && (!vectors || Holds<kit_int>(ifail, n)) &&
+            (!vectors || layout != Layout::Band || (Q->rows == n && Holds<T>(Q, n * n))) &&
             (real || Holds<double>(rwork, 7 * n)) &&
             Holds<T>(work, layout == Layout::Dense ? 1 : FixedWorkLength<T>(layout, n));
         if (!fits) return ZEL_E_SIZE;
@@ -192,7 +199,7 @@ int32_t EigenSolve(Layout layout, EigenJob& j, ZelMatrix* A, ZelMatrix* B, ZelVe
         x.lwork = WorkLength<T>(work);
         if (vectors) x.ifail = static_cast<kit_int*>(ifail->data);
         // The real work length is reported in RWORK(1): the caller's when it has room.
-        if (Holds<double>(rwork, 1)) x.rwork = static_cast<double*>(rwork->data);
+        if (Holds<double>(rwork, 1) && TypeFits<double>(rwork)) x.rwork = static_cast<double*>(rwork->data);
     }
 
     if (layout == Layout::Dense || !query) CallDriver<T>(layout, B != nullptr, j, x);
@@ -224,7 +231,8 @@ ZEL_API int32_t ZelEgvSolve(ZelMatrix* A, ZelMatrix* B, ZelVector* W, ZelMatrix*
                             double vu, int32_t il, int32_t iu, double abstol, ZelVector* work, ZelVector* rwork,
                             ZelVector* info, ZelMatrix* Q) {
     if (A == nullptr || W == nullptr || info == nullptr) return ZEL_E_MISSING;
-    // Five outcome values are written in every case.
+    // Five outcome values are written in every case, as 32-bit integers.
+    if (!TypeFits<kit_int>(info)) return ZEL_E_TYPE;
     if (!Holds<kit_int>(info, 5)) return ZEL_E_SIZE;
 
     EigenJob j;

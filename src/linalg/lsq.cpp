@@ -98,6 +98,9 @@ int32_t MinNormSolve(MinNorm driver, ZelMatrix* A, void* B, void* S, ZelVector* 
     }
 
     int32_t status = ZEL_OK;
+    // S holds doubles on both paths: complex elements would read back as pairs.
+    if (!w.query && driver != MinNorm::Orthogonal && S != nullptr && KindOf(S).elem != ElemType::Double)
+        status = ZEL_E_INVALID;
     double* s = driver == MinNorm::Orthogonal ? nullptr : AuxArray<double>(S, k, w.query, scratch, status, true);
     kit_int* piv = driver == MinNorm::Orthogonal ? AuxArray<kit_int>(jpvt, n, w.query, scratch, status) : nullptr;
     kit_int* iw = driver == MinNorm::SvdDivide ? AuxArray<kit_int>(iwork, liwork, w.query, scratch, status) : nullptr;

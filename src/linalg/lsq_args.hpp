@@ -41,6 +41,25 @@ inline bool Holds(const void* obj, int64_t count) {
     return DenseBytes(obj) >= count * static_cast<int64_t>(sizeof(E));
 }
 
+// True when obj's elements are of the kind a driver writes as E: 32-bit
+// integers for integer arrays; doubles or complex values (pairs of doubles,
+// measured in bytes) for real and workspace arrays. Anything else would hand
+// the host raw bits of another type.
+template <class E>
+inline bool TypeFits(const void* obj) {
+    const ElemType e = KindOf(obj).elem;
+    if constexpr (std::is_integral_v<E>) return e == ElemType::Int32;
+    else return e != ElemType::Int32;
+}
+
+// Values the host reads back in A's element type (singular values,
+// eigenvalues): A's element type, or doubles that hold the same bytes.
+template <class T>
+inline bool ValuesFit(const void* obj) {
+    const ElemType e = KindOf(obj).elem;
+    return e == ElemType::Double || e == kElemOf<T>;
+}
+
 // A dense general matrix of element type `elem` (the layout of A, U, VT, Z).
 inline bool IsDenseGeneral(const void* obj, ElemType elem) {
     if (obj == nullptr) return false;
@@ -108,20 +127,21 @@ struct QueryScratch {
 // An auxiliary array (rwork, iwork, jpvt, S) handed to a driver. A size query
 // takes the caller's array when it can hold the one element a query writes,
 // else the scratch; a solve needs the caller's array with `need` elements:
-// -2 when it is missing, -8 when it is short or of another layout. The first
-// failure of a series of calls is kept in status.
+// -2 when it is missing, -8 when it is short, of another layout or of another
+// element type. The first failure of a series of calls is kept in status.
 // `offered` measures the array as S is measured (OfferedBytes).
 template <class E>
 inline E* AuxArray(void* obj, int64_t need, bool query, QueryScratch& scratch, int32_t& status,
                    bool offered = false) {
     const int64_t bytes = offered ? OfferedBytes(obj) : DenseBytes(obj);
     const int64_t width = static_cast<int64_t>(sizeof(E));
-    if (query) return bytes >= width ? static_cast<E*>(static_cast<ZelArray*>(obj)->data) : scratch.get<E>();
+    const bool fits = obj != nullptr && TypeFits<E>(obj);
+    if (query) return fits && bytes >= width ? static_cast<E*>(static_cast<ZelArray*>(obj)->data) : scratch.get<E>();
     if (obj == nullptr) {
         if (status == ZEL_OK) status = ZEL_E_MISSING;
         return nullptr;
     }
-    if (bytes < need * width) {
+    if (!fits || bytes < need * width) {
         if (status == ZEL_OK) status = ZEL_E_INVALID;
         return nullptr;
     }
@@ -144,7 +164,7 @@ int32_t ReadWork(ZelVector* work, QueryScratch& scratch, WorkArg<T>& w) {
         return ZEL_OK;
     }
     // Drivers write WORK(1) before they check LWORK: one element at least.
-    if (!Holds<T>(work, 1)) return ZEL_E_INVALID;
+    if (!Holds<T>(work, 1) || !TypeFits<double>(work)) return ZEL_E_INVALID;
     w = {static_cast<T*>(work->data), WorkLength<T>(work), false};
     return ZEL_OK;
 }

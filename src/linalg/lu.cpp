@@ -8,7 +8,9 @@
 //
 // Beyond what the routines themselves check, every object a route reads is
 // checked for presence (-2), element type and storage (-6, -8) and size (-4)
-// before the kit sees it, so no routine is handed a short or foreign array.
+// before the kit sees it, and the pivots of a solve or estimate for the form a
+// factorisation leaves (-8), so no routine is handed a short or foreign array
+// or swaps rows from outside it.
 #include <algorithm>
 #include <climits>
 #include <type_traits>
@@ -68,38 +70,43 @@ Route RouteLu(const ObjectKind& k, int32_t options) {
     }
 }
 
-// A, resolved for one route.
+// A, resolved for one route. m = rows and n = columns; they differ only for
+// the LU and band factorisations, which take M and N apart.
 struct System {
     Route route;
     ElemType elem = ElemType::Double;
-    int n = 0;
+    int m = 0, n = 0;
     int kl = 0, ku = 0, ldab = 1;
     void* a = nullptr;
 };
 
-int32_t CheckSystem(const ZelMatrix* a, const ObjectKind& kind, const Route& route, System& s) {
+int32_t CheckSystem(const ZelMatrix* a, const ObjectKind& kind, const Route& route, bool factoring, System& s) {
     if (kind.elem == ElemType::Int32) return ZEL_E_TYPE;
     if (route.complexOnly && kind.elem != ElemType::Complex) return ZEL_E_TYPE;
-    if (a->rows != a->columns) return ZEL_E_SIZE;
+    const bool rectangular = factoring && (route.method == Method::Lu || route.method == Method::Band);
+    if (!rectangular && a->rows != a->columns) return ZEL_E_SIZE;
     s.route = route;
     s.elem = kind.elem;
-    s.n = a->rows;
+    s.m = a->rows;
+    s.n = a->columns;
     s.a = a->data;
-    const int64_t n = a->rows;
-    int64_t places = n * n;
+    const int64_t m = a->rows, n = a->columns;
+    int64_t places = m * n;
     if (route.method == Method::Band) {
         s.ku = a->u.band.ku;
         s.kl = a->u.band.kl;
         // The factorisation needs kl rows of fill-in above the band; without
         // them the kit would write past every column.
         if (!kind.extended && s.kl > 0) return ZEL_E_INVALID;
-        s.ldab = 2 * s.kl + s.ku + 1;
-        places = n * s.ldab;
+        const int64_t ldab = 2 * static_cast<int64_t>(s.kl) + s.ku + 1;
+        if (ldab > INT_MAX) return ZEL_E_SIZE;
+        s.ldab = static_cast<int>(ldab);
+        places = n * ldab;
     } else if (route.packed) {
         places = n * (n + 1) / 2;
     }
     // Negative sizes are left for the kit to reject through xerbla_.
-    if (n > 0 && s.kl >= 0 && s.ku >= 0 && a->capacity < places) return ZEL_E_SIZE;
+    if (m > 0 && n > 0 && s.kl >= 0 && s.ku >= 0 && a->capacity < places) return ZEL_E_SIZE;
     return ZEL_OK;
 }
 
@@ -112,6 +119,37 @@ int32_t CheckPivots(const ZelVector* p, int n, int** ipiv) {
     if (p->capacity < n) return ZEL_E_SIZE;
     *ipiv = Elems<int32_t>(p);
     return ZEL_OK;
+}
+
+// Pivots as a factorisation of order n leaves them. The solves and estimates
+// swap rows by them unchecked, so pivots that no factorisation wrote (zeros
+// after a refused call, another system's) would move elements from outside
+// the arrays. LU: rows 1..n. Bunch-Kaufman: +k for a 1 x 1 block, the same -k
+// twice for a 2 x 2 block, pairs read from the last row for 'U' and from the
+// first for 'L', as the solves read them.
+bool PivotsFit(const Route& r, const int* ipiv, int n) {
+    const bool signedBlocks = r.method == Method::Symmetric || r.method == Method::Hermitian;
+    for (int k = 0; k < n; ++k) {
+        const int64_t p = ipiv[k] < 0 && signedBlocks ? -static_cast<int64_t>(ipiv[k]) : ipiv[k];
+        if (p < 1 || p > n) return false;
+    }
+    if (!signedBlocks) return true;
+    // Walk the blocks in the order the solve does; step is -1 for 'U', +1 for 'L'.
+    const int step = r.uplo == 'U' ? -1 : 1;
+    for (int k = step < 0 ? n - 1 : 0; k >= 0 && k < n; k += step) {
+        if (ipiv[k] > 0) continue;
+        const int partner = k + step;
+        if (partner < 0 || partner >= n || ipiv[partner] != ipiv[k]) return false;
+        k = partner;
+    }
+    return true;
+}
+
+// The pivots of a solve or estimate: present, of the right type and size,
+// and as a factorisation left them.
+int32_t CheckFactorPivots(const ZelVector* p, const Route& r, int n, int** ipiv) {
+    if (int32_t rc = CheckPivots(p, n, ipiv); rc != ZEL_OK) return rc;
+    return PivotsFit(r, *ipiv, n) ? ZEL_OK : ZEL_E_INVALID;
 }
 
 // X: a dense vector or dense general matrix of A's element type with n rows.
@@ -148,8 +186,8 @@ int Factor(const System& s, int* ipiv, void* work, int lwork) {
     T* a = static_cast<T*>(s.a);
     const char uplo = s.route.uplo;
     switch (s.route.method) {
-        case Method::Band: return lapack::Gbtrf(s.n, s.kl, s.ku, a, s.ldab, ipiv);
-        case Method::Lu: return lapack::Getrf(s.n, a, ipiv);
+        case Method::Band: return lapack::Gbtrf(s.m, s.n, s.kl, s.ku, a, s.ldab, ipiv);
+        case Method::Lu: return lapack::Getrf(s.m, s.n, a, ipiv);
         case Method::Cholesky: return s.route.packed ? lapack::Pptrf(uplo, s.n, a) : lapack::Potrf(uplo, s.n, a);
         case Method::Symmetric:
             return s.route.packed ? lapack::Sptrf(uplo, s.n, a, ipiv) : lapack::Sytrf(uplo, s.n, a, ipiv, work, lwork);
@@ -235,11 +273,11 @@ int64_t FirstWorkspaceBytes(Method m, bool complex, int64_t n) {
 int32_t Decompose(ZelMatrix* a, const ObjectKind& kind, const Route& route, ZelVector* pivots, ZelVector* work) {
     if (route.method == Method::Unsupported) return ZEL_E_INVALID;
     System s;
-    if (int32_t rc = CheckSystem(a, kind, route, s); rc != ZEL_OK) return rc;
+    if (int32_t rc = CheckSystem(a, kind, route, true, s); rc != ZEL_OK) return rc;
     if (route.method == Method::Triangle) return ZEL_OK;
     int* ipiv = nullptr;
     if (route.Pivots(false))
-        if (int32_t rc = CheckPivots(pivots, s.n, &ipiv); rc != ZEL_OK) return rc;
+        if (int32_t rc = CheckPivots(pivots, std::min(s.m, s.n), &ipiv); rc != ZEL_OK) return rc;
     int lwork = 0;
     void* wdata = nullptr;
     if ((route.method == Method::Symmetric || route.method == Method::Hermitian) && !route.packed) {
@@ -255,13 +293,13 @@ int32_t SolveDense(ZelMatrix* a, const ObjectKind& kind, const Route& route, voi
                    int32_t trans) {
     if (route.method == Method::Unsupported) return ZEL_E_INVALID;
     System s;
-    if (int32_t rc = CheckSystem(a, kind, route, s); rc != ZEL_OK) return rc;
+    if (int32_t rc = CheckSystem(a, kind, route, false, s); rc != ZEL_OK) return rc;
     void* b = nullptr;
     int nrhs = 0;
     if (int32_t rc = CheckRhs(x, s, &b, &nrhs); rc != ZEL_OK) return rc;
     int* ipiv = nullptr;
     if (route.Pivots(false))
-        if (int32_t rc = CheckPivots(pivots, s.n, &ipiv); rc != ZEL_OK) return rc;
+        if (int32_t rc = CheckFactorPivots(pivots, route, s.n, &ipiv); rc != ZEL_OK) return rc;
     const char letter = ZelTransChar(trans);
     return DispatchFloating(s.elem, [&](auto t) { return SolveWith<decltype(t)>(s, ipiv, letter, b, nrhs); });
 }
@@ -269,7 +307,7 @@ int32_t SolveDense(ZelMatrix* a, const ObjectKind& kind, const Route& route, voi
 ZelConditionResult Condition(ZelMatrix* a, const ObjectKind& kind, const Route& route, ZelVector* work,
                              char norm, double anorm, ZelVector* pivots) {
     System s;
-    if (int32_t rc = CheckSystem(a, kind, route, s); rc != ZEL_OK) return {0.0, static_cast<double>(rc)};
+    if (int32_t rc = CheckSystem(a, kind, route, false, s); rc != ZEL_OK) return {0.0, static_cast<double>(rc)};
     if (work == nullptr) return {0.0, ZEL_E_MISSING};
     const bool complex = s.elem == ElemType::Complex;
     const int64_t n = std::max(s.n, 0);
@@ -278,7 +316,8 @@ ZelConditionResult Condition(ZelMatrix* a, const ObjectKind& kind, const Route& 
     if (ByteCount(work) < need) return {0.0, ZEL_E_SIZE};
     int* ipiv = nullptr;
     if (route.Pivots(true))
-        if (int32_t rc = CheckPivots(pivots, s.n, &ipiv); rc != ZEL_OK) return {0.0, static_cast<double>(rc)};
+        if (int32_t rc = CheckFactorPivots(pivots, route, s.n, &ipiv); rc != ZEL_OK)
+            return {0.0, static_cast<double>(rc)};
     void* w = work->data;
     void* w2 = second > 0 ? static_cast<char*>(w) + 512 * n : nullptr;
     double rcond = 0.0;

@@ -12,16 +12,25 @@ namespace zel::lapack {
 using C = ZelComplex;
 
 // ---- factorisations ----
-inline int Getrf(int n, double* a, int* ipiv) { int info = 0; dgetrf_(&n, &n, a, &n, ipiv, &info); return info; }
-inline int Getrf(int n, C* a, int* ipiv) { int info = 0; zgetrf_(&n, &n, a, &n, ipiv, &info); return info; }
-inline int Gbtrf(int n, int kl, int ku, double* ab, int ldab, int* ipiv) {
+// LU and band LU take an m x n matrix (leading dimension m for LU).
+inline int Getrf(int m, int n, double* a, int* ipiv) {
     int info = 0;
-    dgbtrf_(&n, &n, &kl, &ku, ab, &ldab, ipiv, &info);
+    dgetrf_(&m, &n, a, &m, ipiv, &info);
     return info;
 }
-inline int Gbtrf(int n, int kl, int ku, C* ab, int ldab, int* ipiv) {
+inline int Getrf(int m, int n, C* a, int* ipiv) {
     int info = 0;
-    zgbtrf_(&n, &n, &kl, &ku, ab, &ldab, ipiv, &info);
+    zgetrf_(&m, &n, a, &m, ipiv, &info);
+    return info;
+}
+inline int Gbtrf(int m, int n, int kl, int ku, double* ab, int ldab, int* ipiv) {
+    int info = 0;
+    dgbtrf_(&m, &n, &kl, &ku, ab, &ldab, ipiv, &info);
+    return info;
+}
+inline int Gbtrf(int m, int n, int kl, int ku, C* ab, int ldab, int* ipiv) {
+    int info = 0;
+    zgbtrf_(&m, &n, &kl, &ku, ab, &ldab, ipiv, &info);
     return info;
 }
 inline int Potrf(char uplo, int n, double* a) { int info = 0; dpotrf_(&uplo, &n, a, &n, &info, 1); return info; }

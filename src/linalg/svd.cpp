@@ -27,8 +27,9 @@ int32_t Svd(bool divide, ZelMatrix* A, ZelMatrix* U, void* S, ZelMatrix* VT, Zel
     const kit_int m = A->rows, n = A->columns, k = std::min(m, n);
     if (U != nullptr && !FitsSquare<T>(U, m)) return ZEL_E_INVALID;
     if (VT != nullptr && !FitsSquare<T>(VT, n)) return ZEL_E_INVALID;
-    // S receives k values of A's element type once expanded.
-    if (OfferedBytes(S) < int64_t{k} * static_cast<int64_t>(sizeof(T))) return ZEL_E_INVALID;
+    // S receives k values of A's element type once expanded: A's type, or
+    // doubles with room for the same bytes.
+    if (!ValuesFit<T>(S) || OfferedBytes(S) < int64_t{k} * static_cast<int64_t>(sizeof(T))) return ZEL_E_INVALID;
 
     QueryScratch scratch;
     WorkArg<T> w;

@@ -53,6 +53,19 @@ inline int32_t DensePos(const ZelMatrix* m, Shape shape, bool extended, int64_t 
 // (0 chooses the default).
 ZelVector* ZelVectorNew(int32_t n, ZelTypeFlags flags, int32_t capacity);
 
+// Cheap checks that a sparse matrix record's fields stay inside its arrays,
+// so a record a host damaged is refused instead of read past its end.
+inline bool SparseArraysSound(const ZelMatrix* m) {
+    return m->data != nullptr && m->u.csr.col_index != nullptr && m->u.csr.row_start != nullptr &&
+           m->u.csr.row_end != nullptr && m->count >= 0 && m->count <= m->capacity;
+}
+
+// Row i (1 <= i <= rows) lies within the stored elements.
+inline bool SparseRowSound(const ZelMatrix* m, int32_t i) {
+    const int32_t* starts = m->u.csr.row_start;
+    return starts[i - 1] >= 1 && starts[i - 1] <= starts[i] && starts[i] <= m->count + 1;
+}
+
 // Vector position; sets the vector's last error as element access does.
 int32_t ZelVectorElementPos(ZelVector* v, int32_t i, bool insert);
 // Matrix position; never writes the last error.
@@ -71,14 +84,15 @@ ZelRegisteredEntry MatrixRowStoredEntry(const ZelMatrix* m, const ObjectKind& ki
 template <class F>
 void ForEachInRow(const ZelMatrix* m, const ObjectKind& kind, int32_t r, F&& f) {
     if (kind.sparse()) {
+        if (!SparseArraysSound(m) || !SparseRowSound(m, r)) return;
         const int32_t* cols = m->u.csr.col_index;
-        const int32_t end = m->u.csr.row_start[r];
-        for (int32_t p = m->u.csr.row_start[r - 1]; p < end; ++p) f(cols[p - 1], p);
+        const int64_t end = m->u.csr.row_start[r];
+        for (int64_t p = m->u.csr.row_start[r - 1]; p < end; ++p) f(cols[p - 1], static_cast<int32_t>(p));
         return;
     }
     const int32_t n = MatrixRowStoredCount(m, kind, r);
-    for (int32_t k = 1; k <= n; ++k) {
-        const ZelRegisteredEntry e = MatrixRowStoredEntry(m, kind, r, k);
+    for (int64_t k = 1; k <= n; ++k) {
+        const ZelRegisteredEntry e = MatrixRowStoredEntry(m, kind, r, static_cast<int32_t>(k));
         if (e.position < 0) break;
         f(e.index, e.position);
     }
@@ -87,13 +101,9 @@ void ForEachInRow(const ZelMatrix* m, const ObjectKind& kind, int32_t r, F&& f) 
 // Visits every stored element of a matrix as f(row, column, position).
 template <class F>
 void ForEachStored(const ZelMatrix* m, const ObjectKind& kind, F&& f) {
-    for (int32_t r = 1; r <= m->rows; ++r) {
-        const int32_t n = MatrixRowStoredCount(m, kind, r);
-        for (int32_t k = 1; k <= n; ++k) {
-            ZelRegisteredEntry e = MatrixRowStoredEntry(m, kind, r, k);
-            if (e.position < 0) break;
-            f(r, e.index, e.position);
-        }
+    for (int64_t r = 1; r <= m->rows; ++r) {
+        ForEachInRow(m, kind, static_cast<int32_t>(r),
+                     [&](int32_t column, int32_t position) { f(static_cast<int32_t>(r), column, position); });
     }
 }
 

@@ -5,6 +5,10 @@
 // Sparse matrix (1-based CSR): row r occupies positions row_start[r-1] ..
 // row_start[r]-1 with ascending columns; row_end[r-1] == row_start[r];
 // row_start[rows] == count + 1.
+//
+// Records are host-visible and may be filled by hand, so every access first
+// checks, cheaply, that the fields it is about to follow stay inside the
+// arrays; a record that fails answers -4 (its sizes disagree).
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -52,6 +56,10 @@ bool IsMatrix(const void* object, ObjectKind* kind) {
     return kind->matrix;
 }
 
+bool SparseVectorSound(const ZelVector* v) {
+    return v->data != nullptr && v->indices != nullptr && v->count >= 0 && v->count <= v->capacity;
+}
+
 }  // namespace
 
 int32_t ZelVectorGrow(ZelVector* v) {
@@ -82,8 +90,9 @@ int32_t ZelVectorElementPos(ZelVector* v, int32_t i, bool insert) {
     v->last_error = 0;
     if (i < 1 || i > v->size) return v->last_error = ZEL_E_INDEX;
     const ObjectKind kind = KindOf(v);
-    if (kind.dense()) return i;
+    if (kind.dense()) return i <= v->capacity && v->data != nullptr ? i : v->last_error = ZEL_E_SIZE;
     if (!kind.sparse()) return v->last_error = ZEL_E_NOT_VECTOR;
+    if (!SparseVectorSound(v)) return v->last_error = ZEL_E_SIZE;
     int32_t at = 1;
     const int32_t found = v->count > 0 ? SearchPositions(v->indices, 1, v->count, i, &at) : ZEL_E_NOT_STORED;
     if (found > 0) return found;
@@ -117,30 +126,37 @@ int32_t ZelMatrixSparseGrow(ZelMatrix* m) {
 int32_t ZelMatrixElementPos(ZelMatrix* m, int32_t i, int32_t j, bool insert) {
     if (i < 1 || j < 1 || i > m->rows || j > m->columns) return ZEL_E_INDEX;
     const ObjectKind kind = KindOf(m);
-    if (kind.dense()) return DensePos(m, kind.shape, kind.extended, i, j);
+    if (kind.dense()) {
+        const int32_t pos = DensePos(m, kind.shape, kind.extended, i, j);
+        return pos > 0 && (pos > m->capacity || m->data == nullptr) ? ZEL_E_SIZE : pos;
+    }
     if (!kind.sparse()) return ZEL_E_INVALID;
     if (kind.mirrored() && i > j) std::swap(i, j);
     if ((kind.shape == Shape::Upper && i > j) || (kind.shape == Shape::Lower && i < j)) return ZEL_E_NOT_STORED;
+    if (!SparseArraysSound(m) || !SparseRowSound(m, i)) return ZEL_E_SIZE;
     int32_t* starts = m->u.csr.row_start;
     int32_t at = starts[i - 1];
     const int32_t found = SearchPositions(m->u.csr.col_index, starts[i - 1], starts[i] - 1, j, &at);
     if (found > 0) return found;
     if (!insert) return ZEL_E_NOT_STORED;
+    // The growth rule and the shift of the later rows rely on the last row start.
+    if (starts[m->rows] != m->count + 1) return ZEL_E_SIZE;
     if (ZelMatrixSparseGrow(m) != ZEL_OK) return ZEL_E_MEMORY;
     OpenGap(m->data, at - 1, m->count, kind.width());
     OpenGap(m->u.csr.col_index, at - 1, m->count, sizeof(int32_t));
     m->u.csr.col_index[at - 1] = j;
     ++m->count;
-    for (int32_t r = i; r <= m->rows; ++r) {
-        ++starts[r];
-        m->u.csr.row_end[r - 1] = starts[r];
-    }
+    // The later rows shift by one. Locals keep the loop free of reloads through
+    // m; the counter is 64-bit because rows may be INT32_MAX.
+    int32_t* ends = m->u.csr.row_end;
+    const int64_t rows = m->rows;
+    for (int64_t r = i; r <= rows; ++r) ends[r - 1] = ++starts[r];
     return at;
 }
 
 int32_t MatrixRowStoredCount(const ZelMatrix* m, const ObjectKind& kind, int32_t r) {
     if (r < 1 || r > m->rows) return 0;
-    if (kind.sparse()) return m->u.csr.row_start[r] - m->u.csr.row_start[r - 1];
+    if (kind.sparse()) return m->u.csr.row_start ? m->u.csr.row_start[r] - m->u.csr.row_start[r - 1] : 0;
     switch (kind.shape) {
         case Shape::Band: {
             const int64_t lo = std::max<int64_t>(1, static_cast<int64_t>(r) - m->u.band.kl);
@@ -158,8 +174,9 @@ ZelRegisteredEntry MatrixRowStoredEntry(const ZelMatrix* m, const ObjectKind& ki
     const ZelRegisteredEntry none{k, -1};
     if (r < 1 || r > m->rows || k < 1) return none;
     if (kind.sparse()) {
+        if (!SparseArraysSound(m)) return none;
         const int64_t pos = static_cast<int64_t>(m->u.csr.row_start[r - 1]) + k - 1;
-        if (pos > m->u.csr.row_start[r] - 1) return none;
+        if (pos > m->u.csr.row_start[r] - 1 || pos < 1 || pos > m->count) return none;
         return {m->u.csr.col_index[pos - 1], static_cast<int32_t>(pos)};
     }
     if (!kind.dense()) return none;
@@ -183,7 +200,9 @@ ZelRegisteredEntry MatrixRowStoredEntry(const ZelMatrix* m, const ObjectKind& ki
             if (c > m->columns) return none;
             break;
     }
-    return {static_cast<int32_t>(c), DensePos(m, kind.shape, kind.extended, r, c)};
+    const int32_t pos = DensePos(m, kind.shape, kind.extended, r, c);
+    if (pos > m->capacity) return none;
+    return {static_cast<int32_t>(c), pos};
 }
 
 }  // namespace zel
@@ -213,8 +232,12 @@ inline bool IsDenseGeneralDouble(const ZelMatrix* m) {
     return Has(f, ZEL_GENERAL | ZEL_DENSE | ZEL_DOUBLE) && !Has(f, ZEL_BAND) && !Has(f, ZEL_VECTOR);
 }
 
-inline bool InBounds(const ZelMatrix* m, int32_t i, int32_t j) {
-    return i >= 1 && j >= 1 && i <= m->rows && j <= m->columns;
+// Position of (i, j) in a sound dense general double matrix, or 0 when the
+// full path must decide.
+inline int64_t FastGeneralDoublePos(const ZelMatrix* m, int32_t i, int32_t j) {
+    if (m == nullptr || !IsDenseGeneralDouble(m) || i < 1 || j < 1 || i > m->rows || j > m->columns) return 0;
+    const int64_t pos = (static_cast<int64_t>(j) - 1) * m->rows + i;
+    return pos <= m->capacity && m->data != nullptr ? pos : 0;
 }
 
 // Matrix position for a typed accessor; `kind` comes back decoded.
@@ -285,13 +308,16 @@ ZEL_API int32_t ZelVectorSetDouble(ZelVector* v, double value, int32_t i) {
 }
 
 ZEL_API int32_t ZelVectorSetComplex(ZelVector* v, const ZelComplex* value, int32_t i) {
-    if (value == nullptr) return ZEL_E_MISSING;
+    if (value == nullptr) {
+        ObjectKind kind;
+        if (IsVector(v, &kind)) v->last_error = ZEL_E_MISSING;
+        return ZEL_E_MISSING;
+    }
     return VectorSet<ZelComplex>(v, ElemType::Complex, *value, i);
 }
 
 ZEL_API double ZelMatrixGetDouble(ZelMatrix* m, int32_t i, int32_t j) {
-    if (m != nullptr && IsDenseGeneralDouble(m) && InBounds(m, i, j))
-        return Elems<double>(m)[(static_cast<int64_t>(j) - 1) * m->rows + i - 1];
+    if (const int64_t fast = FastGeneralDoublePos(m, i, j)) return Elems<double>(m)[fast - 1];
     ObjectKind kind;
     const int32_t pos = TypedMatrixPos(m, true, false, i, j, false, &kind);
     if (pos > 0) return Elems<double>(m)[pos - 1];
@@ -304,10 +330,9 @@ ZEL_API ZelComplex ZelMatrixGetComplex(ZelMatrix* m, int32_t i, int32_t j) { ret
 ZEL_API ZelComplex ZelMatrixGetComplex2(ZelMatrix* m, int32_t i, int32_t j) { return MatrixGetComplex(m, i, j, true); }
 
 ZEL_API int32_t ZelMatrixSetDouble(ZelMatrix* m, double value, int32_t i, int32_t j) {
-    if (m != nullptr && IsDenseGeneralDouble(m) && InBounds(m, i, j)) {
-        const int64_t pos = (static_cast<int64_t>(j) - 1) * m->rows + i;
-        Elems<double>(m)[pos - 1] = value;
-        return static_cast<int32_t>(pos);
+    if (const int64_t fast = FastGeneralDoublePos(m, i, j)) {
+        Elems<double>(m)[fast - 1] = value;
+        return static_cast<int32_t>(fast);
     }
     ObjectKind kind;
     const int32_t pos = TypedMatrixPos(m, true, false, i, j, true, &kind);
@@ -322,7 +347,12 @@ ZEL_API int32_t ZelMatrixSetComplex(ZelMatrix* m, const ZelComplex* value, int32
     ZelComplex z = *value;
     if (kind.shape == Shape::Hermitian && kind.elem == ElemType::Complex) {
         if (i == j) {
-            if (std::fabs(z.im) > ZelTolerance()) return ZEL_E_HERMITIAN_DIAG;
+            if (std::fabs(z.im) > ZelTolerance()) {
+                // An index or record failure comes first; the refusal comes
+                // before any insertion.
+                const int32_t pos = ZelMatrixElementPos(m, i, j, false);
+                return pos < 0 && pos != ZEL_E_NOT_STORED ? pos : ZEL_E_HERMITIAN_DIAG;
+            }
             z.im = 0.0;
         } else if (i > j) {
             z.im = -z.im;
@@ -341,9 +371,9 @@ ZEL_API int32_t ZelVectorRegisteredCount(const ZelVector* v) {
 ZEL_API ZelRegisteredEntry ZelVectorRegisteredIndex(const ZelVector* v, int32_t k) {
     const ZelRegisteredEntry none{k, -1};
     ObjectKind kind;
-    if (!IsVector(v, &kind) || k < 1 || k > v->count) return none;
+    if (!IsVector(v, &kind) || k < 1 || k > v->count || k > v->capacity) return none;
     if (kind.dense()) return {k, k};
-    if (kind.sparse()) return {v->indices[k - 1], k};
+    if (kind.sparse() && v->indices != nullptr) return {v->indices[k - 1], k};
     return none;
 }
 

@@ -216,7 +216,7 @@ ZEL_API int32_t ZelMatrixSparseReAlloc(ZelMatrix* m, int32_t rows, int32_t colum
     if (kind.shape != Shape::General && rows != columns) return RecordFailure(m, ZEL_E_INVALID);
     const int64_t d = std::min(rows, columns);
     const int64_t capacity = d + d / 2 + 1;
-    if (capacity > kMaxCount) return RecordFailure(m, ZEL_E_MEMORY);
+    if (capacity > kMaxCount) return RecordFailure(m, ZEL_E_INVALID);  // as for dense counts
     void* data = ZelAlloc(static_cast<uint64_t>(capacity), kind.width());
     auto* cols = AllocArray<int32_t>(capacity);
     auto* starts = AllocArray<int32_t>(static_cast<int64_t>(rows) + 1);
@@ -238,12 +238,13 @@ ZEL_API int32_t ZelMatrixSparseReAlloc(ZelMatrix* m, int32_t rows, int32_t colum
     m->size = SparseSizeLimit(kind.shape, rows, columns);
     m->capacity = static_cast<int32_t>(capacity);
     m->count = static_cast<int32_t>(d);
-    for (int32_t k = 1; k <= d; ++k) {
-        cols[k - 1] = k;
-        starts[k - 1] = k;
-        ends[k - 1] = k + 1;
+    // 64-bit counters: a bound of INT32_MAX must not wrap.
+    for (int64_t k = 1; k <= d; ++k) {
+        cols[k - 1] = static_cast<int32_t>(k);
+        starts[k - 1] = static_cast<int32_t>(k);
+        ends[k - 1] = static_cast<int32_t>(k + 1);
     }
-    for (int32_t r = static_cast<int32_t>(d) + 1; r <= rows; ++r) {
+    for (int64_t r = d + 1; r <= rows; ++r) {
         starts[r - 1] = static_cast<int32_t>(d) + 1;
         ends[r - 1] = static_cast<int32_t>(d) + 1;
     }
@@ -288,8 +289,13 @@ ZEL_API ZelMatrix* ZelMatrixDenseBandExtend(ZelMatrix* m) {
     const int64_t ku = m->u.band.ku, kl = m->u.band.kl;
     const int64_t ld = kl + ku + 1, ld_ext = 2 * kl + ku + 1;
     const int64_t count = m->columns * ld_ext;
-    if (count > kMaxCount) {
+    if (ku < 0 || kl < 0 || m->columns < 1 || count > kMaxCount) {
         m->last_error = ZEL_E_INVALID;
+        return nullptr;
+    }
+    // Every source column is read whole.
+    if (m->data == nullptr || m->capacity < m->columns * ld) {
+        m->last_error = ZEL_E_SIZE;
         return nullptr;
     }
     auto* ext = static_cast<ZelMatrix*>(ZelAlloc(1, sizeof(ZelMatrix)));

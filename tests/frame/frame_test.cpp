@@ -53,6 +53,8 @@ TEST(Frame, ProcessorCountRule) {
         {nullptr, "8", 8},
         {nullptr, nullptr, 1},
         {"1234567890", "8", 8},  // too long for the 10-byte buffer: falls through
+        {"123456789", "8", 123456789},  // nine characters still fit
+        {"1234567890", "1234567890", 1},
         {nullptr, "abc", 1},
         {"-2", nullptr, -2},
         {"abc", "8", 1},  // the first variable found decides, parsed or not
@@ -126,15 +128,19 @@ TEST(Frame, AllocationRetriesOnceAfterReleasingBuffers) {
 
     // Two failures: null after exactly two attempts.
     released = kit::FreeBuffersCalls();
+    int attempts = kit::AllocationAttempts();
     kit::FailNextAllocations(3);
     EXPECT_EQ(ZelAlloc(10, 8), nullptr);
+    EXPECT_EQ(kit::AllocationAttempts(), attempts + 2);
     EXPECT_EQ(kit::FreeBuffersCalls(), released + 1);
-    kit::FailNextAllocations(0);  // the third failure was not consumed
+    kit::FailNextAllocations(0);
 
     // Re-allocation follows the same rule and keeps the old block on failure.
     static_cast<double*>(p)[3] = 7.0;
+    attempts = kit::AllocationAttempts();
     kit::FailNextAllocations(2);
     EXPECT_EQ(ZelRealloc(p, 1000, 8), nullptr);
+    EXPECT_EQ(kit::AllocationAttempts(), attempts + 2);
     EXPECT_EQ(static_cast<double*>(p)[3], 7.0);
     kit::FailNextAllocations(1);
     void* q = ZelRealloc(p, 1000, 8);
@@ -153,12 +159,13 @@ TEST(Frame, VersionText) {
     const uint64_t n = GetMklVersion(text);
     EXPECT_EQ(n, std::strlen(text));
     const std::string s(text);
-    // "<number>(<Mmm dd yyyy> <hh:mm:ss>)/<kit text>"
-    EXPECT_EQ(s.find(std::to_string(kit::VersionNumber()) + "("), 0u);
+    // "<kit number>(<Mmm dd yyyy> <hh:mm:ss>)/<kit text>"
+    EXPECT_EQ(s.rfind(std::to_string(kit::VersionNumber()) + "(", 0), 0u);
     const auto close = s.find(")/");
     ASSERT_NE(close, std::string::npos);
     EXPECT_EQ(s.substr(s.find('(') + 1, close - s.find('(') - 1).size(), 20u);  // "Mar  6 2017 15:21:01"
     EXPECT_GT(s.size(), close + 2);
+    EXPECT_EQ(GetMklVersion(nullptr), 0u);
 }
 
 int64_t HostFn(ZelNativeDataPointerFn* table, int32_t n, int64_t c, int64_t d) {
@@ -173,6 +180,7 @@ TEST(Frame, HandShake) {
     EXPECT_EQ(ZelInitNativeDll(HostFn, 0, 5, 6), 11);
     EXPECT_EQ(ZelInitNativeDll(HostFn, 5, 5, 6), 100001);
     EXPECT_EQ(ZelInitNativeDll(HostFn, -3, 0, 0), 100001);
+    EXPECT_EQ(ZelInitNativeDll(nullptr, 1, 0, 0), 0);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 
 #include "kit/sparse_blas.hpp"
 #include "objects/access.hpp"
-#include "linalg/lu_owners.hpp"
+#include "support/owners.hpp"
 #include "zel/zel.h"
 
 namespace {
@@ -331,6 +331,117 @@ TYPED_TEST(Blas, ThreeArraySparseProducts) {
     for (int j = 0; j < n; ++j)
         for (int i = j + 1; i < n; ++i) plain.at(i, j) = plain.at(j, i);
     this->ExpectNear(TestFixture::Read(y.get()), MatVec(plain, 'N', xv));
+}
+
+// As in the BLAS: beta = 0 does not read y (a NaN there does not survive),
+// and alpha = 0 reads neither A nor x (a NaN in x does not reach y).
+TYPED_TEST(Blas, ZeroScalarsDoNotReadTheirOperands) {
+    uint64_t bits = 0x7FF8000000000123ull;  // a quiet NaN with a payload
+    double nanValue;
+    std::memcpy(&nanValue, &bits, sizeof nanValue);
+    const cd nan(nanValue, TestFixture::kComplex ? nanValue : 0.0);
+    const int n = 4;
+    Logical mg(0, 0), mb(0, 0), mp(0, 0), ms(0, 0), mh(0, 0), mc(0, 0);
+    Mat gen = this->Make(ZEL_GENERAL, ZEL_DENSE, n, n, mg);
+    Mat band = this->Make(ZEL_BAND, ZEL_DENSE, n, n, mb, 1, 1);
+    Mat packed = this->Make(TestFixture::kComplex ? ZEL_HERMITIAN : ZEL_SYMMETRIC, ZEL_DENSE, n, n, mp);
+    Mat sparse = this->Make(ZEL_GENERAL, ZEL_SPARSE, n, n, ms);
+    Mat sparseHer = this->Make(ZEL_HERMITIAN, ZEL_SPARSE, n, n, mh);
+    using Product = std::function<int32_t(ZelVector*, ZelVector*, cd, cd)>;
+    struct Row {
+        const char* what;
+        const Logical* m;
+        char op;
+        Product product;
+    } rows[] = {
+        {"gemv", &mg, 'T',
+         [&](ZelVector* x, ZelVector* y, cd al, cd be) {
+             return ZelGemv(y, gen.get(), x, 2, al.real(), al.imag(), be.real(), be.imag());
+         }},
+        {"gbmv", &mb, 'N',
+         [&](ZelVector* x, ZelVector* y, cd al, cd be) {
+             return ZelGbmv(y, band.get(), x, 0, al.real(), al.imag(), be.real(), be.imag());
+         }},
+        {"packed", &mp, 'N',
+         [&](ZelVector* x, ZelVector* y, cd al, cd be) {
+             if constexpr (TestFixture::kComplex) {
+                 const ZelComplex a{al.real(), al.imag()}, b{be.real(), be.imag()};
+                 return ZelHpmv(y, packed.get(), x, &a, &b);
+             } else {
+                 return ZelDspmv(y, packed.get(), x, al.real(), be.real());
+             }
+         }},
+        {"csrmv general", &ms, 'N',
+         [&](ZelVector* x, ZelVector* y, cd al, cd be) {
+             return ZelCsrmv(y, sparse.get(), x, 0, al.real(), al.imag(), be.real(), be.imag());
+         }},
+        {"csrmv general transposed", &ms, 'C',
+         [&](ZelVector* x, ZelVector* y, cd al, cd be) {
+             return ZelCsrmv(y, sparse.get(), x, 3, al.real(), al.imag(), be.real(), be.imag());
+         }},
+        {"csrmv Hermitian", &mh, 'N',
+         [&](ZelVector* x, ZelVector* y, cd al, cd be) {
+             return ZelCsrmv(y, sparseHer.get(), x, 1, al.real(), al.imag(), be.real(), be.imag());
+         }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::vector<cd> xv, yv;
+        Vec x = this->MakeVec(n, xv), y = this->MakeVec(n, yv);
+        // beta = 0 over a y of NaNs: alpha op(A) x.
+        for (int i = 0; i < n; ++i) TestFixture::Store(y.get(), i, nan);
+        ASSERT_EQ(r.product(x.get(), y.get(), this->alpha, 0.0), 0);
+        std::vector<cd> want = MatVec(*r.m, r.op, xv);
+        for (cd& w : want) w *= this->Scalar(this->alpha);
+        this->ExpectNear(TestFixture::Read(y.get()), want);
+        // alpha = 0 with a NaN in x: beta y.
+        for (int i = 0; i < n; ++i) TestFixture::Store(y.get(), i, yv[i]);
+        TestFixture::Store(x.get(), 1, nan);
+        ASSERT_EQ(r.product(x.get(), y.get(), 0.0, this->beta), 0);
+        for (int i = 0; i < n; ++i) want[i] = this->Scalar(this->beta) * yv[i];
+        this->ExpectNear(TestFixture::Read(y.get()), want);
+    }
+
+    // The matrix products: beta = 0 over a C of NaNs, alpha = 0 over a B holding a NaN.
+    Logical lb(0, 0);
+    Mat b = this->Make(ZEL_GENERAL, ZEL_DENSE, n, 2, lb);
+    for (bool sparseA : {false, true}) {
+        SCOPED_TRACE(sparseA ? "csrmm" : "gemm");
+        Mat c = this->Make(ZEL_GENERAL, ZEL_DENSE, n, 2, mc);
+        const auto product = [&](cd al, cd be) {
+            return sparseA ? ZelCsrmm(c.get(), sparse.get(), b.get(), 0, al.real(), al.imag(), be.real(), be.imag())
+                           : ZelGemm(c.get(), gen.get(), b.get(), 0, 0, al.real(), al.imag(), be.real(), be.imag());
+        };
+        for (int i = 1; i <= n; ++i)
+            for (int k = 1; k <= 2; ++k) TestFixture::Put(c.get(), i, k, nan);
+        ASSERT_EQ(product(this->alpha, 0.0), 0);
+        const Logical& la = sparseA ? ms : mg;
+        for (int k = 0; k < 2; ++k) {
+            std::vector<cd> bk(n);
+            for (int i = 0; i < n; ++i) bk[i] = lb.at(i, k);
+            const std::vector<cd> ak = MatVec(la, 'N', bk);
+            for (int i = 0; i < n; ++i)
+                EXPECT_LT(std::abs(TestFixture::Get(c.get(), i + 1, k + 1) - this->Scalar(this->alpha) * ak[i]),
+                          1e-12);
+        }
+        for (int i = 1; i <= n; ++i)
+            for (int k = 1; k <= 2; ++k) TestFixture::Put(c.get(), i, k, mc.at(i - 1, k - 1));
+        const cd keep = TestFixture::Get(b.get(), 2, 1);
+        TestFixture::Put(b.get(), 2, 1, nan);
+        ASSERT_EQ(product(0.0, this->beta), 0);
+        TestFixture::Put(b.get(), 2, 1, keep);
+        for (int i = 1; i <= n; ++i)
+            for (int k = 1; k <= 2; ++k)
+                EXPECT_LT(std::abs(TestFixture::Get(c.get(), i, k) - this->Scalar(this->beta) * mc.at(i - 1, k - 1)),
+                          1e-12);
+    }
+
+    // The three-array products overwrite y whatever it held.
+    std::vector<cd> xv, yv;
+    Vec x = this->MakeVec(n, xv), y = this->MakeVec(n, yv);
+    for (int i = 0; i < n; ++i) TestFixture::Store(y.get(), i, nan);
+    ASSERT_EQ(ZelCsrGemv(y.get(), sparse.get(), x.get(), 0), 0);
+    this->ExpectNear(TestFixture::Read(y.get()), MatVec(ms, 'N', xv));
 }
 
 // ---- sizes, refusals and argument errors ----

@@ -361,7 +361,7 @@ TYPED_TEST(EigenSolve, Refusals) {
                   ZEL_E_MISSING);
     }
     // Sizes.
-    auto W_short = NewVector(n, kDenseVector | ZEL_INT);
+    auto W_short = NewVector(n - 1, kDenseVector | ElemFlag<T>());
     auto info_short = NewVector(5 * n - 1, kDenseVector | ZEL_INT);
     auto info_tiny = NewVector(4, kDenseVector | ZEL_INT);
     auto ifail_short = NewVector(n - 1, kDenseVector | ZEL_INT);
@@ -370,6 +370,15 @@ TYPED_TEST(EigenSolve, Refusals) {
     auto Z_short = NewMatrix(n, n - 1, kDenseGeneral | ElemFlag<T>());
     auto Q_short = NewMatrix(n, n - 1, kDenseGeneral | ElemFlag<T>());
     auto A_short = NewMatrix(n, n - 1, kDenseGeneral | ElemFlag<T>());
+    // Room enough, but not n rows: the vectors, written n to a column, would
+    // not line up with the host's columns.
+    auto Z_tall = NewMatrix(n + 1, n, kDenseGeneral | ElemFlag<T>());
+    auto Q_tall = NewMatrix(n + 1, n, kDenseGeneral | ElemFlag<T>());
+    EXPECT_EQ(call(A.get(), nullptr, W.get(), Z_tall.get(), ifail.get(), work.get(), rwork.get(), info.get(), nullptr),
+              ZEL_E_SIZE);
+    EXPECT_EQ(call(band.get(), nullptr, W.get(), Z.get(), ifail.get(), work.get(), rwork.get(), info.get(),
+                   Q_tall.get()),
+              ZEL_E_SIZE);
     EXPECT_EQ(call(A.get(), nullptr, W_short.get(), nullptr, nullptr, work.get(), rwork.get(), info.get(), nullptr),
               ZEL_E_SIZE);
     EXPECT_EQ(call(A.get(), nullptr, W.get(), nullptr, nullptr, work.get(), rwork.get(), info_short.get(), nullptr),
@@ -385,9 +394,33 @@ TYPED_TEST(EigenSolve, Refusals) {
               ZEL_E_SIZE);
     EXPECT_EQ(call(packed.get(), nullptr, W.get(), nullptr, nullptr, work_short.get(), rwork.get(), info.get(), nullptr),
               ZEL_E_SIZE);
-    auto work_tiny = NewVector(1, kDenseVector | ZEL_INT);
-    EXPECT_EQ(call(A.get(), nullptr, W.get(), nullptr, nullptr, work_tiny.get(), rwork.get(), info.get(), nullptr),
-              ZEL_E_SIZE);
+    // Element types: integers where the driver writes doubles, or doubles
+    // where it writes integers, would reach the host as raw bits, however
+    // many bytes the array has.
+    auto W_int = NewVector(4 * n, kDenseVector | ZEL_INT);
+    auto W_other = NewVector(n, kDenseVector | (real ? ZEL_COMPLEX : ZEL_DOUBLE));
+    auto ifail_real = NewVector(n, kDenseVector | ZEL_DOUBLE);
+    auto info_real = NewVector(5 * n, kDenseVector | ZEL_DOUBLE);
+    auto work_int = NewVector(400, kDenseVector | ZEL_INT);
+    auto rwork_int = NewVector(14 * n, kDenseVector | ZEL_INT);
+    EXPECT_EQ(call(A.get(), nullptr, W_int.get(), nullptr, nullptr, work.get(), rwork.get(), info.get(), nullptr),
+              ZEL_E_TYPE);
+    EXPECT_EQ(call(A.get(), nullptr, W.get(), Z.get(), ifail_real.get(), work.get(), rwork.get(), info.get(), nullptr),
+              ZEL_E_TYPE);
+    EXPECT_EQ(call(A.get(), nullptr, W.get(), nullptr, nullptr, work.get(), rwork.get(), info_real.get(), nullptr),
+              ZEL_E_TYPE);
+    EXPECT_EQ(call(A.get(), nullptr, W.get(), nullptr, nullptr, nullptr, nullptr, info_real.get(), nullptr),
+              ZEL_E_TYPE);
+    EXPECT_EQ(call(A.get(), nullptr, W.get(), nullptr, nullptr, work_int.get(), rwork.get(), info.get(), nullptr),
+              ZEL_E_TYPE);
+    if (real) {
+        // Complex W on the real path would read back as pairs of eigenvalues.
+        EXPECT_EQ(call(A.get(), nullptr, W_other.get(), nullptr, nullptr, work.get(), rwork.get(), info.get(), nullptr),
+                  ZEL_E_TYPE);
+    } else {
+        EXPECT_EQ(call(A.get(), nullptr, W.get(), nullptr, nullptr, work.get(), rwork_int.get(), info.get(), nullptr),
+                  ZEL_E_TYPE);
+    }
     EXPECT_EQ(call(A_short.get(), nullptr, W.get(), nullptr, nullptr, work.get(), rwork.get(), info.get(), nullptr),
               ZEL_E_SIZE);
     if (!real) {

@@ -195,6 +195,27 @@ TYPED_TEST(LsqSolve, SolveRefusesMissingOrShortArrays) {
     EXPECT_EQ(ZelGeLss(A.get(), B.get(), S.get(), w, short_rwork.get(), -1), rw_short);
     EXPECT_EQ(ZelGeLsy(A.get(), B.get(), jpvt.get(), w, nullptr, -1), rw_missing);
     EXPECT_EQ(ZelGeLsd(A.get(), B.get(), S.get(), w, nullptr, iwork.get(), -1), rw_missing);
+
+    // Arrays of another element type are refused whatever their byte length:
+    // the host would read the driver's integers or doubles as something else.
+    auto S_complex = NewVector(n, kDenseVector | ZEL_COMPLEX);
+    auto jpvt_real = NewVector(n, kDenseVector | ZEL_DOUBLE);
+    auto iwork_real = NewVector(2000, kDenseVector | ZEL_DOUBLE);
+    auto rwork_int = NewVector(4000, kDenseVector | ZEL_INT);
+    auto work_int = NewVector(4000, kDenseVector | ZEL_INT);
+    EXPECT_EQ(ZelGeLsd(A.get(), B.get(), S_complex.get(), w, rwork.get(), iwork.get(), -1), ZEL_E_INVALID);
+    EXPECT_EQ(ZelGeLss(A.get(), B.get(), S_complex.get(), w, rwork.get(), -1), ZEL_E_INVALID);
+    EXPECT_EQ(ZelGeLsy(A.get(), B.get(), jpvt_real.get(), w, rwork.get(), -1), ZEL_E_INVALID);
+    EXPECT_EQ(ZelGeLsd(A.get(), B.get(), S.get(), w, rwork.get(), iwork_real.get(), -1), ZEL_E_INVALID);
+    EXPECT_EQ(ZelGeLs(0, A.get(), B.get(), work_int.get()), ZEL_E_INVALID);
+    EXPECT_EQ(ZelGeLsy(A.get(), B.get(), jpvt.get(), work_int.get(), rwork.get(), -1), ZEL_E_INVALID);
+    EXPECT_EQ(ZelGeLss(A.get(), B.get(), S.get(), w, rwork_int.get(), -1), complex ? ZEL_E_INVALID : n);
+
+    // A size query answers without writing into arrays of another type.
+    Data<double>(iwork_real.get())[0] = 0.5;
+    EXPECT_GT(ZelGeLsd(A.get(), B.get(), S_complex.get(), nullptr, rwork_int.get(), iwork_real.get(), -1), 0);
+    EXPECT_EQ(Data<double>(iwork_real.get())[0], 0.5);
+    EXPECT_EQ(Data<int32_t>(rwork_int.get())[0], 0);
 }
 
 TEST(LsqSolveChecks, KindsPresenceAndRhsShape) {

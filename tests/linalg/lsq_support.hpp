@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "support/owners.hpp"
 #include "zel/zel.h"
 
 namespace lsq_test {
@@ -17,14 +18,8 @@ using cplx = std::complex<double>;
 inline constexpr ZelTypeFlags kDenseGeneral = ZEL_GENERAL | ZEL_DENSE;
 inline constexpr ZelTypeFlags kDenseVector = ZEL_VECTOR | ZEL_DENSE;
 
-struct MatrixFree {
-    void operator()(ZelMatrix* m) const { ZelMatrixFree(m); }
-};
-struct VectorFree {
-    void operator()(ZelVector* v) const { ZelVectorFree(v); }
-};
-using Matrix = std::unique_ptr<ZelMatrix, MatrixFree>;
-using Vector = std::unique_ptr<ZelVector, VectorFree>;
+using Matrix = zel::MatrixOwner;
+using Vector = zel::VectorOwner;
 
 inline Matrix NewMatrix(int32_t rows, int32_t cols, ZelTypeFlags flags, int32_t ku = 0, int32_t kl = 0) {
     return Matrix(ZelMatrixAlloc(rows, cols, ku, kl, flags));

@@ -4,15 +4,17 @@
 // hand-worked cases, refusals and argument errors reaching xerbla_.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <complex>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "kit/lapack.hpp"
 #include "kit/service.hpp"
 #include "linalg/lu.hpp"
-#include "linalg/lu_owners.hpp"
+#include "support/owners.hpp"
 #include "zel/zel.h"
 
 namespace {
@@ -432,7 +434,9 @@ TEST(LuFamily, RefusesObjectsTheRouteCannotRead) {
         {"integer A", ZelLuDecomp(s.get(), ints.get(), piv.get(), work.get(), 0), ZEL_E_TYPE},
         {"Hermitian option, real A", ZelLuDecomp(s.get(), real.get(), piv.get(), work.get(), kHer), ZEL_E_TYPE},
         {"Hermitian kind, real A", ZelLuDecomp(s.get(), herm.get(), piv.get(), work.get(), 0), ZEL_E_TYPE},
-        {"not square", ZelLuDecomp(s.get(), wide.get(), piv.get(), work.get(), 0), ZEL_E_SIZE},
+        {"not square, symmetric", ZelLuDecomp(s.get(), wide.get(), piv.get(), work.get(), kSym), ZEL_E_SIZE},
+        {"solve not square", ZelLuSolve(s.get(), wide.get(), nullptr, x.get(), piv.get(), nullptr, 0, 0),
+         ZEL_E_SIZE},
         {"band without fill-in room", ZelLuDecomp(s.get(), band.get(), piv.get(), work.get(), 0), ZEL_E_INVALID},
         {"factor", ZelLuDecomp(s.get(), real.get(), piv.get(), work.get(), 0), 0},
         {"no X", ZelLuSolve(s.get(), real.get(), nullptr, nullptr, piv.get(), nullptr, 0, 0), ZEL_E_MISSING},
@@ -480,6 +484,132 @@ TEST(LuFamily, KitArgumentErrorsReachTheLastError) {
     Mat csym(ZelMatrixAlloc(2, 2, 0, 0, ZEL_GENERAL | ZEL_DENSE | ZEL_COMPLEX));
     Vec oneDouble = DataVector(1, kDbl);
     EXPECT_EQ(ZelLuDecomp(s.get(), csym.get(), piv.get(), oneDouble.get(), kSym), -7);
+}
+
+// LU and band LU take M = rows and N = columns: a rectangular matrix is
+// factored as the kit factors it directly.
+TEST(LuFamily, RectangularFactorisationsMatchTheKit) {
+    struct Shape {
+        int rows, cols;
+        bool band;
+    } shapes[] = {{4, 2, false}, {2, 4, false}, {5, 3, true}, {3, 5, true}};
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> u(-1, 1);
+    for (const Shape& sh : shapes) {
+        SCOPED_TRACE(testing::Message() << sh.rows << "x" << sh.cols << (sh.band ? " band" : ""));
+        Mat a;
+        if (sh.band) {
+            Mat plain(ZelMatrixAlloc(sh.rows, sh.cols, 1, 1, ZEL_BAND | ZEL_DENSE | ZEL_DOUBLE));
+            a.reset(ZelMatrixDenseBandExtend(plain.get()));
+        } else {
+            a.reset(ZelMatrixAlloc(sh.rows, sh.cols, 0, 0, ZEL_GENERAL | ZEL_DENSE | ZEL_DOUBLE));
+        }
+        ASSERT_TRUE(a);
+        for (int j = 1; j <= sh.cols; ++j)
+            for (int i = 1; i <= sh.rows; ++i)
+                if (!sh.band || (i - j <= 1 && j - i <= 1)) ZelMatrixSetDouble(a.get(), u(rng), i, j);
+        double* data = static_cast<double*>(a->data);
+        std::vector<double> ref(data, data + a->size);
+        const int k = std::min(sh.rows, sh.cols);
+        std::vector<int> refPiv(k);
+        int info = -1;
+        if (sh.band) {
+            const int kl = 1, ku = 1, ldab = 4;
+            dgbtrf_(&sh.rows, &sh.cols, &kl, &ku, ref.data(), &ldab, refPiv.data(), &info);
+        } else {
+            dgetrf_(&sh.rows, &sh.cols, ref.data(), &sh.rows, refPiv.data(), &info);
+        }
+        Solver s(ZelLuSolverAlloc());
+        Vec piv = IntVector(k);
+        EXPECT_EQ(ZelLuDecomp(s.get(), a.get(), piv.get(), nullptr, 0), info);
+        EXPECT_EQ(0, std::memcmp(ref.data(), data, ref.size() * sizeof(double)));
+        EXPECT_EQ(0, std::memcmp(refPiv.data(), piv->data, refPiv.size() * sizeof(int)));
+    }
+}
+
+// A symmetric matrix with a zero diagonal makes Bunch-Kaufman take 2 x 2
+// blocks (a negative pivot pair); those pivots are accepted and solve.
+TEST(LuFamily, TwoByTwoPivotBlocksSolve) {
+    const int n = 4;
+    Dense m(n);
+    const double v[n][n] = {{0, 1, 2, 3}, {1, 0, 4, 5}, {2, 4, 0, 6}, {3, 5, 6, 0}};
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) m(i, j) = v[i][j];
+    const Case cases[] = {{"dense U", ZEL_GENERAL, Gen::Symmetric, kSym, false, false},
+                          {"dense L", ZEL_GENERAL, Gen::Symmetric, kSym | kLo, false, false},
+                          {"packed", ZEL_SYMMETRIC, Gen::Symmetric, 0, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Mat a = Store(c, m, kDbl);
+        Solver s(ZelLuSolverAlloc());
+        Vec piv = IntVector(n), work = DataVector(65 * n, kDbl), x = DataVector(n, kDbl);
+        ASSERT_EQ(ZelLuDecomp(s.get(), a.get(), piv.get(), work.get(), c.options), 0);
+        const int32_t* p = static_cast<int32_t*>(piv->data);
+        EXPECT_TRUE(std::any_of(p, p + n, [](int32_t q) { return q < 0; }));
+        const std::vector<cd> b = {1, 2, 3, 4};
+        for (int i = 0; i < n; ++i) SetVec(x.get(), i + 1, b[i]);
+        ASSERT_EQ(ZelLuSolve(s.get(), a.get(), nullptr, x.get(), piv.get(), nullptr, 0, c.options), 0);
+        std::vector<cd> got(n);
+        for (int i = 0; i < n; ++i) got[i] = GetVec(x.get(), i + 1);
+        EXPECT_LT(Residual(m, 'N', got, b), 1e-12);
+        EXPECT_EQ(ZelLuCondition(s.get(), a.get(), work.get(), 1.0, piv.get(), c.options).status, 0.0);
+    }
+}
+
+// The solves and estimates swap rows by the pivots: pivots that no
+// factorisation of this order wrote (zeros after a refused call, rows out of
+// range, a 2 x 2 block without its partner) are refused and X is untouched.
+TEST(LuFamily, PivotsNoFactorisationLeftAreRefused) {
+    const int n = 4;
+    struct Route {
+        const char* label;
+        uint32_t shape;
+        Gen gen;
+        int32_t options;
+        uint32_t elem;
+        bool conditionReadsPivots;
+    } routes[] = {
+        {"LU", ZEL_GENERAL, Gen::General, 0, kDbl, false},
+        {"band", ZEL_BAND, Gen::Band, 0, kDbl, true},
+        {"dense symmetric U", ZEL_GENERAL, Gen::Symmetric, kSym, kDbl, true},
+        {"dense Hermitian L", ZEL_GENERAL, Gen::Hermitian, kHer | kLo, kCpx, true},
+        {"packed symmetric", ZEL_SYMMETRIC, Gen::Symmetric, 0, kCpx, true},
+        {"packed Hermitian", ZEL_HERMITIAN, Gen::Hermitian, 0, kCpx, true},
+    };
+    struct Bad {
+        const char* label;
+        std::vector<int32_t> pivots;
+        bool signedOnly;  // fits LU pivots' range, so only Bunch-Kaufman refuses it
+    } bads[] = {
+        {"zeros", {0, 0, 0, 0}, false},
+        {"row past n", {1, 2, 5, 4}, false},
+        {"negative entry", {1, 2, 3, -3}, false},
+        {"minus n - 1", {-5, -5, 3, 4}, false},
+        {"lone negative at the end a U walk meets last", {-1, 2, 3, 4}, true},
+        {"lone negative at the end an L walk meets last", {1, 2, 3, -4}, true},
+        {"pair of different blocks", {1, -2, -3, 4}, true},
+    };
+    std::mt19937 rng(5);
+    for (const Route& r : routes) {
+        const Case c{r.label, r.shape, r.gen, r.options, false, false, r.shape == ZEL_GENERAL ? 'L' : '\0'};
+        const Dense m = Generate(r.gen, n, r.elem == kCpx, rng);
+        Mat a = Store(c, m, r.elem);
+        Solver s(ZelLuSolverAlloc());
+        Vec piv = IntVector(n), work = DataVector(64 * n, kCpx), x = DataVector(n, r.elem);
+        ASSERT_EQ(ZelLuDecomp(s.get(), a.get(), piv.get(), work.get(), r.options), 0) << r.label;
+        const bool signedBlocks = r.gen == Gen::Symmetric || r.gen == Gen::Hermitian;
+        for (const Bad& b : bads) {
+            if (b.signedOnly && !signedBlocks) continue;
+            SCOPED_TRACE(std::string(r.label) + ": " + b.label);
+            std::memcpy(piv->data, b.pivots.data(), n * sizeof(int32_t));
+            for (int i = 1; i <= n; ++i) SetVec(x.get(), i, cd(i, 0));
+            EXPECT_EQ(ZelLuSolve(s.get(), a.get(), nullptr, x.get(), piv.get(), nullptr, 0, r.options), ZEL_E_INVALID);
+            EXPECT_EQ(s->status, ZEL_E_INVALID);
+            for (int i = 1; i <= n; ++i) EXPECT_EQ(GetVec(x.get(), i), cd(i, 0));
+            const ZelConditionResult cr = ZelLuCondition(s.get(), a.get(), work.get(), 1.0, piv.get(), r.options);
+            EXPECT_EQ(cr.status, r.conditionReadsPivots ? double{ZEL_E_INVALID} : 0.0);
+        }
+    }
 }
 
 }  // namespace

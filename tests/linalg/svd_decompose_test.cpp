@@ -156,6 +156,23 @@ TYPED_TEST(SvdDecompose, ShapeAndPresenceChecks) {
     EXPECT_EQ(ZelGeSvd(A.get(), nullptr, S_wide.get(), nullptr, w, rwork.get()), ZEL_E_INVALID);
     auto tiny = NewVector(1, kDenseVector | ZEL_INT);
     EXPECT_EQ(ZelGeSvd(A.get(), nullptr, S.get(), nullptr, tiny.get(), rwork.get()), ZEL_E_INVALID);
+    // Element types that would read back as raw bits of another type are
+    // refused, however many bytes they hold: integer S, complex S for a real
+    // A, integer work and rwork, real iwork.
+    auto S_int = NewVector(4 * n, kDenseVector | ZEL_INT);
+    auto S_complex = NewVector(n, kDenseVector | ZEL_COMPLEX);
+    auto work_int = NewVector(2000, kDenseVector | ZEL_INT);
+    auto rwork_int = NewVector(1000, kDenseVector | ZEL_INT);
+    auto iwork_real = NewVector(8 * n, kDenseVector | ZEL_DOUBLE);
+    EXPECT_EQ(ZelGeSvd(A.get(), nullptr, S_int.get(), nullptr, w, rwork.get()), ZEL_E_INVALID);
+    EXPECT_EQ(ZelGeSvd(A.get(), nullptr, S_int.get(), nullptr, nullptr, nullptr), ZEL_E_INVALID);
+    const int32_t complex_s = std::is_same_v<T, double> ? ZEL_E_INVALID : 0;
+    EXPECT_EQ(ZelGeSvd(A.get(), nullptr, S_complex.get(), nullptr, w, rwork.get()), complex_s);
+    EXPECT_EQ(ZelGeSvd(A.get(), nullptr, S.get(), nullptr, work_int.get(), rwork.get()), ZEL_E_INVALID);
+    EXPECT_EQ(ZelGeSvd2(A.get(), U.get(), S.get(), VT.get(), w, rwork.get(), iwork_real.get()), ZEL_E_INVALID);
+    if constexpr (!std::is_same_v<T, double>) {
+        EXPECT_EQ(ZelGeSvd(A.get(), nullptr, S.get(), nullptr, w, rwork_int.get()), ZEL_E_INVALID);
+    }
     // A solve needs iwork (divide and conquer) and rwork (complex).
     EXPECT_EQ(ZelGeSvd2(A.get(), U.get(), S.get(), VT.get(), w, rwork.get(), nullptr), ZEL_E_MISSING);
     auto iwork_short = NewVector(8 * n - 1, kDenseVector | ZEL_INT);

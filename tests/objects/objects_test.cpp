@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kit/service.hpp"
+#include "support/owners.hpp"
 #include "zel/zel.h"
 
 namespace {
@@ -21,14 +22,8 @@ constexpr ZelTypeFlags kSparseVecI = ZEL_VECTOR | ZEL_SPARSE | ZEL_INT;
 constexpr ZelTypeFlags kDense = ZEL_DENSE | ZEL_DOUBLE;
 constexpr ZelTypeFlags kSparse = ZEL_SPARSE | ZEL_DOUBLE;
 
-struct MatrixDeleter {
-    void operator()(ZelMatrix* m) const { ZelMatrixFree(m); }
-};
-struct VectorDeleter {
-    void operator()(ZelVector* v) const { ZelVectorFree(v); }
-};
-using MatrixPtr = std::unique_ptr<ZelMatrix, MatrixDeleter>;
-using VectorPtr = std::unique_ptr<ZelVector, VectorDeleter>;
+using MatrixPtr = zel::MatrixOwner;
+using VectorPtr = zel::VectorOwner;
 
 MatrixPtr Matrix(int rows, int cols, int ku, int kl, ZelTypeFlags flags) {
     return MatrixPtr(ZelMatrixAlloc(rows, cols, ku, kl, flags));
@@ -42,7 +37,10 @@ TEST(Objects, CreationRules) {
     EXPECT_EQ(Matrix(4, 4, -1, 0, ZEL_BAND | kDense), nullptr);
     EXPECT_EQ(Matrix(4, 4, 0, 0, ZEL_DENSE | ZEL_MATRIX | ZEL_DOUBLE), nullptr);  // dense with no kind
     EXPECT_EQ(Matrix(3, 4, 0, 0, ZEL_UPPER | kSparse), nullptr);                  // triangle kinds are square
-    EXPECT_EQ(Matrix(70000, 70000, 0, 0, ZEL_GENERAL | kDense), nullptr);         // element count beyond 32 bits
+    // Element counts beyond 32 bits, formed in 64.
+    EXPECT_EQ(Matrix(70000, 70000, 0, 0, ZEL_GENERAL | kDense), nullptr);
+    EXPECT_EQ(Matrix(70000, 70000, 0, 0, ZEL_LOWER | kDense), nullptr);
+    EXPECT_EQ(Matrix(100000, 100000, 20000, 20000, ZEL_BAND | kDense), nullptr);
     EXPECT_EQ(ZelVectorAlloc(0, kDenseVecD), nullptr);
     EXPECT_EQ(ZelVectorAlloc(5, ZEL_GENERAL | kDense), nullptr);
 
@@ -114,6 +112,10 @@ TEST(Objects, SparseCreation) {
     auto huge = Matrix(100000, 100000, 0, 0, ZEL_GENERAL | kSparse);
     ASSERT_NE(huge, nullptr);
     EXPECT_EQ(huge->size, INT32_MAX);
+    EXPECT_EQ(ZelMatrixSize(huge.get()), INT32_MAX);
+    auto huge_upper = Matrix(70000, 70000, 0, 0, ZEL_UPPER | kSparse);
+    ASSERT_NE(huge_upper, nullptr);
+    EXPECT_EQ(huge_upper->size, INT32_MAX);
 
     auto v = VectorPtr(ZelVectorAlloc(25, kSparseVecD));
     EXPECT_EQ(v->capacity, 3);
@@ -144,6 +146,13 @@ TEST(Objects, VectorReAlloc) {
     EXPECT_EQ(s->capacity, 100);
     EXPECT_EQ(ZelVectorReAlloc(s.get(), -50, 0), ZEL_E_SIZE);
     EXPECT_EQ(ZelVectorReAlloc(nullptr, 5, 0), ZEL_E_MISSING);
+
+    // A matrix is refused and keeps its storage.
+    auto g = Matrix(2, 2, 0, 0, ZEL_GENERAL | kDense);
+    void* data = g->data;
+    EXPECT_EQ(ZelVectorReAlloc(reinterpret_cast<ZelVector*>(g.get()), 7, 0), ZEL_E_TYPE);
+    EXPECT_EQ(g->data, data);
+    EXPECT_EQ(g->size, 4);
 }
 
 TEST(Objects, MatrixReAlloc) {
@@ -181,6 +190,9 @@ TEST(Objects, MatrixReAlloc) {
     EXPECT_EQ(ZelMatrixSparseReAlloc(s.get(), 3, 4), ZEL_E_INVALID);
     EXPECT_EQ(ZelMatrixSparseReAlloc(s.get(), 5, 5), 0);
     EXPECT_EQ(s->count, 5);
+    // A diagonal whose starting capacity leaves 32 bits is refused before any allocation.
+    EXPECT_EQ(ZelMatrixSparseReAlloc(s.get(), 1500000000, 1500000000), ZEL_E_INVALID);
+    EXPECT_EQ(s->rows, 5);
 }
 
 TEST(Objects, FreeRefusesTheOtherFamily) {
@@ -248,6 +260,9 @@ TEST(Objects, GettersAndLastError) {
     EXPECT_EQ(ZelVectorGetInt(v.get(), 0), -9999);
     EXPECT_EQ(v->last_error, ZEL_E_INDEX);
     EXPECT_EQ(ZelVectorSetInt(v.get(), 7, 11), ZEL_E_INDEX);
+    auto vz = VectorPtr(ZelVectorAlloc(2, ZEL_VECTOR | ZEL_DENSE | ZEL_COMPLEX));
+    EXPECT_EQ(ZelVectorSetComplex(vz.get(), nullptr, 1), ZEL_E_MISSING);
+    EXPECT_EQ(vz->last_error, ZEL_E_MISSING);
     EXPECT_EQ(ZelVectorGetInt(nullptr, 1), -9999);
     EXPECT_TRUE(std::isnan(ZelMatrixGetDouble(nullptr, 1, 1)));
 }
@@ -308,6 +323,12 @@ TEST(Objects, HermitianRules) {
     const ZelComplex tiny{1.0, 1e-300};
     EXPECT_EQ(ZelMatrixSetComplex(hs.get(), &tiny, 2, 2), ZEL_E_HERMITIAN_DIAG);
     ZelSetEps(1e-13);
+
+    // A diagonal index outside the matrix is an index failure, whatever the value.
+    const ZelComplex bad{1.0, 1.0};
+    EXPECT_EQ(ZelMatrixSetComplex(h.get(), &bad, 4, 4), ZEL_E_INDEX);
+    EXPECT_EQ(ZelMatrixSetComplex(hs.get(), &bad, 0, 0), ZEL_E_INDEX);
+    EXPECT_EQ(ZelMatrixSetComplex(hs.get(), &bad, 3, 3), ZEL_E_HERMITIAN_DIAG);
 }
 
 TEST(Objects, SparseInsertionEdges) {
@@ -343,13 +364,20 @@ TEST(Objects, SparseInsertionEdges) {
     EXPECT_EQ(s->capacity, 5);
     EXPECT_EQ(ZelMatrixGetDouble(s.get(), 1, 3), 2.0);
     EXPECT_EQ(ZelMatrixGetDouble(s.get(), 2, 1), 0.0);
+    // The values move but the columns cannot: the moved array stays valid and
+    // the capacity stays what both arrays hold.
+    kit::FailNextAllocations(2, 1);
+    EXPECT_EQ(ZelMatrixSetDouble(s.get(), 3.0, 2, 1), ZEL_E_MEMORY);
+    kit::FailNextAllocations(0);
+    EXPECT_EQ(s->capacity, 5);
+    EXPECT_EQ(ZelMatrixGetDouble(s.get(), 1, 3), 2.0);
     EXPECT_EQ(ZelMatrixSetDouble(s.get(), 3.0, 2, 1), 4);  // and grows once memory is back
     EXPECT_GT(s->capacity, 5);
 
     auto w = VectorPtr(ZelVectorAlloc(30, kSparseVecD));
     for (int i = 1; i <= 4; ++i) ZelVectorSetDouble(w.get(), i, 2 * i);
     const int cap = w->capacity;
-    kit::FailNextAllocations(4);
+    kit::FailNextAllocations(2, 1);  // new values made, new indices not: both dropped
     EXPECT_EQ(ZelVectorSetDouble(w.get(), 9.0, 1), ZEL_E_MEMORY);
     kit::FailNextAllocations(0);
     EXPECT_EQ(w->capacity, cap);
@@ -468,9 +496,13 @@ TEST(Objects, ClonesAreDeep) {
     EXPECT_EQ(ZelMatrixGetDouble(c.get(), 1, 4), 3.0);
     EXPECT_EQ(s->count, 5);
 
-    kit::FailNextAllocations(4);  // the copy's third array cannot be made
-    EXPECT_EQ(ZelMatrixClone(s.get()), nullptr);
+    // Running out at each array of the copy in turn releases what was made.
+    for (int made = 0; made < 5; ++made) {
+        kit::FailNextAllocations(2, made);
+        EXPECT_EQ(ZelMatrixClone(s.get()), nullptr) << made;
+    }
     kit::FailNextAllocations(0);
+    EXPECT_EQ(ZelMatrixGetDouble(s.get(), 1, 4), 3.0);
 
     auto v = VectorPtr(ZelVectorAlloc(6, kSparseVecD));
     ZelVectorSetDouble(v.get(), 2.0, 6);
@@ -478,7 +510,69 @@ TEST(Objects, ClonesAreDeep) {
     ASSERT_NE(vc, nullptr);
     EXPECT_EQ(ZelVectorGetDouble(vc.get(), 6), 2.0);
     EXPECT_NE(vc->indices, v->indices);
+    for (int made = 0; made < 3; ++made) {
+        kit::FailNextAllocations(2, made);
+        EXPECT_EQ(ZelVectorClone(v.get()), nullptr) << made;
+    }
+    kit::FailNextAllocations(0);
     EXPECT_EQ(ZelVectorClone(reinterpret_cast<ZelVector*>(s.get())), nullptr);
+}
+
+// Records are host-visible: fields that disagree with the arrays are refused
+// with -4 before anything is read or written through them.
+TEST(Objects, DamagedRecordsAreRefused) {
+    // Dense: rows and columns that claim more places than the data holds.
+    auto g = Matrix(2, 2, 0, 0, ZEL_GENERAL | kDense);
+    g->rows = g->columns = 3;
+    EXPECT_TRUE(std::isnan(ZelMatrixGetDouble(g.get(), 3, 3)));
+    EXPECT_EQ(g->last_error, ZEL_E_SIZE);
+    EXPECT_EQ(ZelMatrixSetDouble(g.get(), 1.0, 3, 3), ZEL_E_SIZE);
+    EXPECT_EQ(ZelMatrixRegisteredIndex(g.get(), 3, 3).position, -1);
+    EXPECT_EQ(ZelMatrixSetDouble(g.get(), 1.0, 2, 1), 2);  // places inside the data still work
+    g->rows = g->columns = 2;
+
+    auto b = Matrix(4, 4, 1, 1, ZEL_BAND | kDense);
+    b->u.band.kl = 3;  // wider than the data was made for
+    EXPECT_EQ(ZelMatrixSetDouble(b.get(), 1.0, 4, 4), ZEL_E_SIZE);
+    EXPECT_EQ(ZelMatrixDenseBandExtend(b.get()), nullptr);
+    EXPECT_EQ(b->last_error, ZEL_E_SIZE);
+    b->u.band.kl = -2;
+    EXPECT_EQ(ZelMatrixDenseBandExtend(b.get()), nullptr);
+    EXPECT_EQ(b->last_error, ZEL_E_INVALID);
+    b->u.band.kl = 1;
+
+    auto v = VectorPtr(ZelVectorAlloc(3, kDenseVecD));
+    v->size = 10;
+    EXPECT_TRUE(std::isnan(ZelVectorGetDouble(v.get(), 8)));
+    EXPECT_EQ(v->last_error, ZEL_E_SIZE);
+    v->size = 3;
+
+    // Sparse vector: a count beyond the capacity.
+    auto sv = VectorPtr(ZelVectorAlloc(40, kSparseVecD));
+    ZelVectorSetDouble(sv.get(), 1.0, 10);
+    sv->count = sv->capacity + 3;
+    EXPECT_EQ(ZelVectorSetDouble(sv.get(), 2.0, 20), ZEL_E_SIZE);
+    EXPECT_EQ(ZelVectorRegisteredIndex(sv.get(), sv->capacity + 1).position, -1);
+    sv->count = 1;
+
+    // Sparse matrix: a row beyond the stored elements, a missing array, and a
+    // last row start out of step with the count.
+    auto s = Matrix(3, 3, 0, 0, ZEL_GENERAL | kSparse);
+    s->u.csr.row_start[1] = 40;
+    EXPECT_TRUE(std::isnan(ZelMatrixGetDouble(s.get(), 1, 2)));
+    EXPECT_EQ(s->last_error, ZEL_E_SIZE);
+    EXPECT_EQ(ZelMatrixSetDouble(s.get(), 1.0, 1, 2), ZEL_E_SIZE);
+    EXPECT_EQ(ZelMatrixRegisteredIndex(s.get(), 1, 5).position, -1);
+    s->u.csr.row_start[1] = 2;
+    int32_t* cols = s->u.csr.col_index;
+    s->u.csr.col_index = nullptr;
+    EXPECT_EQ(ZelMatrixSetDouble(s.get(), 1.0, 2, 2), ZEL_E_SIZE);
+    EXPECT_EQ(ZelMatrixRegisteredIndex(s.get(), 2, 1).position, -1);
+    s->u.csr.col_index = cols;
+    s->count = s->capacity;  // the arrays look full, the row starts do not
+    EXPECT_EQ(ZelMatrixSetDouble(s.get(), 1.0, 1, 3), ZEL_E_SIZE);
+    s->count = 3;
+    EXPECT_EQ(ZelMatrixSetDouble(s.get(), 1.0, 1, 3), 2);  // sound again
 }
 
 }  // namespace

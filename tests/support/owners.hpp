@@ -1,11 +1,9 @@
-// Owning handles for the objects the LU family and the product wrappers take,
-// for code that makes and releases them in one scope (tests, benchmarks).
+// Owning handles for objects that tests make and release in one scope.
 #pragma once
 
 #include <memory>
 
-#include "zel/zel_linalg_lu.h"
-#include "zel/zel_objects.h"
+#include "zel/zel.h"
 
 namespace zel {
 

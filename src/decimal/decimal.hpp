@@ -1,0 +1,88 @@
+// The decimal core shared by the record, arithmetic, square-root and text
+// sources. Exponents are carried in 64 bits inside the core and checked
+// against the word-exponent range only when a result is settled, so no shift
+// can wrap.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "frame/frame.hpp"
+#include "zel/zel_decimal.h"
+
+namespace zel::decimal {
+
+inline constexpr uint32_t kBase = 10000;
+inline constexpr int32_t kBaseFig = 4;
+// 4 * exponent must fit a signed 32-bit integer.
+inline constexpr int64_t kMaxExponent = 536870911;
+inline constexpr int64_t kMinExponent = -536870912;
+// Largest word count a record may hold: its byte size and 4 * MaxPrec stay
+// within the signed 32-bit range.
+inline constexpr uint64_t kMaxWords = (INT32_MAX - sizeof(VpNumber)) / 4 - 1;
+
+extern std::atomic<int32_t> VpCurrentRoundMode;
+extern VpNumber* VpConstHalf;
+
+inline int32_t RoundMode() { return VpCurrentRoundMode.load(std::memory_order_relaxed); }
+
+inline bool IsFinite(const VpNumber* x) { return x->sign == 2 || x->sign == -2; }
+inline bool IsZero(const VpNumber* x) { return x->sign == 1 || x->sign == -1; }
+inline bool IsInfinite(const VpNumber* x) { return x->sign == 3 || x->sign == -3; }
+inline bool IsNaN(const VpNumber* x) { return x->sign == 0; }
+inline bool IsOne(const VpNumber* x) { return x->Prec == 1 && x->frac[0] == 1 && x->exponent == 1; }
+
+// A record the core can work on: sizes agree, the sign code is known and a
+// finite number starts with a non-zero word (a constant-time check).
+bool Sound(const VpNumber* x);
+// Sound, and every used word is a base-10000 digit.
+bool Usable(const VpNumber* x);
+
+// Turns x into a value without words: NaN (0), a zero (+-1) or an infinity (+-3).
+void SetSpecial(VpNumber* x, int sign);
+
+// The rounding decision of the mode table for first dropped digit d (may
+// exceed 9) and the parity of the last kept digit.
+bool RoundsUp(int32_t mode, int sign, uint64_t d, bool last_kept_odd);
+
+// Brings x to normal form with its exponent given in 64 bits and applies the
+// range rule: past the top the infinity of its sign (flag 1), past the bottom
+// the zero of its sign (flag 4). Returns 0 for a zero, NaN or infinity, else 1.
+int Settle(VpNumber* x, int64_t exponent);
+
+// Adds one unit at frac[pos-1] with carry; true when the carry left frac[0],
+// which then holds 1 with Prec 1 (the caller adds one to the exponent).
+bool IncrementAt(VpNumber* x, uint32_t pos);
+
+// Rounds a cut result whose kept words end at frac[pos-1] by the first digit
+// of the dropped word (which may exceed 9999), then settles it at exponent.
+void RoundAt(VpNumber* x, uint32_t pos, uint32_t last_kept, uint64_t dropped, int64_t exponent);
+
+// The operations of the record layer.
+int VpShiftExponent(VpNumber* x, int64_t delta);
+int VpNormalize(VpNumber* x);
+void VpIncrementWord(VpNumber* x, uint32_t pos);
+void VpRoundByNextWord(VpNumber* x, uint32_t pos, uint32_t last_kept, uint64_t dropped);
+bool VpRoundDigitTest(int sign, char d, char last);
+void MidRound(VpNumber* x, int32_t mode, int64_t nf);
+void LeftRound(VpNumber* x, int32_t mode, int64_t n);
+int64_t DecimalExponent(const VpNumber* x);
+int LeadingZeroDigits(uint32_t word);
+
+// The arithmetic layer (operands already checked, results distinct from them).
+bool VpSpecialOperands(VpNumber* c, const VpNumber* a, const VpNumber* b, char operation);
+void VpCopySigned(VpNumber* c, const VpNumber* x, int factor);
+int32_t AddSub(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t op, int32_t n);
+int32_t Mult(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t n);
+int32_t Divd(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b, int32_t n);
+
+// Quotient kernels for a remainder frame rw (the dividend from rw[1], mr
+// words) that holds the divisor at every quotient position (mr >= mc + pb):
+// cw gets the quotient truncated after cw[mc-1], rw the remainder. The first
+// may decline (scratch or size) and then leaves both untouched.
+bool TruncatedQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, const uint32_t* bw, uint64_t pb);
+void DigitByDigitQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, const uint32_t* bw, uint64_t pb);
+
+void VpFromDouble(VpNumber* y, double v);
+
+}  // namespace zel::decimal
