@@ -15,14 +15,13 @@
 namespace zel {
 namespace {
 
-// Missing -2; not a matrix of known storage and kind -8; element types that
+// Missing -2; not a sound matrix of known storage and kind -8; element types that
 // differ -1; integer elements -6.
 int32_t CheckPair(ZelMatrix* d, ZelMatrix* s, ObjectKind* kd, ObjectKind* ks) {
     if (d == nullptr || s == nullptr) return ZEL_E_MISSING;
     *kd = KindOf(d);
     *ks = KindOf(s);
-    for (const ObjectKind* k : {kd, ks})
-        if (!k->matrix || !k->stored() || k->shape == Shape::None) return ZEL_E_INVALID;
+    if (!MatrixSound(d, *kd) || !MatrixSound(s, *ks)) return ZEL_E_INVALID;
     if (!HasKnownElem(d->type) || !HasKnownElem(s->type) || kd->elem != ks->elem) return ZEL_E_NOT_STORED;
     if (kd->elem == ElemType::Int32) return ZEL_E_TYPE;
     return ZEL_OK;

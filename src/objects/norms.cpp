@@ -157,12 +157,13 @@ double FrobeniusNorm(const ZelMatrix* m, const ObjectKind& kind) {
 }
 
 // Decodes m and runs the norm for its element type; NaN for a missing
-// matrix, and with -8 (no known kind) or -6 (integer) in its last error.
+// matrix, and with -8 (no known kind, or a damaged record) or -6 (integer)
+// in its last error.
 template <template <class> class Norm>
 double NormExport(ZelMatrix* m) {
     if (m == nullptr) return ZelNaN;
     const ObjectKind kind = KindOf(m);
-    if (!kind.matrix || !kind.stored() || kind.shape == Shape::None) {
+    if (!MatrixSound(m, kind)) {
         m->last_error = ZEL_E_INVALID;
         return ZelNaN;
     }

@@ -412,3 +412,59 @@ TEST(MatrixOps, NormsOfAWideSparseMatrix) {
 }
 
 }  // namespace
+
+namespace {
+
+// Hosts read and may write the record fields and arrays directly. A record
+// whose row starts or column indices leave the matrix, or whose dense count
+// is short of its kind, is refused by every generic operation instead of
+// read or written past its arrays; the caller's objects stay as they were.
+TEST(MatrixOps, DamagedRecordsAreRefused) {
+    struct Damage {
+        const char* what;
+        uint32_t storage;
+        void (*apply)(ZelMatrix*, bool undo);
+    };
+    const Damage damages[] = {
+        {"column beyond the matrix", ZEL_SPARSE,
+         [](ZelMatrix* m, bool undo) { m->u.csr.col_index[0] = undo ? 1 : 7; }},
+        {"column zero", ZEL_SPARSE, [](ZelMatrix* m, bool undo) { m->u.csr.col_index[0] = undo ? 1 : 0; }},
+        {"row starts going back", ZEL_SPARSE, [](ZelMatrix* m, bool undo) { m->u.csr.row_start[1] = undo ? 2 : 4; }},
+        {"row starts past the count", ZEL_SPARSE, [](ZelMatrix* m, bool undo) { m->u.csr.row_start[3] = undo ? 4 : 9; }},
+        {"dense rows grown", ZEL_DENSE, [](ZelMatrix* m, bool undo) { m->rows = undo ? 3 : 5; }},
+    };
+    const ZelComplex one{1.0, 0.0};
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        MatrixPtr bad(ZelMatrixAlloc(3, 3, 0, 0, d.storage | ZEL_GENERAL | ZEL_DOUBLE));
+        MatrixPtr good(ZelMatrixAlloc(3, 3, 0, 0, ZEL_DENSE | ZEL_GENERAL | ZEL_DOUBLE));
+        MatrixPtr c(ZelMatrixAlloc(3, 3, 0, 0, ZEL_DENSE | ZEL_GENERAL | ZEL_DOUBLE));
+        VectorPtr x(ZelVectorAlloc(3, ZEL_DENSE | ZEL_VECTOR | ZEL_DOUBLE));
+        VectorPtr y(ZelVectorAlloc(3, ZEL_DENSE | ZEL_VECTOR | ZEL_DOUBLE));
+        for (ZelMatrix* m : {bad.get(), good.get(), c.get()}) ZelArrayFill(AsArray(m), &one);
+        ZelArrayFill(AsArray(x.get()), &one);
+        ZelArrayFill(AsArray(y.get()), &one);
+        d.apply(bad.get(), false);
+
+        for (double (*norm)(ZelMatrix*) : {ZelGet1Norm, ZelGetInfNorm, ZelGetENorm}) {
+            bad->last_error = 0;
+            EXPECT_TRUE(std::isnan(norm(bad.get())));
+            EXPECT_EQ(bad->last_error, ZEL_E_INVALID);
+        }
+        EXPECT_EQ(ZelMatrixCopy(c.get(), bad.get()), ZEL_E_INVALID);
+        EXPECT_EQ(ZelMatrixCopy(bad.get(), good.get()), ZEL_E_INVALID);
+        EXPECT_EQ(ZelMatrixTranspose(c.get(), bad.get(), 0), ZEL_E_INVALID);
+        EXPECT_EQ(ZelMatrixSubMatrix(c.get(), 1, 1, bad.get()), ZEL_E_INVALID);
+        EXPECT_EQ(ZelMatMatAdd(c.get(), bad.get(), good.get(), 1.0), ZEL_E_INVALID);
+        EXPECT_EQ(ZelMatMatMul(c.get(), good.get(), bad.get(), 0), ZEL_E_INVALID);
+        EXPECT_EQ(ZelMatMatEq(good.get(), bad.get(), 0.0), ZEL_E_INVALID);
+        EXPECT_EQ(ZelMatVecMul(y.get(), bad.get(), x.get(), 0), ZEL_E_TYPE);
+        EXPECT_EQ(ZelVecMatMul(y.get(), x.get(), bad.get(), 0), ZEL_E_TYPE);
+        EXPECT_EQ(FullOf(c.get()), Dense(3, std::vector<Cx>(3, 1.0)));
+        EXPECT_EQ(ZelArrayGetSquareSum(AsArray(y.get())), 3.0);
+        d.apply(bad.get(), true);
+        EXPECT_EQ(ZelMatVecMul(y.get(), bad.get(), x.get(), 0), 0);  // sound again
+    }
+}
+
+}  // namespace
