@@ -67,7 +67,8 @@ ZEL_API int32_t ZelVecMatMul(ZelVector* y, const ZelVector* x, ZelMatrix* a, int
 
 /* Typed-array operations over the stored elements of any vector or matrix.
  * n >= 1 touches the first n elements; n <= 0 the first |n| in reverse form
- * (Sub: x - a, Div: x / a). Positions are 1-based, offsets 0-based. */
+ * (Sub: x - a, Div: x / a; Add and Mult touch nothing). Positions are
+ * 1-based, offsets 0-based. */
 ZEL_API int32_t ZelArrayAddDD(ZelArray* a, double x, int32_t n);
 ZEL_API int32_t ZelArrayAddCC(ZelArray* a, const ZelComplex* x, int32_t n);
 ZEL_API int32_t ZelArraySubDD(ZelArray* a, double x, int32_t n);

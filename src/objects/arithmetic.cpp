@@ -15,11 +15,11 @@
 namespace zel {
 namespace {
 
-// A matrix of known storage and kind.
-bool UsableMatrix(const ZelMatrix* m, ObjectKind* kind) {
+// A sound matrix of known storage, kind and element type.
+bool UsableMatrix(const ZelMatrix* m, ObjectKind* kind, bool columns = true) {
     if (m == nullptr) return false;
     *kind = KindOf(m);
-    return kind->matrix && kind->stored() && kind->shape != Shape::None && HasKnownElem(m->type);
+    return MatrixSound(m, *kind, columns) && HasKnownElem(m->type);
 }
 
 bool IsDenseGeneral(const ObjectKind& k) { return k.matrix && k.dense() && k.shape == Shape::General; }
@@ -141,24 +141,30 @@ bool DenseGeneralMul(T* out, const ZelMatrix* a, const ZelMatrix* b, bool conj) 
 
 // A general (not mirrored) sparse matrix times a dense vector: the plain
 // row-compressed loop, each row summed from zero in ascending columns. It
-// writes every element of y, so y needs no clearing first.
-template <class T>
-bool PlainRows(const MatrixView<T>& a, const VectorView<T>& x) {
-    return a.kind.sparse() && !a.kind.mirrored() && x.indices == nullptr;
+// writes every element of y, so y needs no clearing first. Column indices
+// are checked as they are read, in place of a separate pass over them;
+// false at the first one outside the matrix (y then partly written).
+bool PlainRows(const ObjectKind& ka, const ObjectKind& kx, bool x_first) {
+    return !x_first && ka.sparse() && !ka.mirrored() && kx.dense();
 }
 
 template <class T>
-void SparseTimesDense(T* y, int32_t y_count, const MatrixView<T>& a, const VectorView<T>& x, bool conj) {
+bool SparseTimesDense(T* y, int32_t y_count, const MatrixView<T>& a, const VectorView<T>& x, bool conj) {
     const int32_t* starts = a.m->u.csr.row_start;
     const int32_t* cols = a.m->u.csr.col_index;
     const int32_t rows = a.m->rows;
+    const uint32_t width = static_cast<uint32_t>(a.m->columns);
     for (int32_t m = 0; m < rows; ++m) {
         T acc{};
-        for (int32_t p = starts[m] - 1; p < starts[m + 1] - 1; ++p)
-            AddTo(acc, Mul(ConjIf(conj, a.data[p]), x.data[cols[p] - 1]));
+        for (int32_t p = starts[m] - 1; p < starts[m + 1] - 1; ++p) {
+            const uint32_t c = static_cast<uint32_t>(cols[p]) - 1u;
+            if (c >= width) return false;
+            AddTo(acc, Mul(ConjIf(conj, a.data[p]), x.data[c]));
+        }
         y[m] = acc;
     }
     std::fill(y + rows, y + y_count, T{});
+    return true;
 }
 
 template <class T>
@@ -261,9 +267,10 @@ int32_t CheckOperands(ZelMatrix* c, const ObjectKind& kc, ZelMatrix* a, ObjectKi
 // y = op(A)·x, or yᵀ = op(x)ᵀ·A when `x_first`.
 int32_t VectorProduct(ZelVector* y, ZelMatrix* a, const ZelVector* x, bool conj, bool x_first) {
     if (y == nullptr || a == nullptr || x == nullptr) return ZEL_E_MISSING;
-    ObjectKind ka;
-    if (!UsableMatrix(a, &ka)) return ZEL_E_TYPE;
     const ObjectKind ky = KindOf(y), kx = KindOf(x);
+    ObjectKind ka = KindOf(a);
+    const bool plain = PlainRows(ka, kx, x_first);
+    if (!UsableMatrix(a, &ka, !plain)) return ZEL_E_TYPE;
     const int32_t inner = x_first ? a->rows : a->columns, outer = x_first ? a->columns : a->rows;
     if (const int32_t status = CheckMatVec(y, ky, ka, x, kx, inner, outer); status != ZEL_OK) return status;
     const bool aliased = static_cast<const void*>(y) == x || static_cast<const void*>(y) == a;
@@ -271,12 +278,11 @@ int32_t VectorProduct(ZelVector* y, ZelMatrix* a, const ZelVector* x, bool conj,
         using T = decltype(zero);
         const MatrixView<T> view(a, ka);
         const VectorView<T> xv(x);
-        const bool plain = !x_first && PlainRows(view, xv);
         ResultArray<T> out(y->data, y->count, aliased, !plain);
         if (out.data() == nullptr) return int32_t{ZEL_E_MEMORY};
         if (x_first) VecMatCore(out.data(), xv, view, conj);
-        else if (plain) SparseTimesDense(out.data(), y->count, view, xv, conj);
-        else MatVecCore(out.data(), view, xv, conj);
+        else if (!plain) MatVecCore(out.data(), view, xv, conj);
+        else if (!SparseTimesDense(out.data(), y->count, view, xv, conj)) return int32_t{ZEL_E_TYPE};
         return out.Commit();
     });
 }
@@ -291,7 +297,7 @@ extern "C" {
 ZEL_API int32_t ZelMatMatAdd(ZelMatrix* c, ZelMatrix* a, ZelMatrix* b, double x) {
     if (c == nullptr) return ZEL_E_MISSING;
     const ObjectKind kc = KindOf(c);
-    if (!kc.matrix) return ZEL_E_INVALID;
+    if (!kc.matrix || !MatrixSound(c, kc)) return ZEL_E_INVALID;
     c->last_error = 0;
     ObjectKind ka, kb;
     if (const int32_t status = CheckOperands(c, kc, a, &ka, b, &kb); status != ZEL_OK) return status;
@@ -309,7 +315,7 @@ ZEL_API int32_t ZelMatMatAdd(ZelMatrix* c, ZelMatrix* a, ZelMatrix* b, double x)
 ZEL_API int32_t ZelMatMatMul(ZelMatrix* c, ZelMatrix* a, ZelMatrix* b, int32_t conjugate) {
     if (c == nullptr) return ZEL_E_MISSING;
     const ObjectKind kc = KindOf(c);
-    if (!kc.matrix) return ZEL_E_INVALID;
+    if (!kc.matrix || !MatrixSound(c, kc)) return ZEL_E_INVALID;
     ObjectKind ka, kb;
     if (const int32_t status = CheckOperands(c, kc, a, &ka, b, &kb); status != ZEL_OK) return status;
     if (b->rows != a->columns || c->rows != a->rows || c->columns != b->columns) return Record(c, ZEL_E_SIZE);

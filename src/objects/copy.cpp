@@ -15,14 +15,13 @@
 namespace zel {
 namespace {
 
-// Missing -2; not a matrix of known storage and kind -8; element types that
+// Missing -2; not a sound matrix of known storage and kind -8; element types that
 // differ -1; integer elements -6.
 int32_t CheckPair(ZelMatrix* d, ZelMatrix* s, ObjectKind* kd, ObjectKind* ks) {
     if (d == nullptr || s == nullptr) return ZEL_E_MISSING;
     *kd = KindOf(d);
     *ks = KindOf(s);
-    for (const ObjectKind* k : {kd, ks})
-        if (!k->matrix || !k->stored() || k->shape == Shape::None) return ZEL_E_INVALID;
+    if (!MatrixSound(d, *kd) || !MatrixSound(s, *ks)) return ZEL_E_INVALID;
     if (!HasKnownElem(d->type) || !HasKnownElem(s->type) || kd->elem != ks->elem) return ZEL_E_NOT_STORED;
     if (kd->elem == ElemType::Int32) return ZEL_E_TYPE;
     return ZEL_OK;
@@ -39,10 +38,19 @@ void ClearValues(ZelMatrix* d, const ObjectKind& kd) {
     if (d->capacity > 0) std::memset(d->data, 0, static_cast<std::size_t>(d->capacity) * kd.width());
 }
 
+// A Hermitian destination keeps its diagonal real, as its setter does: the
+// getters, the kit and the norms would otherwise see different matrices.
+template <class T>
+T AsStoredIn(const ObjectKind& kd, int64_t i, int64_t j, T v) {
+    if constexpr (std::is_same_v<T, ZelComplex>)
+        if (kd.shape == Shape::Hermitian && i == j) v.im = 0.0;
+    return v;
+}
+
 template <class T>
 void Put(ZelMatrix* d, const ObjectKind& kd, int64_t i, int64_t j, T v) {
     const int32_t pos = DestPos(d, kd, i, j);
-    if (pos > 0) Elems<T>(d)[pos - 1] = v;
+    if (pos > 0) Elems<T>(d)[pos - 1] = AsStoredIn(kd, i, j, v);
 }
 
 template <class T>
@@ -85,7 +93,7 @@ void SubMatrixCore(ZelMatrix* d, const ObjectKind& kd, int32_t r0, int32_t c0, Z
         const int64_t si = static_cast<int64_t>(r0) + i - 1, sj = static_cast<int64_t>(c0) + j - 1;
         if (si < 1 || sj < 1 || si > s->rows || sj > s->columns) return;
         T v{};
-        if (src.Full(static_cast<int32_t>(si), static_cast<int32_t>(sj), &v)) out[pos - 1] = v;
+        if (src.Full(static_cast<int32_t>(si), static_cast<int32_t>(sj), &v)) out[pos - 1] = AsStoredIn(kd, i, j, v);
     });
 }
 

@@ -123,8 +123,11 @@ void BlockedBase(int64_t m, int64_t n, int64_t k, const double* a, const double*
 
 bool DenseProduct(int64_t m, int64_t n, int64_t k, const double* a, const double* b, double* c) {
     if (m <= 0 || n <= 0 || k <= 0) return true;
-    // Packed blocks, rounded up to whole tiles of the widest kernel.
-    const int64_t a_len = (kMc + 24) * kKc, b_len = (kNc + 8) * kKc;
+    // Packed blocks, rounded up to whole tiles of the widest kernel and no
+    // larger than the operands need: a small product must not pay for
+    // clearing buffers sized for a large one.
+    const int64_t depth = std::min(kKc, k);
+    const int64_t a_len = (std::min(kMc, m) + 24) * depth, b_len = (std::min(kNc, n) + 8) * depth;
     auto* ap = static_cast<double*>(ZelAlloc(static_cast<uint64_t>(a_len), sizeof(double)));
     auto* bp = static_cast<double*>(ZelAlloc(static_cast<uint64_t>(b_len), sizeof(double)));
     if (ap == nullptr || bp == nullptr) {

@@ -6,6 +6,7 @@
 // Sparse matrices are summed from their stored elements (plus, for the
 // infinity-norm of a mirrored kind, a column index of the stored upper
 // triangle), so the cost follows the stored count, not rows x columns.
+#include <algorithm>
 #include <vector>
 
 #include "frame/frame.hpp"
@@ -30,45 +31,54 @@ double ModulusAt(ZelMatrix* m, const ObjectKind& kind, int32_t i, int32_t j, boo
     return Modulus(v);
 }
 
+// Sparse one-norm from the stored elements (and their mirrors), sorted by
+// column and then row, so each column adds its moduli in the same order as
+// the walk down it. The work and memory follow the stored count, not the
+// columns: a sparse matrix may be very wide and nearly empty. False when the
+// memory is not there.
 template <class T>
-double OneNorm(ZelMatrix* m, const ObjectKind& kind) {
-    double best = 0.0;
-    auto consider = [&](double sum) {
-        if (sum > best) best = sum;
+bool SparseOneNorm(ZelMatrix* m, const ObjectKind& kind, double* best) {
+    struct Term {
+        int32_t column, row;
+        double modulus;
     };
-    // Sparse: column sums from the stored elements, rows ascending, which
-    // adds each column's moduli in the same order as the walk down it.
-    std::vector<double> sums;
-    if (kind.sparse()) {
-        try {
-            sums.assign(static_cast<std::size_t>(m->columns), 0.0);
-        } catch (...) {
-            sums.clear();
-        }
-    }
-    if (!sums.empty()) {
+    std::vector<Term> terms;
+    try {
         const MatrixView<T> view(m, kind);
-        int64_t stored = 0;
+        terms.reserve(static_cast<std::size_t>(std::max(m->count, 0)) * (kind.mirrored() ? 2 : 1));
         for (int32_t r = 1; r <= m->rows; ++r) {
             view.Row(r, [&](int32_t c, T v) {
                 if constexpr (std::is_same_v<T, ZelComplex>)
                     if (kind.shape == Shape::Hermitian && r == c) v.im = 0.0;
-                sums[c - 1] += Modulus(v);
-                ++stored;
-                if (kind.mirrored() && c != r) {
-                    sums[r - 1] += Modulus(v);
-                    ++stored;
-                }
+                terms.push_back({c, r, Modulus(v)});
+                if (kind.mirrored() && c != r) terms.push_back({r, c, Modulus(v)});
             });
         }
-        if (stored < static_cast<int64_t>(m->rows) * m->columns) m->last_error = ZEL_E_NOT_STORED;
-        for (double s : sums) consider(s);
-        return best;
+    } catch (...) {
+        return false;
     }
+    std::sort(terms.begin(), terms.end(), [](const Term& a, const Term& b) {
+        return a.column != b.column ? a.column < b.column : a.row < b.row;
+    });
+    for (std::size_t q = 0; q < terms.size();) {
+        double sum = 0.0;
+        const int32_t column = terms[q].column;
+        for (; q < terms.size() && terms[q].column == column; ++q) sum += terms[q].modulus;
+        if (sum > *best) *best = sum;
+    }
+    if (static_cast<int64_t>(terms.size()) < static_cast<int64_t>(m->rows) * m->columns)
+        m->last_error = ZEL_E_NOT_STORED;
+    return true;
+}
+
+template <class T>
+double OneNorm(ZelMatrix* m, const ObjectKind& kind) {
+    double best = 0.0;
+    if (kind.sparse() && SparseOneNorm<T>(m, kind, &best)) return best;
     for (int32_t j = 1; j <= m->columns; ++j) {
         double sum = 0.0;
         for (int32_t i = 1; i <= m->rows; ++i) sum += ModulusAt<T>(m, kind, i, j, true);
-        consider(sum);
+        if (sum > best) best = sum;
     }
     return best;
 }
@@ -147,12 +157,13 @@ double FrobeniusNorm(const ZelMatrix* m, const ObjectKind& kind) {
 }
 
 // Decodes m and runs the norm for its element type; NaN for a missing
-// matrix, and with -8 (no known kind) or -6 (integer) in its last error.
+// matrix, and with -8 (no known kind, or a damaged record) or -6 (integer)
+// in its last error.
 template <template <class> class Norm>
 double NormExport(ZelMatrix* m) {
     if (m == nullptr) return ZelNaN;
     const ObjectKind kind = KindOf(m);
-    if (!kind.matrix || !kind.stored() || kind.shape == Shape::None) {
+    if (!MatrixSound(m, kind)) {
         m->last_error = ZEL_E_INVALID;
         return ZelNaN;
     }

@@ -216,7 +216,10 @@ ZEL_API int32_t ZelArrayNegate(ZelArray* a) {
 
 ZEL_API int32_t ZelArrayConjugate(ZelArray* a) {
     if (a == nullptr) return ZEL_E_MISSING;
-    if (!Has(a->type, ZEL_COMPLEX)) return ZEL_OK;
+    // The decided element type, not the bare complex bit: flags that also
+    // carry the double bit describe 8-byte elements.
+    ElemType elem;
+    if (!KnownElem(a, &elem) || elem != ElemType::Complex) return ZEL_OK;
     auto* p = Elems<ZelComplex>(a);
     for (int32_t i = 0; i < a->count; ++i) p[i].im = -p[i].im;
     return ZEL_OK;

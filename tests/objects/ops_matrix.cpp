@@ -2,6 +2,7 @@
 // every pair of storage kinds, against a dense model read through the
 // getters. Elements are small integers, so the model's sums are exact.
 #include <cmath>
+#include <limits>
 
 #include "objects/access.hpp"
 #include "objects/dense_product.hpp"
@@ -207,6 +208,30 @@ TEST(MatrixOps, HermitianIntoHermitianKeepsTheValues) {
     }
 }
 
+// Taking a complex general matrix into Hermitian storage keeps the real
+// part of the diagonal only, so that the sums, norms and the kit see the
+// matrix the getters show.
+TEST(MatrixOps, HermitianDestinationKeepsARealDiagonal) {
+    MatrixPtr g(ZelMatrixAlloc(2, 2, 0, 0, ZEL_DENSE | ZEL_GENERAL | ZEL_COMPLEX));
+    Set(g.get(), 1, 1, {1, 5});
+    Set(g.get(), 1, 2, {2, 3});
+    Set(g.get(), 2, 2, {4, -1});
+    const double inf = 4.0 + std::sqrt(13.0);
+    for (uint32_t storage : {ZEL_DENSE, ZEL_SPARSE}) {
+        MatrixPtr h(ZelMatrixAlloc(2, 2, 0, 0, storage | ZEL_HERMITIAN | ZEL_COMPLEX));
+        Set(h.get(), 1, 2, 0.0);  // copies never insert into sparse storage
+        for (int sub : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "storage " << storage << (sub ? " sub-matrix" : " copy"));
+            ASSERT_EQ(sub ? ZelMatrixSubMatrix(h.get(), 1, 1, g.get()) : ZelMatrixCopy(h.get(), g.get()), 0);
+            for (int32_t i : {1, 2}) {
+                const ZelComplexResult d = ZelArrayGetElement(AsArray(h.get()), zel::ZelMatrixElementPos(h.get(), i, i, false));
+                EXPECT_EQ(Bits(d.im), Bits(0.0)) << i;
+            }
+            EXPECT_EQ(ZelGetInfNorm(h.get()), inf);
+        }
+    }
+}
+
 TEST(MatrixOps, ResultThatIsAlsoAnOperand) {
     std::mt19937 rng(7);
     const Kind& general = AllKinds()[0];
@@ -362,6 +387,83 @@ TEST(MatrixOps, BlockedDenseProductKeepsTheSummationOrder) {
                 ref[i + l * m] = s;
             }
         for (int e = 0; e < m * n; ++e) ASSERT_EQ(Bits(c[e]), Bits(ref[e])) << m << "x" << n << "x" << k << " @" << e;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A sparse matrix costs memory by its stored elements, so a row of 2^31 - 1
+// columns is cheap to make and fill within its first capacity; its norms
+// must not cost memory by the columns either.
+TEST(MatrixOps, NormsOfAWideSparseMatrix) {
+    const int32_t wide = std::numeric_limits<int32_t>::max();
+    MatrixPtr m(ZelMatrixAlloc(1, wide, 0, 0, ZEL_SPARSE | ZEL_GENERAL | ZEL_DOUBLE));
+    ASSERT_NE(m, nullptr);
+    ZelMatrixSetDouble(m.get(), 2.0, 1, 1);     // the stored diagonal
+    ZelMatrixSetDouble(m.get(), -5.0, 1, wide);  // fits the first capacity
+    ASSERT_EQ(m->count, 2);
+    m->last_error = 0;
+    EXPECT_EQ(ZelGet1Norm(m.get()), 5.0);
+    EXPECT_EQ(m->last_error, ZEL_E_NOT_STORED);
+    EXPECT_EQ(ZelGetInfNorm(m.get()), 7.0);
+    EXPECT_EQ(ZelGetENorm(m.get()), std::sqrt(29.0));
+}
+
+}  // namespace
+
+namespace {
+
+// Hosts read and may write the record fields and arrays directly. A record
+// whose row starts or column indices leave the matrix, or whose dense count
+// is short of its kind, is refused by every generic operation instead of
+// read or written past its arrays; the caller's objects stay as they were.
+TEST(MatrixOps, DamagedRecordsAreRefused) {
+    struct Damage {
+        const char* what;
+        uint32_t storage;
+        void (*apply)(ZelMatrix*, bool undo);
+    };
+    const Damage damages[] = {
+        {"column beyond the matrix", ZEL_SPARSE,
+         [](ZelMatrix* m, bool undo) { m->u.csr.col_index[0] = undo ? 1 : 7; }},
+        {"column zero", ZEL_SPARSE, [](ZelMatrix* m, bool undo) { m->u.csr.col_index[0] = undo ? 1 : 0; }},
+        {"row starts going back", ZEL_SPARSE, [](ZelMatrix* m, bool undo) { m->u.csr.row_start[1] = undo ? 2 : 4; }},
+        {"row starts past the count", ZEL_SPARSE, [](ZelMatrix* m, bool undo) { m->u.csr.row_start[3] = undo ? 4 : 9; }},
+        {"dense rows grown", ZEL_DENSE, [](ZelMatrix* m, bool undo) { m->rows = undo ? 3 : 5; }},
+    };
+    const ZelComplex one{1.0, 0.0};
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        MatrixPtr bad(ZelMatrixAlloc(3, 3, 0, 0, d.storage | ZEL_GENERAL | ZEL_DOUBLE));
+        MatrixPtr good(ZelMatrixAlloc(3, 3, 0, 0, ZEL_DENSE | ZEL_GENERAL | ZEL_DOUBLE));
+        MatrixPtr c(ZelMatrixAlloc(3, 3, 0, 0, ZEL_DENSE | ZEL_GENERAL | ZEL_DOUBLE));
+        VectorPtr x(ZelVectorAlloc(3, ZEL_DENSE | ZEL_VECTOR | ZEL_DOUBLE));
+        VectorPtr y(ZelVectorAlloc(3, ZEL_DENSE | ZEL_VECTOR | ZEL_DOUBLE));
+        for (ZelMatrix* m : {bad.get(), good.get(), c.get()}) ZelArrayFill(AsArray(m), &one);
+        ZelArrayFill(AsArray(x.get()), &one);
+        ZelArrayFill(AsArray(y.get()), &one);
+        d.apply(bad.get(), false);
+
+        for (double (*norm)(ZelMatrix*) : {ZelGet1Norm, ZelGetInfNorm, ZelGetENorm}) {
+            bad->last_error = 0;
+            EXPECT_TRUE(std::isnan(norm(bad.get())));
+            EXPECT_EQ(bad->last_error, ZEL_E_INVALID);
+        }
+        EXPECT_EQ(ZelMatrixCopy(c.get(), bad.get()), ZEL_E_INVALID);
+        EXPECT_EQ(ZelMatrixCopy(bad.get(), good.get()), ZEL_E_INVALID);
+        EXPECT_EQ(ZelMatrixTranspose(c.get(), bad.get(), 0), ZEL_E_INVALID);
+        EXPECT_EQ(ZelMatrixSubMatrix(c.get(), 1, 1, bad.get()), ZEL_E_INVALID);
+        EXPECT_EQ(ZelMatMatAdd(c.get(), bad.get(), good.get(), 1.0), ZEL_E_INVALID);
+        EXPECT_EQ(ZelMatMatMul(c.get(), good.get(), bad.get(), 0), ZEL_E_INVALID);
+        EXPECT_EQ(ZelMatMatEq(good.get(), bad.get(), 0.0), ZEL_E_INVALID);
+        EXPECT_EQ(ZelMatVecMul(y.get(), bad.get(), x.get(), 0), ZEL_E_TYPE);
+        EXPECT_EQ(ZelVecMatMul(y.get(), x.get(), bad.get(), 0), ZEL_E_TYPE);
+        EXPECT_EQ(FullOf(c.get()), Dense(3, std::vector<Cx>(3, 1.0)));
+        EXPECT_EQ(ZelArrayGetSquareSum(AsArray(y.get())), 3.0);
+        d.apply(bad.get(), true);
+        EXPECT_EQ(ZelMatVecMul(y.get(), bad.get(), x.get(), 0), 0);  // sound again
     }
 }
 

@@ -255,3 +255,20 @@ TEST(TypedArray, ElementAccessAndHeaderQueries) {
 }
 
 }  // namespace
+
+namespace {
+
+// Element type goes by the bits double, complex, integer in that order: an
+// object whose flags carry both the double and the complex bit holds 8-byte
+// doubles, which conjugation must leave alone.
+TEST(TypedArray, ConjugateFollowsTheDecidedElementType) {
+    VectorPtr v(ZelVectorAlloc(2, ZEL_DENSE | ZEL_VECTOR | ZEL_DOUBLE | ZEL_COMPLEX));
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(ZelArrayType(AsArray(v.get())), 2);
+    static_cast<double*>(v->data)[0] = 1.0;
+    static_cast<double*>(v->data)[1] = 2.0;
+    EXPECT_EQ(ZelArrayConjugate(AsArray(v.get())), 0);
+    EXPECT_EQ(DoublesOf(v.get()), (std::vector<double>{1.0, 2.0}));
+}
+
+}  // namespace
