@@ -98,9 +98,6 @@ uint32_t BlockPriority(uint64_t n) {
     return static_cast<uint32_t>(n);
 }
 
-// Node counts beyond these are taken as a host's mistake and cut down.
-constexpr int64_t kMaxCacheNodes = int64_t{1} << 22;
-constexpr int64_t kMaxCacheBytes = int64_t{1} << 30;
 
 // Creates a node; a failed allocation of the object throws `code`/`line`,
 // a failed buffer throws from the node's constructor.
@@ -125,6 +122,9 @@ void CBtPageCache::FreeNodes() {
         for (int32_t s = 0; s < capacity; ++s) delete nodes[s];
         ZelFree(nodes);
     }
+    ZelFree(hint);
+    hint = nullptr;
+    hintMask = 0;
     nodes = nullptr;
     capacity = 0;
     used = 0;
@@ -133,11 +133,15 @@ void CBtPageCache::FreeNodes() {
 
 void CBtPageCache::Discard() { FreeNodes(); }
 
+int32_t CBtPageCache::ClampCapacity(int32_t wanted, int32_t blockSize) {
+    const int64_t limit = std::min<int64_t>(kMaxNodes, std::max<int64_t>(1, kMaxBytes / std::max(1, blockSize)));
+    return static_cast<int32_t>(std::clamp<int64_t>(wanted, 1, limit));
+}
+
 void CBtPageCache::Init(int32_t wanted, int32_t blockSize) {
     FreeNodes();
     nodeSize = static_cast<uint32_t>(blockSize);
-    int64_t limit = std::min<int64_t>(kMaxCacheNodes, std::max<int64_t>(1, kMaxCacheBytes / std::max(1, blockSize)));
-    int32_t count = static_cast<int32_t>(std::clamp<int64_t>(wanted, 1, limit));
+    const int32_t count = ClampCapacity(wanted, blockSize);
     nodes = static_cast<CBtCacheNode**>(ZelAlloc(count, sizeof(CBtCacheNode*)));
     if (nodes == nullptr) BtThrow(kErrMemory, "Memory for cache allocation failed.", kSrcBlockIo, 224);
     try {
@@ -149,9 +153,26 @@ void CBtPageCache::Init(int32_t wanted, int32_t blockSize) {
         FreeNodes();  // no half-made cache survives
         throw;
     }
+    ResizeHint();
+}
+
+void CBtPageCache::ResizeHint() {
+    uint64_t size = 16;
+    while (size < 2 * static_cast<uint64_t>(capacity) && size < (uint64_t{1} << 23)) size *= 2;
+    if (size - 1 == hintMask && hint != nullptr) return;
+    auto* fresh = static_cast<CBtCacheNode**>(ZelAlloc(size, sizeof(CBtCacheNode*)));
+    if (fresh == nullptr) return;  // the index is only a shortcut; the tree still finds every node
+    ZelFree(hint);
+    hint = fresh;
+    hintMask = size - 1;
+    for (int32_t s = 0; s < used; ++s) hint[nodes[s]->block & hintMask] = nodes[s];
 }
 
 CBtCacheNode* CBtPageCache::Find(uint64_t n) const {
+    if (hint != nullptr) {
+        CBtCacheNode* quick = hint[n & hintMask];
+        if (quick != nullptr && quick->block == n) return quick;
+    }
     const uint64_t key = BtTreeKey(n);
     CBtCacheNode* node = root;
     while (node != nullptr) {
@@ -240,6 +261,7 @@ CBtCacheNode* CBtPageCache::TakeNode(uint64_t n) {
             throw;
         }
         capacity = static_cast<int32_t>(grown);
+        ResizeHint();
     }
 }
 
@@ -304,6 +326,7 @@ void CBtPageCache::Link(CBtCacheNode* node) {
         }
         while (node->parent != nullptr && node->priority > node->parent->priority) RotateUp(node);
     }
+    if (hint != nullptr) hint[node->block & hintMask] = node;
     node->older = newest;
     if (newest != nullptr) newest->newer = node;
     newest = node;
@@ -311,6 +334,7 @@ void CBtPageCache::Link(CBtCacheNode* node) {
 }
 
 void CBtPageCache::Unlink(CBtCacheNode* node) {
+    if (hint != nullptr && hint[node->block & hintMask] == node) hint[node->block & hintMask] = nullptr;
     // Rotate the node down until it has at most one child, then splice it out.
     while (node->left != nullptr && node->right != nullptr)
         RotateUp(node->left->priority > node->right->priority ? node->left : node->right);

@@ -177,7 +177,8 @@ int32_t CBtTree::DefaultMaxItems(uint32_t keyPlusData) {
 }
 
 void CBtTree::Open(const char* name, const char* mode, int32_t keyType, int32_t keySize, int32_t dataType,
-                   int32_t dataSize, int32_t maxItems, int32_t cacheBlocks) {
+                   int32_t dataSize, int32_t maxItems, int32_t cacheBlocks, uint8_t** keyBuffer,
+                   uint8_t** dataBuffer) {
     // An open file is left alone whatever else the call asks for.
     if (IsOpen()) BtThrow(kErrAlreadyOpen, kMsgAlreadyOpen, kSrcBlockIo, 769);
     if (keySize <= 0) BtThrow(kErrKeySize, kMsgBadKeySize, kSrcPageIo, 153);
@@ -188,6 +189,9 @@ void CBtTree::Open(const char* name, const char* mode, int32_t keyType, int32_t 
     if (letters[0] != 'N' && letters[0] != 'O') BtThrow(kErrOpenMode, "Undefined open mode specified.", kSrcPageIo, 200);
     const bool create = letters[0] == 'N';
 
+    // Not even two items of this size fit a block: no file can hold them.
+    if ((int64_t{keySize} + dataSize + 8) * 2 + 32 > INT32_MAX)
+        BtThrow(kErrBlockSize, "The block size must be greter than zero.", kSrcBlockIo, 817);
     const uint32_t kd = static_cast<uint32_t>(keySize) + static_cast<uint32_t>(dataSize);
     int32_t m = maxItems;
     if (m == 0 || m % 2 != 0) m = DefaultMaxItems(kd);
@@ -198,7 +202,21 @@ void CBtTree::Open(const char* name, const char* mode, int32_t keyType, int32_t 
     int32_t blocks = cacheBlocks;
     if (blocks <= 0) blocks = create ? m + 1 : static_cast<int32_t>(static_cast<uint32_t>(m) / 2);
 
+    // Every allocation comes before the file is touched, so that no failure
+    // after a file was created or truncated can leave it behind half made.
     items.Alloc(static_cast<uint32_t>(keySize), static_cast<uint32_t>(dataSize));
+    uint8_t* keys = nullptr;
+    uint8_t* datas = nullptr;
+    if (keyBuffer != nullptr) {
+        keys = static_cast<uint8_t*>(ZelAlloc(static_cast<uint64_t>(keySize), 1));
+        datas = static_cast<uint8_t*>(ZelAlloc(static_cast<uint64_t>(dataSize) + 1, 1));
+        if (keys == nullptr || datas == nullptr) {
+            ZelFree(keys);
+            ZelFree(datas);
+            items.Free();
+            BtThrow(kErrBuffers, kMsgNoMemoryBuffers, kSrcWrenbox, 136);
+        }
+    }
     bool created = false;
     try {
         CBtBlockFile::Open(name, letters, blockOk ? static_cast<int32_t>(block) : 0, blocks, &created);
@@ -226,8 +244,14 @@ void CBtTree::Open(const char* name, const char* mode, int32_t keyType, int32_t 
         Abandon();
         if (created) std::remove(name);
         items.Free();
+        ZelFree(keys);
+        ZelFree(datas);
         std::memset(treeHeader, 0, sizeof treeHeader);
         throw;
+    }
+    if (keyBuffer != nullptr) {
+        *keyBuffer = keys;
+        *dataBuffer = datas;
     }
     K = keySize;
     D = dataSize;

@@ -215,26 +215,9 @@ ZEL_API int32_t WNB_Open(WNB_Handle* h, const char* name, const char* mode, int3
         if (name == nullptr || mode == nullptr) Refuse(kErrArgument, "A file name and a mode are required.", __LINE__);
         CBtTree* tree = TreeOf(h);
         if (tree->IsOpen()) BtThrow(kErrAlreadyOpen, kMsgAlreadyOpen, kSrcBlockIo, 769);
-        // The buffers come first, so that no failure after the file was
-        // created or truncated can leave it behind half made.
         uint8_t* keyBuffer = nullptr;
         uint8_t* dataBuffer = nullptr;
-        if (keySize > 0 && dataSize > 0) {
-            keyBuffer = static_cast<uint8_t*>(ZelAlloc(static_cast<uint64_t>(keySize), 1));
-            dataBuffer = static_cast<uint8_t*>(ZelAlloc(static_cast<uint64_t>(dataSize) + 1, 1));
-            if (keyBuffer == nullptr || dataBuffer == nullptr) {
-                ZelFree(keyBuffer);
-                ZelFree(dataBuffer);
-                BtThrow(kErrBuffers, kMsgNoMemoryBuffers, kSrcWrenbox, 136);
-            }
-        }
-        try {
-            tree->Open(name, mode, keyType, keySize, dataType, dataSize, itemsPerPage, cacheBlocks);
-        } catch (CBtreeException*) {
-            ZelFree(keyBuffer);
-            ZelFree(dataBuffer);
-            throw;
-        }
+        tree->Open(name, mode, keyType, keySize, dataType, dataSize, itemsPerPage, cacheBlocks, &keyBuffer, &dataBuffer);
         ZelFree(h->key_buffer);
         ZelFree(h->data_buffer);
         h->key_buffer = keyBuffer;

@@ -126,6 +126,11 @@ public:
     CBtPageCache& operator=(const CBtPageCache&) = delete;
     ~CBtPageCache();
 
+    // Every node and buffer is made here. A capacity below 1 or beyond these
+    // bounds is a host's mistake and is brought within them.
+    static constexpr int64_t kMaxNodes = int64_t{1} << 22;
+    static constexpr int64_t kMaxBytes = int64_t{1} << 28;
+    static int32_t ClampCapacity(int32_t wanted, int32_t blockSize);
     void Init(int32_t capacity, int32_t blockSize);
     CBtCacheNode* Get(uint64_t n, int32_t read);
     CBtCacheNode* Find(uint64_t n) const;
@@ -142,6 +147,10 @@ public:
     CBtCacheNode** nodes = nullptr;
     CBtCacheNode* last = nullptr;
     uint32_t nodeSize = 0;
+    // Direct-mapped index by block number in front of the search tree: every
+    // entry names a linked node; a miss falls back to the tree.
+    CBtCacheNode** hint = nullptr;
+    uint64_t hintMask = 0;
 
     // Counters for the benchmarks: block transfers through the owner.
     uint64_t reads = 0;
@@ -155,6 +164,7 @@ private:
     void ReturnSlot(CBtCacheNode* node);
     void RotateUp(CBtCacheNode* x);
     void FreeNodes();
+    void ResizeHint();
     void CheckSubtree(CBtCacheNode* node, int32_t& counter);
 };
 

@@ -1,0 +1,135 @@
+// The block cache: eviction in arrival order past pinned nodes, growth when
+// every node is pinned, the search-tree key, and what failed transfers leave.
+#include "db_test_util.hpp"
+
+using namespace dbtest;
+
+namespace {
+
+// A new database with a cache of `capacity` nodes; block 0 is its first node.
+class Cache : public ::testing::Test {
+protected:
+    void SetUp() override { path = TempPath("cache.wnb"); }
+    void Open(int32_t capacity, const char* mode = "NT") {
+        ASSERT_NO_THROW(t.Open(path.c_str(), mode, WNB_SINT64, 8, WNB_SINT64, 8, 4, capacity));
+    }
+    CBtPageCache& c() { return *t.cache; }
+    bool Cached(uint64_t n) { return c().Find(n) != nullptr; }
+    int32_t Code(void (*body)(CBtPageCache&, CBtTree&)) {
+        try {
+            body(c(), t);
+        } catch (CBtreeException* e) {
+            const int32_t code = e->code;
+            BtDispose(e);
+            return code;
+        }
+        return 0;
+    }
+    std::string path;
+    CBtTree t;
+};
+
+TEST_F(Cache, TreeKeyRotatesEachByte) {
+    EXPECT_EQ(BtTreeKey(1), 0x80u);
+    EXPECT_EQ(BtTreeKey(2), 0x01u);
+    EXPECT_EQ(BtTreeKey(3), 0x81u);
+    EXPECT_EQ(BtTreeKey(256), 0x8000u);
+    EXPECT_EQ(BtTreeKey(0x0101), 0x8080u);
+}
+
+TEST_F(Cache, EvictsInArrivalOrderPassingPinnedNodes) {
+    Open(3);
+    ASSERT_TRUE(Cached(0));
+    c().Get(5, 0);
+    c().Get(6, 0);
+    c().Get(0, 1);  // a hit does not renew block 0
+    c().Get(7, 0);
+    EXPECT_FALSE(Cached(0));
+    EXPECT_TRUE(Cached(5) && Cached(6) && Cached(7));
+    EXPECT_EQ(c().writes, 1u) << "block 0 of a new file is dirty and written before reuse";
+
+    // A pinned oldest node is passed over and counts as newly entered.
+    c().Find(5)->pins = 1;
+    c().Get(8, 0);
+    EXPECT_TRUE(Cached(5));
+    EXPECT_FALSE(Cached(6));
+    c().Get(9, 0);  // 7 is now the oldest
+    EXPECT_FALSE(Cached(7));
+    EXPECT_EQ(c().capacity, 3);
+    EXPECT_EQ(c().writes, 1u) << "clean nodes are not written";
+
+    // Every node pinned: the cache grows by half plus one.
+    for (uint64_t n : {5, 8, 9}) c().Find(n)->pins = 1;
+    c().Get(10, 0);
+    EXPECT_EQ(c().capacity, 5);
+    EXPECT_TRUE(Cached(5) && Cached(8) && Cached(9) && Cached(10));
+    for (uint64_t n : {5, 8, 9}) c().Find(n)->pins = 0;
+}
+
+TEST_F(Cache, OneNodeEvictsOrGrows) {
+    Open(1);
+    c().Get(4, 0);
+    EXPECT_EQ(c().capacity, 1);
+    EXPECT_FALSE(Cached(0));
+    c().Find(4)->pins = 1;
+    c().Get(5, 0);
+    EXPECT_EQ(c().capacity, 2);
+    c().Find(4)->pins = 0;
+    // A request without reading returns the cached bytes of a cached block.
+    c().Find(5)->buffer[3] = 42;
+    EXPECT_EQ(c().Get(5, 0)->buffer[3], 42);
+}
+
+TEST_F(Cache, CapacityFromHostIsBounded) {
+    EXPECT_EQ(CBtPageCache::ClampCapacity(-5, 1952), 1);
+    EXPECT_EQ(CBtPageCache::ClampCapacity(100, 1952), 100);
+    EXPECT_EQ(CBtPageCache::ClampCapacity(INT32_MAX, 1952), CBtPageCache::kMaxBytes / 1952);
+    EXPECT_EQ(CBtPageCache::ClampCapacity(INT32_MAX, 64), CBtPageCache::kMaxNodes);
+    EXPECT_EQ(CBtPageCache::ClampCapacity(INT32_MAX, INT32_MAX), 1);
+    // A negative or zero count from the host takes the default, M + 1 for a new file.
+    for (int32_t capacity : {-5, 0}) {
+        CBtTree tree;
+        const std::string p = TempPath("cap.wnb");
+        tree.Open(p.c_str(), "NT", WNB_SINT64, 8, WNB_SINT64, 8, 0, capacity);
+        EXPECT_EQ(tree.cache->capacity, 81);
+    }
+}
+
+TEST_F(Cache, FailedReadLeavesNoBlockBehind) {
+    Open(4);
+    t.Close();
+    Open(4, "OW");
+    const int32_t used = c().used;
+    // Block 3 lies beyond the end of the file.
+    EXPECT_EQ(Code([](CBtPageCache& cache, CBtTree&) { cache.Get(3, 1); }), WNB_E_READ);
+    EXPECT_FALSE(Cached(3));
+    EXPECT_EQ(c().used, used);
+    testing::internal::CaptureStdout();
+    c().Check();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST_F(Cache, FailedWriteKeepsTheVictimDirtyAndCached) {
+    Open(2);
+    t.Close();
+    Open(2, "OR");  // the stream cannot be written
+    c().Get(0, 1)->dirty = 1;
+    c().Get(7, 0);  // fills the second node
+    EXPECT_EQ(Code([](CBtPageCache& cache, CBtTree&) { cache.Get(8, 0); }), WNB_E_WRITE);
+    ASSERT_TRUE(Cached(0));
+    EXPECT_EQ(c().Find(0)->dirty, 1);
+    EXPECT_FALSE(Cached(8));
+    c().Find(0)->dirty = 0;  // nothing for the teardown to write
+}
+
+TEST_F(Cache, CheckOfHealthyCachesPrintsNothing) {
+    testing::internal::CaptureStdout();
+    CBtTree never;
+    never.cache->Check();
+    Open(3);
+    for (uint64_t n = 1; n < 40; ++n) c().Get(n, 0);
+    c().Check();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+}  // namespace
