@@ -544,8 +544,10 @@ void CBtBlockFile::WriteHeader() {
 }
 
 void CBtBlockFile::ReadBlock(CBtCacheNode* node) {
-    const uint64_t at = node->block * static_cast<uint32_t>(blockSize);
-    if (at > static_cast<uint64_t>(INT64_MAX) || fseeko(stream, static_cast<off_t>(at), SEEK_SET) != 0)
+    // A block number from a damaged file must not wrap around onto another block.
+    const uint64_t size = static_cast<uint32_t>(blockSize);
+    if (size == 0 || node->block > static_cast<uint64_t>(INT64_MAX) / size ||
+        fseeko(stream, static_cast<off_t>(node->block * size), SEEK_SET) != 0)
         BtThrowErrno(kErrSeek, 905);
     if (std::fread(node->buffer, 1, static_cast<uint32_t>(blockSize), stream) != static_cast<uint32_t>(blockSize))
         BtThrowErrno(kErrRead, 909);
@@ -558,8 +560,10 @@ void CBtBlockFile::WriteBlock(CBtCacheNode* node) {
 }
 
 void CBtBlockFile::WriteBlockRaw(CBtCacheNode* node) {
-    const uint64_t at = node->block * static_cast<uint32_t>(blockSize);
-    if (at > static_cast<uint64_t>(INT64_MAX) || fseeko(stream, static_cast<off_t>(at), SEEK_SET) != 0)
+    // A block number from a damaged file must not wrap around onto another block.
+    const uint64_t size = static_cast<uint32_t>(blockSize);
+    if (size == 0 || node->block > static_cast<uint64_t>(INT64_MAX) / size ||
+        fseeko(stream, static_cast<off_t>(node->block * size), SEEK_SET) != 0)
         BtThrowErrno(kErrSeek, 926);
     if (std::fwrite(node->buffer, 1, static_cast<uint32_t>(blockSize), stream) != static_cast<uint32_t>(blockSize))
         BtThrowErrno(kErrWrite, 930);

@@ -960,9 +960,11 @@ int64_t CBtTree::Verify(int32_t listPages) {
         if (RootPage() < TotalBlocks()) VerifyPage(RootPage(), nullptr, -1, depth, listPages);
     }
     const uint64_t total = TotalBlocks();
+    std::unordered_set<uint64_t> chain;
     for (uint64_t c = TopDeleted(); c != 0;) {
         ++verifyFree;
-        if (verifyFree > total || c >= total) {  // a cycle, or a link out of the file
+        // A chain longer than the file, a block met twice or a link out of the file.
+        if (verifyFree > total || c >= total || !chain.insert(c).second) {
             std::printf("%s", kVerifyFreeLink);
             break;
         }

@@ -1,6 +1,7 @@
 // The block cache: eviction in arrival order past pinned nodes, growth when
 // every node is pinned, the search-tree key, and what failed transfers leave.
 #include "db_test_util.hpp"
+#include "kit/service.hpp"
 
 using namespace dbtest;
 
@@ -64,6 +65,24 @@ TEST_F(Cache, EvictsInArrivalOrderPassingPinnedNodes) {
     EXPECT_EQ(c().capacity, 5);
     EXPECT_TRUE(Cached(5) && Cached(8) && Cached(9) && Cached(10));
     for (uint64_t n : {5, 8, 9}) c().Find(n)->pins = 0;
+}
+
+TEST_F(Cache, FailedGrowthChangesNothing) {
+    Open(2);
+    c().Find(0)->pins = 1;
+    c().Get(5, 0)->pins = 1;
+    kit::FailNextAllocations(2);
+    EXPECT_EQ(Code([](CBtPageCache& cache, CBtTree&) { cache.Get(6, 0); }), WNB_E_CACHE);
+    kit::FailNextAllocations(0);
+    EXPECT_EQ(c().capacity, 2);
+    EXPECT_FALSE(Cached(6));
+    c().Get(6, 0);
+    EXPECT_EQ(c().capacity, 4);
+    c().Find(0)->pins = 0;
+    c().Find(5)->pins = 0;
+    testing::internal::CaptureStdout();
+    c().Check();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 TEST_F(Cache, OneNodeEvictsOrGrows) {
