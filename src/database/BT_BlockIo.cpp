@@ -547,12 +547,16 @@ void CBtBlockFile::WriteHeader() {
     }
 }
 
-void CBtBlockFile::ReadBlock(CBtCacheNode* node) {
+void CBtBlockFile::Seek(const CBtCacheNode* node, int32_t line) {
     // A block number from a damaged file must not wrap around onto another block.
     const uint64_t size = static_cast<uint32_t>(blockSize);
     if (size == 0 || node->block > static_cast<uint64_t>(INT64_MAX) / size ||
         fseeko(stream, static_cast<off_t>(node->block * size), SEEK_SET) != 0)
-        BtThrowErrno(kErrSeek, 905);
+        BtThrowErrno(kErrSeek, line);
+}
+
+void CBtBlockFile::ReadBlock(CBtCacheNode* node) {
+    Seek(node, 905);
     if (std::fread(node->buffer, 1, static_cast<uint32_t>(blockSize), stream) != static_cast<uint32_t>(blockSize))
         BtThrowErrno(kErrRead, 909);
     node->dirty = 0;
@@ -564,11 +568,7 @@ void CBtBlockFile::WriteBlock(CBtCacheNode* node) {
 }
 
 void CBtBlockFile::WriteBlockRaw(CBtCacheNode* node) {
-    // A block number from a damaged file must not wrap around onto another block.
-    const uint64_t size = static_cast<uint32_t>(blockSize);
-    if (size == 0 || node->block > static_cast<uint64_t>(INT64_MAX) / size ||
-        fseeko(stream, static_cast<off_t>(node->block * size), SEEK_SET) != 0)
-        BtThrowErrno(kErrSeek, 926);
+    Seek(node, 926);
     if (std::fwrite(node->buffer, 1, static_cast<uint32_t>(blockSize), stream) != static_cast<uint32_t>(blockSize))
         BtThrowErrno(kErrWrite, 930);
     node->dirty = 0;

@@ -213,6 +213,7 @@ public:
     bool readOnly = false;
 
 private:
+    void Seek(const CBtCacheNode* node, int32_t line);  // to the node's block, or throw -6
     void WriteBlockRaw(CBtCacheNode* node);
     bool freshBlockZero = false;  // block 0 of a new file is not in the file yet
 };

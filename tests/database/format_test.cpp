@@ -9,12 +9,6 @@ using namespace dbtest;
 
 namespace {
 
-std::string Message(WNB_Handle* h) {
-    char text[600];
-    WNB_GetMsg(h, text, sizeof text);
-    return text;
-}
-
 // A database of K = 8, D = 8 holding key 7 -> 70, closed.
 std::string SmallDatabase(const std::string& name) {
     const std::string path = TempPath(name);

@@ -8,12 +8,6 @@ using namespace dbtest;
 
 namespace {
 
-std::string Message(WNB_Handle* h) {
-    char text[600];
-    WNB_GetMsg(h, text, sizeof text);
-    return text;
-}
-
 class Db : public ::testing::Test {
 protected:
     void Open(int32_t keyType, int32_t k, int32_t d, const char* mode = "NT") {
