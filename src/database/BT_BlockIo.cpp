@@ -128,6 +128,7 @@ void CBtPageCache::FreeNodes() {
     nodes = nullptr;
     capacity = 0;
     used = 0;
+    dirtyCount = 0;
     root = oldest = newest = last = nullptr;
 }
 
@@ -141,6 +142,7 @@ int32_t CBtPageCache::ClampCapacity(int32_t wanted, int32_t blockSize) {
 void CBtPageCache::Init(int32_t wanted, int32_t blockSize) {
     FreeNodes();
     nodeSize = static_cast<uint32_t>(blockSize);
+    reads = writes = 0;
     const int32_t count = ClampCapacity(wanted, blockSize);
     nodes = static_cast<CBtCacheNode**>(ZelAlloc(count, sizeof(CBtCacheNode*)));
     if (nodes == nullptr) BtThrow(kErrMemory, "Memory for cache allocation failed.", kSrcBlockIo, 224);
@@ -212,7 +214,7 @@ CBtCacheNode* CBtPageCache::Get(uint64_t n, int32_t read) {
     } else {
         std::memset(node->buffer, 0, nodeSize);
     }
-    node->dirty = 0;
+    Clean(node);
     return node;
 }
 
@@ -223,7 +225,7 @@ void CBtPageCache::ReturnSlot(CBtCacheNode* node) {
     nodes[node->slot] = top;
     top->slot = node->slot;
     node->slot = used - 1;
-    node->dirty = 0;
+    Clean(node);
     --used;
 }
 
@@ -244,10 +246,10 @@ CBtCacheNode* CBtPageCache::TakeNode(uint64_t n) {
             if (last == victim) last = nullptr;
             victim->block = n;
             std::memset(victim->buffer, 0, nodeSize);
-            victim->dirty = 0;
+            Clean(victim);
             return victim;
         }
-        // Every node is pinned: grow by half plus one.
+        // Every node is pinned or dirty: grow by half plus one.
         const int64_t grown = int64_t{capacity} + capacity / 2 + 1;
         if (grown > INT32_MAX) BtThrow(kErrCacheGrow, "Memory allocation failed,unable to extend free cache space.", kSrcBlockIo, 383);
         auto* array = static_cast<CBtCacheNode**>(ZelRealloc(nodes, grown, sizeof(CBtCacheNode*)));
@@ -270,9 +272,9 @@ CBtCacheNode* CBtPageCache::Evict() {
     if (first == nullptr) return nullptr;
     CBtCacheNode* node = first;
     for (;;) {
-        if (node->pins == 0) return node;
-        if (node == newest) return nullptr;  // a single pinned node
-        // Pinned: moves to the newest end and counts as newly entered.
+        if (node->pins == 0 && !node->dirty) return node;
+        if (node == newest) return nullptr;  // a single node, not to be taken
+        // Pinned or dirty: moves to the newest end and counts as newly entered.
         oldest = node->newer;
         oldest->older = nullptr;
         node->newer = nullptr;
@@ -493,6 +495,7 @@ void CBtBlockFile::Open(const char* name, const char* mode, int32_t size, int32_
         SetTopDeleted(0);
         StoreU64(header + 32, static_cast<uint64_t>(static_cast<int64_t>(size)));
         freshBlockZero = true;
+        diskBlocks = 1;
         WriteHeader();
         return;
     }
@@ -520,6 +523,7 @@ void CBtBlockFile::Open(const char* name, const char* mode, int32_t size, int32_
         ReadHeader();
         if (TotalBlocks() == 0) BtThrow(kErrDamaged, kMsgBadTotalBlocks, kSrcBlockIo, 843);
         if (TopDeleted() >= TotalBlocks()) BtThrow(kErrDamaged, kMsgBadTopDeleted, kSrcBlockIo, 845);
+        diskBlocks = TotalBlocks();
     } catch (CBtreeException*) {
         Abandon();
         throw;
@@ -543,7 +547,7 @@ void CBtBlockFile::WriteHeader() {
     freshBlockZero = false;
     if (std::memcmp(node->buffer, header, 48) != 0) {
         std::memcpy(node->buffer, header, 48);
-        node->dirty = 1;
+        Touch(node);
     }
 }
 
@@ -559,7 +563,7 @@ void CBtBlockFile::ReadBlock(CBtCacheNode* node) {
     Seek(node, 905);
     if (std::fread(node->buffer, 1, static_cast<uint32_t>(blockSize), stream) != static_cast<uint32_t>(blockSize))
         BtThrowErrno(kErrRead, 909);
-    node->dirty = 0;
+    cache->Clean(node);
 }
 
 void CBtBlockFile::WriteBlock(CBtCacheNode* node) {
@@ -571,7 +575,7 @@ void CBtBlockFile::WriteBlockRaw(CBtCacheNode* node) {
     Seek(node, 926);
     if (std::fwrite(node->buffer, 1, static_cast<uint32_t>(blockSize), stream) != static_cast<uint32_t>(blockSize))
         BtThrowErrno(kErrWrite, 930);
-    node->dirty = 0;
+    cache->Clean(node);
 }
 
 void CBtBlockFile::FlushAll() {
@@ -579,27 +583,32 @@ void CBtBlockFile::FlushAll() {
     for (int32_t s = 0; s < cache->capacity; ++s) WriteBlock(cache->nodes[s]);
 }
 
-void CBtBlockFile::Sync() {
+void CBtBlockFile::Sync(bool durable) {
     WriteHeader();
-    bool wrote = false;
-    for (int32_t s = 0; s < cache->capacity; ++s) {
-        CBtCacheNode* node = cache->nodes[s];
-        if (node->dirty && node->block != 0) {
-            WriteBlockRaw(node);
-            ++cache->writes;
-            wrote = true;
-        }
-    }
-    auto settle = [this] {
-        if (std::fflush(stream) != 0 || ::fdatasync(fileno(stream)) != 0) BtThrowErrno(kErrWrite, 930);
+    auto settle = [this, durable] {
+        if (std::fflush(stream) != 0 || (durable && ::fdatasync(fileno(stream)) != 0)) BtThrowErrno(kErrWrite, 930);
     };
-    if (wrote) settle();
+    auto writePages = [this](bool appended) {
+        bool wrote = false;
+        for (int32_t s = 0; s < cache->capacity; ++s) {
+            CBtCacheNode* node = cache->nodes[s];
+            if (node->dirty && node->block != 0 && (node->block >= diskBlocks) == appended) {
+                WriteBlockRaw(node);
+                ++cache->writes;
+                wrote = true;
+            }
+        }
+        return wrote;
+    };
+    if (writePages(true)) settle();
+    if (writePages(false)) settle();
     CBtCacheNode* zero = cache->Find(0);
     if (zero != nullptr && zero->dirty) {
         WriteBlockRaw(zero);
         ++cache->writes;
         settle();
     }
+    diskBlocks = TotalBlocks();
 }
 
 CBtCacheNode* CBtBlockFile::GetBlock(uint64_t n) {
@@ -641,7 +650,7 @@ CBtCacheNode* CBtBlockFile::FreeBlock(uint64_t n) {
     if (n == 0 || n >= TotalBlocks()) return nullptr;
     CBtCacheNode* node = cache->Get(n, 1);
     StoreU64(node->buffer, TopDeleted());
-    node->dirty = 1;
+    Touch(node);
     SetTopDeleted(n);
     NodePin pin(node);
     WriteHeader();

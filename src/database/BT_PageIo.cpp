@@ -117,6 +117,8 @@ void CBtPagePin::Attach(CBtTree* t, CBtCacheNode* n) {
     ++node->pins;
 }
 
+void CBtPagePin::MarkDirty() { tree->Touch(node); }
+
 void CBtPagePin::Release() {
     if (tree == nullptr) return;
     --node->pins;
@@ -271,20 +273,39 @@ void CBtTree::WriteTreeHeader() {
     CBtCacheNode* zero = cache->Get(0, 1);
     if (std::memcmp(zero->buffer + 48, treeHeader, 40) != 0) {
         std::memcpy(zero->buffer + 48, treeHeader, 40);
-        zero->dirty = 1;
+        Touch(zero);
     }
+}
+
+[[noreturn]] static void RefuseFailed() {
+    BtThrow(kErrWrite, "An earlier change failed part-way; it was not written. Close and open the database again.",
+            kSrcPageIo, 240);
+}
+
+void CBtTree::Begin() {
+    if (failed) RefuseFailed();
+    if (IsOpen() && !readOnly && int64_t{cache->dirtyCount} * 2 > cache->capacity) Sync(false);
 }
 
 void CBtTree::Flush() {
     if (!IsOpen()) return;
+    if (failed) RefuseFailed();
     WriteTreeHeader();
-    Sync();
+    Sync(true);
 }
 
 void CBtTree::Close() {
+    if (failed) {
+        // The cache holds a half-done change: the file keeps its last checkpoint.
+        Abandon();
+        items.Free();
+        ClearCursor();
+        failed = false;
+        RefuseFailed();
+    }
     if (IsOpen()) {
         WriteTreeHeader();
-        Sync();
+        Sync(true);
     }
     CBtBlockFile::Close();
     items.Free();
@@ -415,10 +436,10 @@ int32_t CBtTree::UserArea(uint8_t* buffer, int32_t length, int32_t operation) {
     uint8_t* area = zero.node->buffer + (a - n);
     if (operation == 1) {
         std::memcpy(area, buffer, static_cast<std::size_t>(count));
-        zero.node->dirty = 1;
+        Touch(zero.node);
         WriteTreeHeader();
         // On disk when the call returns, after the pages that block 0 names.
-        Sync();
+        Sync(true);
     } else {
         std::memcpy(buffer, area, static_cast<std::size_t>(count));
     }
@@ -853,6 +874,21 @@ int32_t CBtTree::ChildIndexInParent(uint64_t parent, uint64_t child) {
     BtThrow(kErrDamaged, kMsgDamaged, kSrcPageIo, 263);
 }
 
+int32_t CBtTree::Climb(uint64_t parent, bool forward) {
+    // Up from a finished subtree to the separator after it (forward) or before it.
+    for (int32_t depth = 1; parent != 0; ++depth) {
+        if (depth > kMaxDepth) Damaged(263);
+        const int32_t i = ChildIndexInParent(parent, cursorPage) + (forward ? 1 : 0);
+        CBtPagePin q(this, parent);
+        cursorPage = parent;
+        cursorIndex = i;
+        if (forward ? i <= q.Count() - 1 : i >= 0) return 1;
+        parent = q.Parent();
+    }
+    ClearCursor();
+    return 0;
+}
+
 int32_t CBtTree::StepNext() {
     if (cursorPage == 0) {
         cursorIndex = -1;
@@ -874,17 +910,7 @@ int32_t CBtTree::StepNext() {
         }
         parent = p.Parent();
     }
-    for (int32_t depth = 1; parent != 0; ++depth) {
-        if (depth > kMaxDepth) Damaged(263);
-        const int32_t i = ChildIndexInParent(parent, cursorPage) + 1;
-        CBtPagePin q(this, parent);
-        cursorPage = parent;
-        cursorIndex = i;
-        if (i <= q.Count() - 1) return 1;
-        parent = q.Parent();
-    }
-    ClearCursor();
-    return 0;
+    return Climb(parent, true);
 }
 
 int32_t CBtTree::StepPrev() {
@@ -911,17 +937,7 @@ int32_t CBtTree::StepPrev() {
         }
         parent = p.Parent();
     }
-    for (int32_t depth = 1; parent != 0; ++depth) {
-        if (depth > kMaxDepth) Damaged(263);
-        const int32_t j = ChildIndexInParent(parent, cursorPage);
-        CBtPagePin q(this, parent);
-        cursorPage = parent;
-        cursorIndex = j;
-        if (j >= 0) return 1;
-        parent = q.Parent();
-    }
-    ClearCursor();
-    return 0;
+    return Climb(parent, false);
 }
 
 int32_t CBtTree::Next(uint8_t* key, uint8_t* data) { return StepNext() ? ReadCurrent(key, data) : 3; }
@@ -939,8 +955,7 @@ int64_t CBtTree::Verify(int32_t listPages) {
     verifyHeight = 0;
     if (IsOpen()) {
         WriteTreeHeader();
-        FlushAll();
-        if (std::fflush(stream) != 0) BtThrowErrno(kErrWrite, 930);
+        Sync(false);
     }
     std::printf("%s", kVerifyTitle);
     BtDumpHeader(stream);

@@ -239,6 +239,8 @@ ZEL_API int32_t WNB_IO_CALL(int32_t operation, WNB_Handle* h, void* key, uint32_
             Refuse(kErrArgument, "A data buffer is required.", __LINE__);
         if (kWrites[operation] && call.tree->readOnly)
             Refuse(kErrWrite, "The database is open read-only.", __LINE__);
+        call.tree->Begin();
+        if (kWrites[operation]) return call.tree->Change([&] { return WnbOpTable[operation](call); });
         return WnbOpTable[operation](call);
     }));
 }
@@ -254,7 +256,8 @@ ZEL_API int32_t WNB_UserArea(WNB_Handle* h, void* buffer, int32_t length, int32_
             if (buffer == nullptr && length > 0) Refuse(kErrArgument, "A buffer is required.", __LINE__);
             if (operation == 1 && tree->readOnly) Refuse(kErrWrite, "The database is open read-only.", __LINE__);
         }
-        return tree->UserArea(static_cast<uint8_t*>(buffer), length, operation);
+        tree->Begin();
+        return tree->Change([&] { return tree->UserArea(static_cast<uint8_t*>(buffer), length, operation); });
     }));
 }
 
@@ -287,6 +290,7 @@ ZEL_API int64_t WNB_Verify(WNB_Handle* h, int32_t listPages) {
     if (!IsHandle(h)) return kErrAlreadyOpen;
     return Guarded(h, [&]() -> int64_t {
         RequireOpen(h);
+        TreeOf(h)->Begin();
         const int64_t records = TreeOf(h)->Verify(listPages);
         std::fflush(stdout);
         return records;
@@ -300,7 +304,7 @@ ZEL_API void WNB_Close(WNB_Handle* h) {
         TreeOf(h)->Close();
         return 0;
     });
-    if (r != 0) return;  // the write-back failed: the file stays open for another try
+    if (r != 0 && TreeOf(h)->IsOpen()) return;  // the write-back failed: the file stays open for another try
     ZelFree(h->key_buffer);
     ZelFree(h->data_buffer);
     h->key_buffer = nullptr;

@@ -119,6 +119,10 @@ class CBtBlockFile;
 // (kept balanced as a treap, so sequential block numbers do not degrade it
 // into a list) and evicted first-in first-out along the age list, passing
 // over pinned nodes. Hits change nothing but `last`.
+// Dirty nodes are passed over too: a changed block reaches the file only at a
+// checkpoint (CBtBlockFile::Sync), never half-way through a change, so that
+// the file always holds the state of the last checkpoint. The cache grows
+// when every node is pinned or dirty.
 class CBtPageCache {
 public:
     explicit CBtPageCache(CBtBlockFile* owner) : owner(owner) {}
@@ -155,6 +159,14 @@ public:
     // Counters for the benchmarks: block transfers through the owner.
     uint64_t reads = 0;
     uint64_t writes = 0;
+    int32_t dirtyCount = 0;  // nodes whose buffer differs from the file
+
+    void Clean(CBtCacheNode* node) {
+        if (node->dirty) {
+            node->dirty = 0;
+            --dirtyCount;
+        }
+    }
 
 private:
     CBtCacheNode* TakeNode(uint64_t n);
@@ -189,9 +201,19 @@ public:
     void WriteBlock(CBtCacheNode* node);
     void FlushNode(CBtCacheNode* node) { WriteBlock(node); }
     void FlushAll();
-    // Writes every dirty page, then block 0, with fdatasync after each step,
-    // so that block 0 never points at pages that are not on disk.
-    void Sync();
+    // A checkpoint: writes the dirty pages appended since the last one, then
+    // the other dirty pages, then block 0, so that block 0 never points at
+    // pages that are not in the file and a failed append leaves the file as
+    // the last checkpoint made it. `durable` adds fdatasync after each step.
+    void Sync(bool durable);
+    // Marks a node changed; only changes made through here are counted.
+    void Touch(CBtCacheNode* node) {
+        if (!node->dirty) {
+            node->dirty = 1;
+            ++cache->dirtyCount;
+        }
+        ++changes;
+    }
     CBtCacheNode* GetBlock(uint64_t n);
     CBtCacheNode* AllocBlock();
     CBtCacheNode* FreeBlock(uint64_t n);
@@ -211,6 +233,8 @@ public:
     uint64_t verifyFree = 0;
     int32_t verifyHeight = 0;
     bool readOnly = false;
+    uint64_t changes = 0;     // counts Touch calls, to tell whether a failed operation changed anything
+    uint64_t diskBlocks = 0;  // TotalBocks as the file's block 0 states it
 
 private:
     void Seek(const CBtCacheNode* node, int32_t line);  // to the node's block, or throw -6

@@ -70,7 +70,7 @@ public:
     uint64_t Child(int32_t i) const;  // i = -1: leftmostChild
     void SetChild(int32_t i, uint64_t v);
     uint8_t* Key(int32_t i) const { return Item(i) + 8; }
-    void MarkDirty() { node->dirty = 1; }
+    void MarkDirty();
     bool Pinned() const { return node != nullptr; }
 
     void OpenGapAt(int32_t a);
@@ -109,6 +109,23 @@ public:
     int64_t Verify(int32_t listPages);
 
     static int32_t DefaultMaxItems(uint32_t keyPlusData);
+
+    // Starts an operation of the interface: refused after a failed change, and
+    // a checkpoint first when half the cache holds changed blocks.
+    void Begin();
+    // Runs a change; when it fails after changing a page the tree is marked
+    // failed: its changes are never written and it must be closed.
+    template <class Body>
+    int32_t Change(Body&& body) {
+        const uint64_t before = changes;
+        try {
+            return body();
+        } catch (...) {
+            if (changes != before) failed = true;
+            throw;
+        }
+    }
+    bool failed = false;
 
     uint64_t RootPage() const { return wnb::LoadU64(treeHeader); }
     void SetRootPage(uint64_t v) { wnb::StoreU64(treeHeader, v); }
@@ -166,6 +183,7 @@ private:
 
     int32_t StepNext();
     int32_t StepPrev();
+    int32_t Climb(uint64_t parent, bool forward);
     int32_t ChildIndexInParent(uint64_t parent, uint64_t child);
     uint64_t LeftmostLeaf(uint64_t page);
     uint64_t RightmostLeaf(uint64_t page);

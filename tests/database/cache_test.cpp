@@ -14,6 +14,12 @@ protected:
     void Open(int32_t capacity, const char* mode = "NT") {
         ASSERT_NO_THROW(t.Open(path.c_str(), mode, WNB_SINT64, 8, WNB_SINT64, 8, 4, capacity));
     }
+    // An existing file, so that block 0 starts clean.
+    void Reopen(int32_t capacity) {
+        Open(capacity);
+        t.Close();
+        Open(capacity, "OW");
+    }
     CBtPageCache& c() { return *t.cache; }
     bool Cached(uint64_t n) { return c().Find(n) != nullptr; }
     int32_t Code(void (*body)(CBtPageCache&, CBtTree&)) {
@@ -39,7 +45,7 @@ TEST_F(Cache, TreeKeyRotatesEachByte) {
 }
 
 TEST_F(Cache, EvictsInArrivalOrderPassingPinnedNodes) {
-    Open(3);
+    Reopen(3);
     ASSERT_TRUE(Cached(0));
     c().Get(5, 0);
     c().Get(6, 0);
@@ -47,7 +53,6 @@ TEST_F(Cache, EvictsInArrivalOrderPassingPinnedNodes) {
     c().Get(7, 0);
     EXPECT_FALSE(Cached(0));
     EXPECT_TRUE(Cached(5) && Cached(6) && Cached(7));
-    EXPECT_EQ(c().writes, 1u) << "block 0 of a new file is dirty and written before reuse";
 
     // A pinned oldest node is passed over and counts as newly entered.
     c().Find(5)->pins = 1;
@@ -57,7 +62,7 @@ TEST_F(Cache, EvictsInArrivalOrderPassingPinnedNodes) {
     c().Get(9, 0);  // 7 is now the oldest
     EXPECT_FALSE(Cached(7));
     EXPECT_EQ(c().capacity, 3);
-    EXPECT_EQ(c().writes, 1u) << "clean nodes are not written";
+    EXPECT_EQ(c().writes, 0u) << "clean nodes are not written";
 
     // Every node pinned: the cache grows by half plus one.
     for (uint64_t n : {5, 8, 9}) c().Find(n)->pins = 1;
@@ -86,7 +91,7 @@ TEST_F(Cache, FailedGrowthChangesNothing) {
 }
 
 TEST_F(Cache, OneNodeEvictsOrGrows) {
-    Open(1);
+    Reopen(1);
     c().Get(4, 0);
     EXPECT_EQ(c().capacity, 1);
     EXPECT_FALSE(Cached(0));
@@ -128,17 +133,22 @@ TEST_F(Cache, FailedReadLeavesNoBlockBehind) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
-TEST_F(Cache, FailedWriteKeepsTheVictimDirtyAndCached) {
-    Open(2);
-    t.Close();
-    Open(2, "OR");  // the stream cannot be written
-    c().Get(0, 1)->dirty = 1;
-    c().Get(7, 0);  // fills the second node
-    EXPECT_EQ(Code([](CBtPageCache& cache, CBtTree&) { cache.Get(8, 0); }), WNB_E_WRITE);
-    ASSERT_TRUE(Cached(0));
-    EXPECT_EQ(c().Find(0)->dirty, 1);
-    EXPECT_FALSE(Cached(8));
-    c().Find(0)->dirty = 0;  // nothing for the teardown to write
+TEST_F(Cache, ChangedBlocksWaitForTheCheckpoint) {
+    Reopen(2);
+    c().Get(7, 0);
+    t.Touch(c().Find(0));
+    EXPECT_EQ(c().dirtyCount, 1);
+    c().Get(8, 0);  // passes over dirty block 0 and takes 7
+    EXPECT_TRUE(Cached(0) && Cached(8));
+    EXPECT_FALSE(Cached(7));
+    t.Touch(c().Find(8));
+    c().Get(9, 0);  // every node dirty: the cache grows, nothing is written
+    EXPECT_EQ(c().capacity, 4);
+    EXPECT_EQ(c().writes, 0u);
+    t.Sync(false);
+    EXPECT_EQ(c().dirtyCount, 0);
+    EXPECT_EQ(c().writes, 2u);
+    EXPECT_EQ(ReadFile(path).size(), 9 * 128u) << "block 8 written at its place";
 }
 
 TEST_F(Cache, CheckOfHealthyCachesPrintsNothing) {
