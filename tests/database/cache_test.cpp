@@ -151,6 +151,22 @@ TEST_F(Cache, ChangedBlocksWaitForTheCheckpoint) {
     EXPECT_EQ(ReadFile(path).size(), 9 * 128u) << "block 8 written at its place";
 }
 
+TEST_F(Cache, FreeChainIsAStack) {
+    Open(8);
+    for (int i = 0; i < 8; ++i) t.AllocBlock();  // blocks 1..8
+    EXPECT_EQ(t.TotalBlocks(), 9u);
+    EXPECT_EQ(t.FreeBlock(0), nullptr);
+    EXPECT_EQ(t.FreeBlock(9), nullptr);
+    ASSERT_NE(t.FreeBlock(5), nullptr);
+    ASSERT_NE(t.FreeBlock(7), nullptr);
+    EXPECT_EQ(t.TopDeleted(), 7u);
+    EXPECT_EQ(t.AllocBlock()->block, 7u);
+    EXPECT_EQ(t.AllocBlock()->block, 5u);
+    EXPECT_EQ(t.TopDeleted(), 0u);
+    EXPECT_EQ(t.AllocBlock()->block, 9u);
+    EXPECT_EQ(t.TotalBlocks(), 10u);
+}
+
 TEST_F(Cache, CheckOfHealthyCachesPrintsNothing) {
     testing::internal::CaptureStdout();
     CBtTree never;
