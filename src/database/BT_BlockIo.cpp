@@ -236,12 +236,7 @@ CBtCacheNode* CBtPageCache::TakeNode(uint64_t n) {
             node->block = n;
             return node;
         }
-        if (CBtCacheNode* victim = Evict()) {
-            // Written while still linked: a failed write leaves it cached and dirty.
-            if (victim->dirty) {
-                owner->WriteBlock(victim);
-                ++writes;
-            }
+        if (CBtCacheNode* victim = Evict()) {  // clean: nothing to write
             Unlink(victim);
             if (last == victim) last = nullptr;
             victim->block = n;
