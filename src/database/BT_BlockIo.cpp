@@ -129,6 +129,7 @@ void CBtPageCache::FreeNodes() {
     capacity = 0;
     used = 0;
     dirtyCount = 0;
+    wantCheckpoint = false;
     root = oldest = newest = last = nullptr;
 }
 
@@ -245,6 +246,7 @@ CBtCacheNode* CBtPageCache::TakeNode(uint64_t n) {
             return victim;
         }
         // Every node is pinned or dirty: grow by half plus one.
+        if (dirtyCount > 0) wantCheckpoint = true;
         const int64_t grown = int64_t{capacity} + capacity / 2 + 1;
         if (grown > INT32_MAX) BtThrow(kErrCacheGrow, "Memory allocation failed,unable to extend free cache space.", kSrcBlockIo, 383);
         auto* array = static_cast<CBtCacheNode**>(ZelRealloc(nodes, grown, sizeof(CBtCacheNode*)));
@@ -604,6 +606,7 @@ void CBtBlockFile::Sync(bool durable) {
         settle();
     }
     diskBlocks = TotalBlocks();
+    cache->wantCheckpoint = false;
 }
 
 CBtCacheNode* CBtBlockFile::GetBlock(uint64_t n) {

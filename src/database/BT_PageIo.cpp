@@ -284,7 +284,10 @@ void CBtTree::WriteTreeHeader() {
 
 void CBtTree::Begin() {
     if (failed) RefuseFailed();
-    if (IsOpen() && !readOnly && int64_t{cache->dirtyCount} * 2 > cache->capacity) Sync(false);
+    // Changed blocks wait in the cache for a checkpoint; one is due when they
+    // crowd it: when they made it grow, or fill three quarters of it.
+    if (IsOpen() && !readOnly && (cache->wantCheckpoint || int64_t{cache->dirtyCount} * 4 > int64_t{cache->capacity} * 3))
+        Sync(false);
 }
 
 void CBtTree::Flush() {

@@ -159,7 +159,8 @@ public:
     // Counters for the benchmarks: block transfers through the owner.
     uint64_t reads = 0;
     uint64_t writes = 0;
-    int32_t dirtyCount = 0;  // nodes whose buffer differs from the file
+    int32_t dirtyCount = 0;        // nodes whose buffer differs from the file
+    bool wantCheckpoint = false;  // the cache grew because changed blocks filled it
 
     void Clean(CBtCacheNode* node) {
         if (node->dirty) {

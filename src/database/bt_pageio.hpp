@@ -111,7 +111,7 @@ public:
     static int32_t DefaultMaxItems(uint32_t keyPlusData);
 
     // Starts an operation of the interface: refused after a failed change, and
-    // a checkpoint first when half the cache holds changed blocks.
+    // a checkpoint first when changed blocks crowd the cache.
     void Begin();
     // Runs a change; when it fails after changing a page the tree is marked
     // failed: its changes are never written and it must be closed.
