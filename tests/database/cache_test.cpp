@@ -110,13 +110,23 @@ TEST_F(Cache, CapacityFromHostIsBounded) {
     EXPECT_EQ(CBtPageCache::ClampCapacity(INT32_MAX, 1952), CBtPageCache::kMaxBytes / 1952);
     EXPECT_EQ(CBtPageCache::ClampCapacity(INT32_MAX, 64), CBtPageCache::kMaxNodes);
     EXPECT_EQ(CBtPageCache::ClampCapacity(INT32_MAX, INT32_MAX), 1);
-    // A negative or zero count from the host takes the default, M + 1 for a new file.
+    // A negative or zero count from the host takes the default: M + 1 for a
+    // new file (also one that "O" creates), half the caller's M for an
+    // existing one, whose own M governs its pages.
+    const std::string p = TempPath("cap.wnb");
     for (int32_t capacity : {-5, 0}) {
         CBtTree tree;
-        const std::string p = TempPath("cap.wnb");
-        tree.Open(p.c_str(), "NT", WNB_SINT64, 8, WNB_SINT64, 8, 0, capacity);
+        tree.Open(p.c_str(), capacity < 0 ? "OW" : "NT", WNB_SINT64, 8, WNB_SINT64, 8, 0, capacity);
         EXPECT_EQ(tree.cache->capacity, 81);
     }
+    CBtTree tree;
+    tree.Open(p.c_str(), "OW", WNB_SINT64, 8, WNB_SINT64, 8, 3, 0);
+    EXPECT_EQ(tree.cache->capacity, 40);
+    EXPECT_EQ(tree.M, 80);
+    tree.Close();
+    tree.Open(p.c_str(), "OW", WNB_SINT64, 8, WNB_SINT64, 8, 10, 0);
+    EXPECT_EQ(tree.cache->capacity, 5);
+    EXPECT_EQ(tree.M, 80);
 }
 
 TEST_F(Cache, FailedReadLeavesNoBlockBehind) {
