@@ -191,9 +191,8 @@ CBtCacheNode* CBtPageCache::Find(uint64_t n) const {
     return nullptr;
 }
 
-CBtCacheNode* CBtPageCache::Get(uint64_t n, int32_t read) {
+CBtCacheNode* CBtPageCache::GetSlow(uint64_t n, int32_t read) {
     if (root != nullptr) {
-        if (last != nullptr && last->block == n) return last;
         if (CBtCacheNode* hit = Find(n)) {
             last = hit;
             return hit;

@@ -136,7 +136,16 @@ public:
     static constexpr int64_t kMaxBytes = int64_t{1} << 28;
     static int32_t ClampCapacity(int32_t wanted, int32_t blockSize);
     void Init(int32_t capacity, int32_t blockSize);
-    CBtCacheNode* Get(uint64_t n, int32_t read);
+    // The node holding block n; `last` and the direct index answer most
+    // requests here without a call.
+    CBtCacheNode* Get(uint64_t n, int32_t read) {
+        if (last != nullptr && last->block == n) return last;
+        if (hint != nullptr) {
+            CBtCacheNode* quick = hint[n & hintMask];
+            if (quick != nullptr && quick->block == n) return last = quick;
+        }
+        return GetSlow(n, read);
+    }
     CBtCacheNode* Find(uint64_t n) const;
     void Release();   // writes dirty nodes, then frees every node
     void Discard();   // frees every node without writing
@@ -170,6 +179,7 @@ public:
     }
 
 private:
+    CBtCacheNode* GetSlow(uint64_t n, int32_t read);
     CBtCacheNode* TakeNode(uint64_t n);
     CBtCacheNode* Evict();  // chooses an unpinned victim; it stays linked
     void Link(CBtCacheNode* node);
