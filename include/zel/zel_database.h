@@ -1,10 +1,118 @@
-/* libzel: database exports. */
+/* libzel: database exports. A database is one file of fixed-size blocks
+ * holding a B-tree of records with a fixed key size and data size. */
 #ifndef ZEL_DATABASE_H
 #define ZEL_DATABASE_H
 
 #include "zel_base.h"
 
 ZEL_EXTERN_C_BEGIN
+
+/* The handle made by WNB_Alloc. Hosts may read the error fields; the rest
+ * belongs to the library. */
+typedef struct WNB_Handle {
+    int32_t kind;               /* WNB_KIND */
+    int32_t error_code;         /* code of the last failure, 0 when none */
+    void* tree;                 /* the B-tree object */
+    int32_t error_line;         /* source line of the last failure */
+    char error_message[520];    /* CP932 or ASCII, NUL-terminated */
+    char error_file[524];       /* source name, NUL-terminated */
+    uint8_t* key_buffer;        /* K bytes while open */
+    uint8_t* data_buffer;       /* D + 1 bytes while open */
+    int32_t field_offset;       /* data offset of operations 9 and 10 */
+} WNB_Handle;
+
+ZEL_LAYOUT_CHECK(offsetof(WNB_Handle, kind) == 0);
+ZEL_LAYOUT_CHECK(offsetof(WNB_Handle, error_code) == 4);
+ZEL_LAYOUT_CHECK(offsetof(WNB_Handle, tree) == 8);
+ZEL_LAYOUT_CHECK(offsetof(WNB_Handle, error_line) == 16);
+ZEL_LAYOUT_CHECK(offsetof(WNB_Handle, error_message) == 20);
+ZEL_LAYOUT_CHECK(offsetof(WNB_Handle, error_file) == 540);
+ZEL_LAYOUT_CHECK(offsetof(WNB_Handle, key_buffer) == 1064);
+ZEL_LAYOUT_CHECK(offsetof(WNB_Handle, data_buffer) == 1072);
+ZEL_LAYOUT_CHECK(offsetof(WNB_Handle, field_offset) == 1080);
+ZEL_LAYOUT_CHECK(sizeof(WNB_Handle) == 1088);
+
+enum { WNB_KIND = 0x42000000 };
+
+/* Key types (also used for the stored data type). */
+enum {
+    WNB_UBYTE = 1,
+    WNB_SBYTE = 2,
+    WNB_USHORT = 3,
+    WNB_SSHORT = 4,
+    WNB_UINT = 5,
+    WNB_SINT = 6,
+    WNB_UINT64 = 7,
+    WNB_SINT64 = 8,
+    WNB_FLOAT = 9,
+    WNB_DOUBLE = 10,
+    WNB_COMPLEX = 11,
+    WNB_STRING = 12
+};
+
+/* Operation codes of WNB_IO_CALL. */
+enum {
+    WNB_OP_INSERT = 0,
+    WNB_OP_FIND = 1,
+    WNB_OP_UPSERT = 2,
+    WNB_OP_DELETE = 3,
+    WNB_OP_FIRST = 4,
+    WNB_OP_LAST = 5,
+    WNB_OP_NEXT = 6,
+    WNB_OP_PREV = 7,
+    WNB_OP_CURRENT = 8,
+    WNB_OP_READ_FIELD = 9,
+    WNB_OP_WRITE_FIELD = 10,
+    WNB_OP_UPDATE = 11
+};
+
+/* Results of the record operations. */
+enum {
+    WNB_DONE = 0,
+    WNB_KEY_EXISTS = 1,
+    WNB_NOT_FOUND = 2,
+    WNB_NO_MORE = 3,
+    WNB_EMPTY = 4
+};
+
+/* WNB_UserArea operations; any other value reads. */
+enum { WNB_AREA_WRITE = 1, WNB_AREA_SIZE = 3 };
+
+/* Failure codes (negative). */
+enum {
+    WNB_E_MEMORY = -1,
+    WNB_E_HANDLE = -2,        /* null handle, or the handle's file is already open */
+    WNB_E_OPEN = -3,
+    WNB_E_MODE = -4,          /* bad open mode, or "N" on an existing file */
+    WNB_E_BLOCK_SIZE = -5,
+    WNB_E_SEEK = -6,
+    WNB_E_WRITE = -7,         /* also: a writing operation on a read-only ("OR") handle */
+    WNB_E_READ = -8,
+    WNB_E_BUFFERS = -9,
+    WNB_E_CACHE = -10,
+    WNB_E_NOT_OPEN = -11,     /* a record operation on a handle without an open file */
+    WNB_E_KEY_SIZE = -12,
+    WNB_E_KEY_TYPE = -13,
+    WNB_E_DATA_SIZE = -14,
+    WNB_E_ARGUMENT = -15,     /* operation code out of range, missing buffer, negative length */
+    WNB_E_HEADER = -18,
+    WNB_E_DAMAGED = -100
+};
+
+ZEL_API WNB_Handle* WNB_Alloc(void);
+ZEL_API int32_t WNB_Open(WNB_Handle* handle, const char* name, const char* mode, int32_t key_type, int32_t key_size,
+                         int32_t data_type, int32_t data_size, int32_t items_per_page, int32_t cache_blocks);
+ZEL_API int32_t WNB_IO_CALL(int32_t operation, WNB_Handle* handle, void* key, uint32_t key_length, void* data,
+                            uint32_t data_length);
+ZEL_API int32_t WNB_UserArea(WNB_Handle* handle, void* buffer, int32_t length, int32_t operation);
+ZEL_API int32_t WNB_GetMsg(WNB_Handle* handle, char* buffer, int32_t length);
+ZEL_API void WNB_SetFieldOffset(WNB_Handle* handle, int32_t offset);
+ZEL_API int32_t WNB_GetFieldOffset(WNB_Handle* handle);
+ZEL_API void WNB_Flush(WNB_Handle* handle);
+ZEL_API int64_t WNB_Verify(WNB_Handle* handle, int32_t list_pages);
+ZEL_API void WNB_Close(WNB_Handle* handle);
+ZEL_API void WNB_Free(WNB_Handle* handle);
+ZEL_API void WNB_DumpHeader(const char* name);
 
 ZEL_EXTERN_C_END
 

@@ -1,0 +1,1054 @@
+// The B-tree: opening, key comparison, search, record access, insertion with
+// rotation into siblings before a split, deletion with borrowing and merging,
+// the record cursor and the structure verifier. Page layout and invariants
+// are pictured in bt_pageio.hpp.
+#include "database/bt_pageio.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <unordered_set>
+
+#include "database/bt_messages.hpp"
+#include "frame/frame.hpp"
+
+using namespace wnb;
+
+namespace {
+
+// No sound tree is deeper: every page but the root has at least two children
+// paths below it, and block numbers are 64-bit. A deeper walk is a cycle.
+constexpr int32_t kMaxDepth = 64;
+
+template <class T>
+int32_t CompareElements(const uint8_t* a, const uint8_t* b, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+        T x, y;
+        std::memcpy(&x, a + i * sizeof(T), sizeof(T));
+        std::memcpy(&y, b + i * sizeof(T), sizeof(T));
+        if (x > y) return 1;
+        if (x < y) return -1;  // unordered pairs fall through as equal
+    }
+    return 0;
+}
+
+int32_t CompareUByte(const uint8_t* a, const uint8_t* b, int32_t n) {
+    if (n <= 0) return 0;
+    const int c = std::memcmp(a, b, static_cast<std::size_t>(n));
+    return (c > 0) - (c < 0);
+}
+constexpr BtCompareFn CompareSByte = CompareElements<int8_t>;
+constexpr BtCompareFn CompareUShort = CompareElements<uint16_t>;
+constexpr BtCompareFn CompareSShort = CompareElements<int16_t>;
+constexpr BtCompareFn CompareUInt = CompareElements<uint32_t>;
+constexpr BtCompareFn CompareSInt = CompareElements<int32_t>;
+constexpr BtCompareFn CompareUInt64 = CompareElements<uint64_t>;
+constexpr BtCompareFn CompareSInt64 = CompareElements<int64_t>;
+constexpr BtCompareFn CompareFloat = CompareElements<float>;
+constexpr BtCompareFn CompareDouble = CompareElements<double>;
+
+// Element width of each key type 1..12; other types compare bytes.
+int32_t ElementWidth(int32_t keyType) {
+    static constexpr int32_t kWidth[12] = {1, 1, 2, 2, 4, 4, 8, 8, 4, 8, 8, 2};
+    return keyType >= 1 && keyType <= 12 ? kWidth[keyType - 1] : 1;
+}
+
+void BtReportIfFalse(bool condition, const char* format, ...) {
+    if (condition) return;
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+}
+
+// Pins a node that is not a tree page (block 0) for one scope.
+struct NodeHold {
+    explicit NodeHold(CBtCacheNode* n) : node(n) { ++node->pins; }
+    ~NodeHold() { --node->pins; }
+    CBtCacheNode* node;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Item buffer and page pin
+
+void CBtItemBuffer::Alloc(uint32_t k, uint32_t d) {
+    const uint64_t size = uint64_t{k} + d + 8;
+    pendingItem = static_cast<uint8_t*>(ZelAlloc(1, size));
+    if (pendingItem == nullptr) BtThrow(kErrMemory, kMsgNoMemoryItem, kSrcPageIoHeader, 115);
+    swapItem = static_cast<uint8_t*>(ZelAlloc(1, size));
+    if (swapItem == nullptr) {
+        Free();
+        BtThrow(kErrMemory, kMsgNoMemorySwap, kSrcPageIoHeader, 117);
+    }
+    pendingKey = pendingItem + 8;
+    pendingData = pendingItem + 8 + k;
+    itemSize = static_cast<int32_t>(size);
+    keySize = static_cast<int32_t>(k);
+    dataSize = static_cast<int32_t>(d);
+    cursorSet = 0;
+}
+
+void CBtItemBuffer::Free() {
+    ZelFree(pendingItem);
+    ZelFree(swapItem);
+    pendingItem = pendingKey = swapItem = pendingData = nullptr;
+    pendingLeft = 0;
+}
+
+CBtPagePin::CBtPagePin(CBtTree* t, uint64_t page) {
+    if (page == 0 || page >= t->TotalBlocks()) t->Damaged(263);
+    CBtCacheNode* n = t->cache->Get(page, 1);
+    const int32_t count = LoadI32(n->buffer + 24);
+    if (count < 0 || count > t->M) t->Damaged(263);
+    tree = t;
+    cache = t->cache;
+    node = n;
+    ++node->pins;
+}
+
+void CBtPagePin::Attach(CBtTree* t, CBtCacheNode* n) {
+    tree = t;
+    cache = t->cache;
+    node = n;
+    ++node->pins;
+}
+
+void CBtPagePin::MarkDirty() { tree->Touch(node); }
+
+void CBtPagePin::Release() {
+    if (tree == nullptr) return;
+    --node->pins;
+    tree = nullptr;
+    cache = nullptr;
+    node = nullptr;
+}
+
+uint8_t* CBtPagePin::Item(int32_t i) const { return Buf() + 32 + static_cast<std::size_t>(i) * tree->S; }
+
+uint64_t CBtPagePin::Child(int32_t i) const { return i < 0 ? Leftmost() : LoadU64(Item(i)); }
+
+void CBtPagePin::SetChild(int32_t i, uint64_t v) {
+    if (i < 0) {
+        SetLeftmost(v);
+    } else {
+        StoreU64(Item(i), v);
+    }
+}
+
+void CBtPagePin::OpenGapAt(int32_t a) {
+    const int32_t n = Count();
+    if (n >= tree->M) tree->Damaged(263);
+    if (a < n) std::memmove(Item(a + 1), Item(a), static_cast<std::size_t>(n - a) * tree->S);
+}
+
+int32_t CBtPagePin::RemoveItemAt(int32_t a) {
+    const int32_t n = Count();
+    if (a < 0 || a >= n) tree->Damaged(263);
+    std::memmove(Item(a), Item(a + 1), static_cast<std::size_t>(n - 1 - a) * tree->S);
+    return n - 1;
+}
+
+// ---------------------------------------------------------------------------
+// Object, open and close
+
+CBtTree::CBtTree()
+    : comparators{CompareUByte, CompareSByte, CompareUShort, CompareSShort, CompareUInt,   CompareSInt,
+                  CompareUInt64, CompareSInt64, CompareFloat, CompareDouble, CompareDouble, CompareUShort} {}
+
+CBtTree::~CBtTree() {
+    try {
+        Close();
+    } catch (CBtreeException* e) {
+        BtDispose(e);  // teardown goes on: the base closes the stream without writing
+    }
+    Abandon();
+    items.Free();
+}
+
+void CBtTree::Damaged(int32_t line) const { BtThrow(kErrDamaged, kMsgDamaged, kSrcPageIo, line); }
+
+int32_t CBtTree::DefaultMaxItems(uint32_t keyPlusData) {
+    const uint64_t s = uint64_t{keyPlusData} + 8;
+    for (uint64_t m : {8, 16, 24, 32, 48, 64})
+        if (m * s + 32 >= 4096) return static_cast<int32_t>(m);
+    return 80;
+}
+
+void CBtTree::Open(const char* name, const char* mode, int32_t keyType, int32_t keySize, int32_t dataType,
+                   int32_t dataSize, int32_t maxItems, int32_t cacheBlocks, uint8_t** keyBuffer,
+                   uint8_t** dataBuffer) {
+    // An open file is left alone whatever else the call asks for.
+    if (IsOpen()) BtThrow(kErrAlreadyOpen, kMsgAlreadyOpen, kSrcBlockIo, 769);
+    if (keySize <= 0) BtThrow(kErrKeySize, kMsgBadKeySize, kSrcPageIo, 153);
+    if (dataSize <= 0) BtThrow(kErrDataSize, kMsgBadDataSize, kSrcPageIo, 154);
+    char letters[3] = {mode[0], mode[0] != '\0' ? mode[1] : '\0', '\0'};
+    struct stat st;
+    if (letters[0] == 'O' && ::stat(name, &st) != 0) letters[0] = 'N';
+    if (letters[0] != 'N' && letters[0] != 'O') BtThrow(kErrOpenMode, "Undefined open mode specified.", kSrcPageIo, 200);
+    const bool create = letters[0] == 'N';
+
+    // Not even two items of this size fit a block: no file can hold them.
+    if ((int64_t{keySize} + dataSize + 8) * 2 + 32 > INT32_MAX)
+        BtThrow(kErrBlockSize, "The block size must be greter than zero.", kSrcBlockIo, 817);
+    const uint32_t kd = static_cast<uint32_t>(keySize) + static_cast<uint32_t>(dataSize);
+    int32_t m = maxItems;
+    if (m == 0 || m % 2 != 0) m = DefaultMaxItems(kd);
+    const int64_t block = (int64_t{keySize} + dataSize + 8) * m + 32;
+    const bool blockOk = m >= 2 && block >= 88 && block <= INT32_MAX;
+    if (create && !blockOk) BtThrow(kErrBlockSize, "The block size must be greter than zero.", kSrcBlockIo, 817);
+    if (!blockOk) m = DefaultMaxItems(kd);  // the caller's M only sizes the cache of an existing file
+    int32_t blocks = cacheBlocks;
+    if (blocks <= 0) blocks = create ? m + 1 : static_cast<int32_t>(static_cast<uint32_t>(m) / 2);
+
+    // Every allocation comes before the file is touched, so that no failure
+    // after a file was created or truncated can leave it behind half made.
+    items.Alloc(static_cast<uint32_t>(keySize), static_cast<uint32_t>(dataSize));
+    uint8_t* keys = nullptr;
+    uint8_t* datas = nullptr;
+    if (keyBuffer != nullptr) {
+        keys = static_cast<uint8_t*>(ZelAlloc(static_cast<uint64_t>(keySize), 1));
+        datas = static_cast<uint8_t*>(ZelAlloc(static_cast<uint64_t>(dataSize) + 1, 1));
+        if (keys == nullptr || datas == nullptr) {
+            ZelFree(keys);
+            ZelFree(datas);
+            items.Free();
+            BtThrow(kErrBuffers, kMsgNoMemoryBuffers, kSrcWrenbox, 136);
+        }
+    }
+    bool created = false;
+    try {
+        CBtBlockFile::Open(name, letters, blockOk ? static_cast<int32_t>(block) : 0, blocks, &created);
+        if (create) {
+            SetRootPage(0);
+            StoreI32(treeHeader + 8, keyType);
+            StoreI32(treeHeader + 12, keySize);
+            StoreI32(treeHeader + 16, dataType);
+            StoreI32(treeHeader + 20, dataSize);
+            StoreI32(treeHeader + 24, m);
+            WriteTreeHeader();
+        } else {
+            ReadTreeHeader();
+            if (KeyType() != keyType) BtThrow(kErrKeyType, kMsgKeyTypeMismatch, kSrcPageIo, 194);
+            if (KeySize() != keySize) BtThrow(kErrKeySize, kMsgKeySizeMismatch, kSrcPageIo, 195);
+            if (DataSize() != dataSize) BtThrow(kErrKeySize, kMsgDataSizeMismatch, kSrcPageIo, 196);
+            // The file's M governs its pages: it must fit the stored block size.
+            const int32_t fm = MaxItems();
+            if (fm < 2 || fm % 2 != 0 || (int64_t{keySize} + dataSize + 8) * fm + 32 != blockSize)
+                BtThrow(kErrDamaged, kMsgBadMaxItems, kSrcPageIo, 197);
+            if (RootPage() >= TotalBlocks()) BtThrow(kErrDamaged, kMsgBadRootPage, kSrcPageIo, 198);
+        }
+    } catch (CBtreeException*) {
+        // No half-open tree survives a failed open, nor a file this open made.
+        Abandon();
+        if (created) std::remove(name);
+        items.Free();
+        ZelFree(keys);
+        ZelFree(datas);
+        std::memset(treeHeader, 0, sizeof treeHeader);
+        throw;
+    }
+    if (keyBuffer != nullptr) {
+        *keyBuffer = keys;
+        *dataBuffer = datas;
+    }
+    K = keySize;
+    D = dataSize;
+    S = keySize + dataSize + 8;
+    M = MaxItems();
+    h = M / 2;
+    const int32_t type = KeyType();
+    compare = type >= 1 && type <= 12 ? comparators[type - 1] : comparators[0];
+    elementCount = K / ElementWidth(type);
+    ClearCursor();
+    found = 0;
+}
+
+void CBtTree::ReadTreeHeader() { std::memcpy(treeHeader, cache->Get(0, 1)->buffer + 48, 40); }
+
+void CBtTree::WriteTreeHeader() {
+    CBtCacheNode* zero = cache->Get(0, 1);
+    if (std::memcmp(zero->buffer + 48, treeHeader, 40) != 0) {
+        std::memcpy(zero->buffer + 48, treeHeader, 40);
+        Touch(zero);
+    }
+}
+
+[[noreturn]] static void RefuseFailed() {
+    BtThrow(kErrWrite, "An earlier change failed part-way; it was not written. Close and open the database again.",
+            kSrcPageIo, 240);
+}
+
+void CBtTree::Begin() {
+    if (failed) RefuseFailed();
+    // Changed blocks wait in the cache for a checkpoint; one is due when they
+    // crowd it: when they made it grow, or fill three quarters of it.
+    if (IsOpen() && !readOnly && (cache->wantCheckpoint || int64_t{cache->dirtyCount} * 4 > int64_t{cache->capacity} * 3))
+        Sync(false);
+}
+
+void CBtTree::Flush() {
+    if (!IsOpen()) return;
+    if (failed) RefuseFailed();
+    WriteTreeHeader();
+    Sync(true);
+}
+
+void CBtTree::Close() {
+    if (failed) {
+        // The cache holds a half-done change: the file keeps its last checkpoint.
+        Abandon();
+        items.Free();
+        ClearCursor();
+        failed = false;
+        RefuseFailed();
+    }
+    if (IsOpen()) {
+        WriteTreeHeader();
+        Sync(true);
+    }
+    CBtBlockFile::Close();
+    items.Free();
+    ClearCursor();
+}
+
+// ---------------------------------------------------------------------------
+// Search and single-record access
+
+int32_t CBtTree::SearchPage(const CBtPagePin& page, const uint8_t* key, int32_t* index) const {
+    const int32_t n = page.Count();
+    int32_t lo, hi;
+    if (n >= 2) {
+        int32_t c = Compare(key, page.Key(n - 1));
+        if (c >= 0) {
+            *index = n - 1;
+            return c == 0;
+        }
+        c = Compare(key, page.Key(0));
+        if (c <= 0) {
+            *index = c == 0 ? 0 : -1;
+            return c == 0;
+        }
+        lo = 1;
+        hi = n - 2;
+    } else {
+        if (n == 0) {  // only an emptied root; nothing to compare with
+            *index = -1;
+            return 0;
+        }
+        lo = 0;
+        hi = n - 1;
+    }
+    do {
+        const int32_t mid = (lo + hi) / 2;
+        const int32_t c = Compare(key, page.Key(mid));
+        if (c < 0) {
+            hi = mid - 1;
+        } else if (c == 0) {
+            *index = mid;
+            return 1;
+        } else {
+            lo = mid + 1;
+        }
+    } while (hi >= lo);
+    *index = hi;
+    return 0;
+}
+
+int32_t CBtTree::Find(uint64_t page) {
+    uint64_t parent = 0;
+    for (int32_t depth = 1; page != 0; ++depth) {
+        if (depth > kMaxDepth) Damaged(263);
+        CBtPagePin pin(this, page);
+        if (pin.Parent() != parent) Damaged(263);
+        int32_t index;
+        const int32_t hit = SearchPage(pin, searchKey, &index);
+        cursorPage = page;
+        cursorIndex = index;
+        if (hit) {
+            found = 1;
+            return 1;
+        }
+        parent = page;
+        page = pin.Child(index);
+    }
+    return 0;
+}
+
+int32_t CBtTree::SearchFromRoot(const uint8_t* key) {
+    searchKey = key;
+    ClearCursor();
+    return Find(RootPage());
+}
+
+int32_t CBtTree::FindData(const uint8_t* key, uint8_t* data) {
+    if (!SearchFromRoot(key)) return 2;
+    CBtPagePin pin(this, cursorPage);
+    if (data != nullptr) std::memcpy(data, pin.Key(cursorIndex) + K, static_cast<std::size_t>(D));
+    return 0;
+}
+
+int32_t CBtTree::Update(const uint8_t* key, const uint8_t* data) {
+    if (!SearchFromRoot(key)) return 2;
+    CBtPagePin pin(this, cursorPage);
+    std::memmove(pin.Key(cursorIndex) + K, data, static_cast<std::size_t>(D));
+    pin.MarkDirty();
+    return 0;
+}
+
+int32_t CBtTree::ReadField(const uint8_t* key, uint8_t* out, uint32_t offset, uint32_t length) {
+    if (!SearchFromRoot(key)) return 2;
+    CBtPagePin pin(this, cursorPage);
+    if (offset < static_cast<uint32_t>(D)) {
+        length = std::min(length, static_cast<uint32_t>(D) - offset);
+        if (length > 0) std::memcpy(out, pin.Key(cursorIndex) + K + offset, length);
+    }
+    return 0;
+}
+
+int32_t CBtTree::WriteField(const uint8_t* key, const uint8_t* in, uint32_t offset, uint32_t length) {
+    if (!SearchFromRoot(key)) return 2;
+    CBtPagePin pin(this, cursorPage);
+    if (offset < static_cast<uint32_t>(D)) {
+        length = std::min(length, static_cast<uint32_t>(D) - offset);
+        if (length > 0) std::memmove(pin.Key(cursorIndex) + K + offset, in, length);
+    }
+    pin.MarkDirty();
+    return 0;
+}
+
+int32_t CBtTree::ReadCurrent(uint8_t* key, uint8_t* data) {
+    if (cursorPage == 0) return 3;
+    CBtPagePin pin(this, cursorPage);
+    if (cursorIndex < 0 || cursorIndex >= pin.Count()) Damaged(263);
+    std::memcpy(key, pin.Key(cursorIndex), static_cast<std::size_t>(K));
+    std::memcpy(data, pin.Key(cursorIndex) + K, static_cast<std::size_t>(D));
+    return 0;
+}
+
+int32_t CBtTree::UserArea(uint8_t* buffer, int32_t length, int32_t operation) {
+    const int64_t a = int64_t{S} * M + 32;
+    const int64_t n = std::max<int64_t>(0, (a - 88) / 2);
+    if (operation == 3) return static_cast<int32_t>(n);
+    const int64_t count = std::min<int64_t>(length, n);
+    if (count <= 0) return 0;
+    NodeHold zero(cache->Get(0, 1));
+    uint8_t* area = zero.node->buffer + (a - n);
+    if (operation == 1) {
+        std::memcpy(area, buffer, static_cast<std::size_t>(count));
+        Touch(zero.node);
+        WriteTreeHeader();
+        // On disk when the call returns, after the pages that block 0 names.
+        Sync(true);
+    } else {
+        std::memcpy(buffer, area, static_cast<std::size_t>(count));
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Insertion
+
+void CBtTree::SetParentOf(uint64_t page, uint64_t parent) {
+    if (page == 0) return;
+    CBtPagePin pin(this, page);
+    if (pin.Parent() != parent) {
+        pin.SetParent(parent);
+        pin.MarkDirty();
+    }
+}
+
+void CBtTree::PlaceCursorOnce(uint64_t page, int32_t index) {
+    if (items.cursorSet) return;
+    items.cursorSet = 1;
+    cursorPage = page;
+    cursorIndex = index;
+}
+
+int32_t CBtTree::Insert(const uint8_t* key, const uint8_t* data) {
+    found = 0;
+    std::memmove(items.pendingKey, key, static_cast<std::size_t>(K));
+    std::memmove(items.pendingData, data, static_cast<std::size_t>(D));
+    StoreU64(items.pendingItem, 0);
+    items.pendingLeft = 0;
+    items.cursorSet = 0;
+    if (InsertInto(RootPage(), 0, 0, 1) == 1) {
+        // The root split, or the tree was empty: a new root of one item.
+        CBtPagePin root;
+        root.Attach(this, AllocBlock());
+        const uint64_t no = root.node->block;
+        root.SetPageNo(no);
+        SetRootPage(no);
+        root.SetParent(0);
+        root.SetLeftmost(items.pendingLeft);
+        root.SetCount(1);
+        std::memcpy(root.Item(0), items.pendingItem, static_cast<std::size_t>(S));
+        root.MarkDirty();
+        SetParentOf(items.pendingLeft, no);
+        SetParentOf(LoadU64(items.pendingItem), no);
+        PlaceCursorOnce(no, 0);
+    }
+    if (found) return 1;
+    WriteTreeHeader();
+    return 0;
+}
+
+int32_t CBtTree::Upsert(const uint8_t* key, const uint8_t* data) {
+    if (!SearchFromRoot(key)) return Insert(key, data);
+    CBtPagePin pin(this, cursorPage);
+    std::memmove(pin.Key(cursorIndex) + K, data, static_cast<std::size_t>(D));
+    pin.MarkDirty();
+    return 0;
+}
+
+int32_t CBtTree::InsertInto(uint64_t page, int32_t pos, uint64_t parent, int32_t depth) {
+    if (page == 0) return 1;  // below a leaf: the pending item goes into the page above
+    if (depth > kMaxDepth) Damaged(263);
+    CBtPagePin p(this, page);
+    if (p.Parent() != parent) Damaged(263);
+    int32_t b;
+    if (SearchPage(p, items.pendingKey, &b)) {
+        found = 1;
+        return 0;
+    }
+    if (InsertInto(p.Child(b), b, page, depth + 1) == 0) return 0;
+    if (p.Count() < M) {
+        InsertItemAt(p, b);
+        return 0;
+    }
+    if (ShiftToLeftSiblings(p, b, pos)) return 0;
+    if (ShiftToRightSiblings(p, b, pos)) return 0;
+    SplitPage(p, b);
+    return 1;
+}
+
+void CBtTree::InsertItemAt(CBtPagePin& p, int32_t b) {
+    const int32_t n = p.Count();
+    const int32_t e = b + 1;
+    if (n >= M) Damaged(263);
+    if (e < n) std::memmove(p.Item(e + 1), p.Item(e), static_cast<std::size_t>(n - e) * S);
+    if (e == 0) p.SetLeftmost(items.pendingLeft);
+    std::memcpy(p.Item(e), items.pendingItem, static_cast<std::size_t>(S));
+    PlaceCursorOnce(p.node->block, e);
+    p.SetCount(n + 1);
+    p.MarkDirty();
+    SetParentOf(items.pendingLeft, p.node->block);
+    SetParentOf(LoadU64(items.pendingItem), p.node->block);
+}
+
+void CBtTree::RotateLeft(CBtPagePin& q, int32_t j) {
+    CBtPagePin l(this, q.Child(j - 1));
+    CBtPagePin r(this, q.Child(j));
+    if (l.Count() >= M) Damaged(263);
+    const uint64_t r0 = r.Leftmost();
+    SetParentOf(r0, l.node->block);
+    q.SetChild(j, r0);
+    r.SetLeftmost(r.Child(0));
+    r.SetChild(0, r.node->block);
+    const int32_t lc = l.Count();
+    std::memcpy(l.Item(lc), q.Item(j), static_cast<std::size_t>(S));
+    l.SetCount(lc + 1);
+    if (r.Count() > 0) {
+        std::memcpy(q.Item(j), r.Item(0), static_cast<std::size_t>(S));
+        r.SetCount(r.RemoveItemAt(0));
+    }
+    q.MarkDirty();
+    l.MarkDirty();
+    r.MarkDirty();
+}
+
+void CBtTree::RotateRight(CBtPagePin& q, int32_t j) {
+    CBtPagePin l(this, q.Child(j - 1));
+    CBtPagePin r(this, q.Child(j));
+    const int32_t e = l.Count() - 1;
+    if (e < 0 || r.Count() >= M) Damaged(263);
+    const uint64_t f = l.Child(e);
+    SetParentOf(f, r.node->block);
+    q.SetChild(j, r.Leftmost());
+    r.SetLeftmost(f);
+    l.SetChild(e, r.node->block);
+    r.OpenGapAt(0);
+    std::memcpy(r.Item(0), q.Item(j), static_cast<std::size_t>(S));
+    r.SetCount(r.Count() + 1);
+    std::memcpy(q.Item(j), l.Item(e), static_cast<std::size_t>(S));
+    l.SetCount(e);
+    q.MarkDirty();
+    l.MarkDirty();
+    r.MarkDirty();
+}
+
+int32_t CBtTree::ShiftToLeftSiblings(CBtPagePin& p, int32_t b, int32_t pos) {
+    if (pos < 0) return 0;
+    const uint64_t parent = p.Parent();
+    if (parent == 0) return 0;
+    CBtPagePin q(this, parent);
+    int32_t i = pos - 1;
+    for (; i >= -1; --i) {
+        CBtPagePin sibling(this, q.Child(i));
+        if (sibling.Count() < M) break;
+    }
+    if (i < -1) return 0;
+    for (int32_t j = i + 1; j <= pos - 1; ++j) RotateLeft(q, j);
+    if (b >= 0) {
+        RotateLeft(q, pos);
+        InsertItemAt(p, b - 1);
+        return 1;
+    }
+    // The pending key lies between separator pos and the page's first key.
+    CBtPagePin l(this, q.Child(pos - 1));
+    const int32_t lc = l.Count();
+    if (lc >= M) Damaged(263);
+    std::memcpy(l.Item(lc), q.Item(pos), static_cast<std::size_t>(S));
+    l.SetChild(lc, items.pendingLeft);
+    l.SetCount(lc + 1);
+    l.MarkDirty();
+    SetParentOf(items.pendingLeft, l.node->block);
+    const uint64_t pendingChild = LoadU64(items.pendingItem);
+    p.SetLeftmost(pendingChild);
+    p.MarkDirty();
+    SetParentOf(pendingChild, p.node->block);
+    std::memcpy(q.Item(pos), items.pendingItem, static_cast<std::size_t>(S));
+    PlaceCursorOnce(q.node->block, pos);
+    q.SetChild(pos, p.node->block);
+    q.MarkDirty();
+    return 1;
+}
+
+int32_t CBtTree::ShiftToRightSiblings(CBtPagePin& p, int32_t b, int32_t pos) {
+    const uint64_t parent = p.Parent();
+    if (parent == 0) return 0;
+    CBtPagePin q(this, parent);
+    const int32_t pc = q.Count();
+    int32_t j = pos + 1;
+    for (; j < pc; ++j) {
+        CBtPagePin sibling(this, q.Child(j));
+        if (sibling.Count() < M) break;
+    }
+    if (j >= pc) return 0;
+    for (int32_t k = j; k >= pos + 1; --k) RotateRight(q, k);
+    if (b < M - 1) {
+        InsertItemAt(p, b);
+        return 1;
+    }
+    // The pending key lies above all of the page's keys: the item the last
+    // rotation took comes back, and the pending item becomes the separator.
+    CBtPagePin r(this, q.Child(pos + 1));
+    const uint64_t back = r.Leftmost();
+    std::memcpy(p.Item(M - 1), q.Item(pos + 1), static_cast<std::size_t>(S));
+    p.SetChild(M - 1, back);
+    SetParentOf(back, p.node->block);
+    const uint64_t pendingChild = LoadU64(items.pendingItem);
+    std::memcpy(q.Item(pos + 1), items.pendingItem, static_cast<std::size_t>(S));
+    q.SetChild(pos + 1, r.node->block);
+    r.SetLeftmost(pendingChild);
+    SetParentOf(pendingChild, r.node->block);
+    PlaceCursorOnce(q.node->block, pos + 1);
+    p.SetCount(M);
+    p.MarkDirty();
+    q.MarkDirty();
+    r.MarkDirty();
+    return 1;
+}
+
+void CBtTree::SplitPage(CBtPagePin& p, int32_t b) {
+    CBtPagePin n;
+    n.Attach(this, AllocBlock());
+    const uint64_t pn = p.node->block;
+    const uint64_t nn = n.node->block;
+    n.SetPageNo(nn);
+    std::memcpy(n.Item(0), p.Item(h), static_cast<std::size_t>(h) * S);
+    for (int32_t i = 0; i < h; ++i) SetParentOf(n.Child(i), nn);
+    n.SetParent(p.Parent());
+    p.SetCount(h);
+    n.SetCount(h);
+    uint8_t* pending = items.pendingItem;
+    const uint64_t pl = items.pendingLeft;
+    const uint64_t pc = LoadU64(pending);
+    if (b < 0) {
+        SetParentOf(pl, pn);
+        SetParentOf(pc, pn);
+        p.SetLeftmost(pl);
+        const uint64_t m = p.Child(h - 1);
+        n.SetLeftmost(m);
+        SetParentOf(m, nn);
+        p.OpenGapAt(0);
+        std::memcpy(p.Item(0), pending, static_cast<std::size_t>(S));
+        PlaceCursorOnce(pn, 0);
+        std::memcpy(pending, p.Item(h), static_cast<std::size_t>(S));
+    } else if (b < h - 1) {
+        SetParentOf(pl, pn);
+        SetParentOf(pc, pn);
+        p.OpenGapAt(b + 1);
+        std::memcpy(p.Item(b + 1), pending, static_cast<std::size_t>(S));
+        PlaceCursorOnce(pn, b + 1);
+        std::memcpy(pending, p.Item(h), static_cast<std::size_t>(S));
+        const uint64_t m = LoadU64(pending);
+        n.SetLeftmost(m);
+        SetParentOf(m, nn);
+    } else if (b == h - 1) {
+        // The pending item is itself the median; its cursor is set where it lands.
+        SetParentOf(pl, pn);
+        SetParentOf(pc, nn);
+        n.SetLeftmost(pc);
+    } else {
+        SetParentOf(pl, nn);
+        SetParentOf(pc, nn);
+        n.SetLeftmost(n.Child(0));
+        uint8_t* swap = items.swapItem;
+        std::memcpy(swap, n.Item(0), static_cast<std::size_t>(S));
+        std::memcpy(n.Item(0), pending, static_cast<std::size_t>(S));
+        std::memcpy(pending, swap, static_cast<std::size_t>(S));
+        const int32_t t = b - h;
+        if (t > 0) {
+            std::memcpy(swap, n.Item(0), static_cast<std::size_t>(S));
+            std::memmove(n.Item(0), n.Item(1), static_cast<std::size_t>(t) * S);
+            std::memcpy(n.Item(t), swap, static_cast<std::size_t>(S));
+        }
+        PlaceCursorOnce(nn, t);
+    }
+    StoreU64(pending, nn);
+    items.pendingLeft = pn;
+    p.MarkDirty();
+    n.MarkDirty();
+}
+
+// ---------------------------------------------------------------------------
+// Deletion
+
+int32_t CBtTree::Delete(const uint8_t* key) {
+    searchKey = key;
+    found = 1;
+    if (DeleteFrom(RootPage(), 0, 1) == 1) {
+        const uint64_t old = RootPage();
+        CBtPagePin root(this, old);
+        if (root.Count() == 0) {
+            const uint64_t next = root.Leftmost();
+            SetRootPage(next);
+            root.Release();
+            FreeBlock(old);
+            ClearCursor();
+            SetParentOf(next, 0);
+        }
+    }
+    if (!found) return 2;
+    WriteTreeHeader();
+    ClearCursor();
+    return 0;
+}
+
+int32_t CBtTree::DeleteFrom(uint64_t page, uint64_t parent, int32_t depth) {
+    if (page == 0) {
+        found = 0;
+        return 0;
+    }
+    if (depth > kMaxDepth) Damaged(263);
+    CBtPagePin p(this, page);
+    if (p.Parent() != parent) Damaged(263);
+    int32_t b;
+    if (SearchPage(p, searchKey, &b)) {
+        foundPage = page;
+        foundIndex = b;
+        if (p.Child(b) == 0) {
+            const int32_t n = p.RemoveItemAt(b);
+            p.SetCount(n);
+            p.MarkDirty();
+            return n < h;
+        }
+        // An internal key takes its in-order predecessor's place.
+        const uint64_t s = p.Child(b - 1);
+        return DeleteMaxFrom(s, depth + 1) == 1 ? RepairUnderflow(p, s, b - 1) : 0;
+    }
+    const uint64_t c = p.Child(b);
+    return DeleteFrom(c, page, depth + 1) == 1 ? RepairUnderflow(p, c, b) : 0;
+}
+
+int32_t CBtTree::DeleteMaxFrom(uint64_t page, int32_t depth) {
+    if (depth > kMaxDepth) Damaged(263);
+    CBtPagePin p(this, page);
+    const int32_t e = p.Count() - 1;
+    if (e < 0) Damaged(263);
+    const uint64_t c = p.Child(e);
+    if (c != 0) return DeleteMaxFrom(c, depth + 1) == 1 ? RepairUnderflow(p, c, e) : 0;
+    CBtPagePin f(this, foundPage);
+    if (foundIndex < 0 || foundIndex >= f.Count()) Damaged(263);
+    std::memcpy(f.Key(foundIndex), p.Key(e), static_cast<std::size_t>(K) + D);
+    f.MarkDirty();
+    p.SetCount(e);
+    p.MarkDirty();
+    return e < h;
+}
+
+int32_t CBtTree::RepairUnderflow(CBtPagePin& p, uint64_t child, int32_t c) {
+    CBtPagePin self(this, child);
+    if (c >= 0) {
+        CBtPagePin l(this, p.Child(c - 1));
+        if (l.Count() > h) {
+            RotateRight(p, c);
+            return 0;
+        }
+        const int32_t cc = self.Count();
+        for (int32_t k = 0; k <= cc; ++k) RotateLeft(p, c);
+        FreeBlock(child);
+    } else {
+        c = 0;
+        CBtPagePin r(this, p.Child(0));
+        if (r.Count() > h) {
+            RotateLeft(p, 0);
+            return 0;
+        }
+        const int32_t rc = r.Count();
+        for (int32_t k = 0; k <= rc; ++k) RotateLeft(p, 0);
+        FreeBlock(r.node->block);
+    }
+    ClearCursor();
+    const int32_t n = p.RemoveItemAt(c);
+    p.SetCount(n);
+    p.MarkDirty();
+    return n < h;
+}
+
+// ---------------------------------------------------------------------------
+// Cursor
+
+int32_t CBtTree::First(uint8_t* key, uint8_t* data) {
+    uint64_t page = RootPage();
+    if (page == 0) return 4;
+    for (int32_t depth = 1;; ++depth) {
+        if (depth > kMaxDepth) Damaged(263);
+        CBtPagePin p(this, page);
+        if (p.Leftmost() != 0) {
+            page = p.Leftmost();
+            continue;
+        }
+        if (p.Count() < 1) Damaged(263);
+        cursorPage = page;
+        cursorIndex = 0;
+        return ReadCurrent(key, data);
+    }
+}
+
+int32_t CBtTree::Last(uint8_t* key, uint8_t* data) {
+    uint64_t page = RootPage();
+    if (page == 0) return 4;
+    for (int32_t depth = 1;; ++depth) {
+        if (depth > kMaxDepth) Damaged(263);
+        CBtPagePin p(this, page);
+        const int32_t e = p.Count() - 1;
+        if (e < 0) Damaged(263);
+        if (p.Child(e) != 0) {
+            page = p.Child(e);
+            continue;
+        }
+        cursorPage = page;
+        cursorIndex = e;
+        return ReadCurrent(key, data);
+    }
+}
+
+uint64_t CBtTree::LeftmostLeaf(uint64_t page) {
+    for (int32_t depth = 1; page != 0; ++depth) {
+        if (depth > kMaxDepth) Damaged(263);
+        CBtPagePin p(this, page);
+        if (p.Leftmost() == 0) return page;
+        page = p.Leftmost();
+    }
+    return 0;
+}
+
+uint64_t CBtTree::RightmostLeaf(uint64_t page) {
+    for (int32_t depth = 1; page != 0; ++depth) {
+        if (depth > kMaxDepth) Damaged(263);
+        CBtPagePin p(this, page);
+        const uint64_t c = p.Count() > 0 ? p.Child(p.Count() - 1) : 0;
+        if (c == 0) return page;
+        page = c;
+    }
+    return 0;
+}
+
+int32_t CBtTree::ChildIndexInParent(uint64_t parent, uint64_t child) {
+    CBtPagePin p(this, parent);
+    if (p.Leftmost() == child) return -1;
+    for (int32_t i = 0; i < p.Count(); ++i)
+        if (p.Child(i) == child) return i;
+    BtThrow(kErrDamaged, kMsgDamaged, kSrcPageIo, 263);
+}
+
+int32_t CBtTree::Climb(uint64_t parent, bool forward) {
+    // Up from a finished subtree to the separator after it (forward) or before it.
+    for (int32_t depth = 1; parent != 0; ++depth) {
+        if (depth > kMaxDepth) Damaged(263);
+        const int32_t i = ChildIndexInParent(parent, cursorPage) + (forward ? 1 : 0);
+        CBtPagePin q(this, parent);
+        cursorPage = parent;
+        cursorIndex = i;
+        if (forward ? i <= q.Count() - 1 : i >= 0) return 1;
+        parent = q.Parent();
+    }
+    ClearCursor();
+    return 0;
+}
+
+int32_t CBtTree::StepNext() {
+    if (cursorPage == 0) {
+        cursorIndex = -1;
+        return 0;
+    }
+    uint64_t parent;
+    {
+        CBtPagePin p(this, cursorPage);
+        if (cursorIndex < -1 || cursorIndex >= p.Count()) Damaged(263);
+        const uint64_t d = p.Child(cursorIndex);
+        if (d != 0) {
+            cursorPage = LeftmostLeaf(d);
+            cursorIndex = 0;
+            return 1;
+        }
+        if (cursorIndex < p.Count() - 1) {
+            ++cursorIndex;
+            return 1;
+        }
+        parent = p.Parent();
+    }
+    return Climb(parent, true);
+}
+
+int32_t CBtTree::StepPrev() {
+    if (cursorPage == 0) {
+        cursorIndex = -1;
+        return 0;
+    }
+    uint64_t parent;
+    {
+        CBtPagePin p(this, cursorPage);
+        const int32_t i = cursorIndex;
+        if (i < -1 || i >= p.Count()) Damaged(263);
+        const uint64_t c = i > 0 ? p.Child(i - 1) : p.Leftmost();
+        if (c != 0) {
+            const uint64_t leaf = RightmostLeaf(c);
+            CBtPagePin l(this, leaf);
+            cursorPage = leaf;
+            cursorIndex = l.Count() - 1;
+            return 1;
+        }
+        if (i > 0) {
+            cursorIndex = i - 1;
+            return 1;
+        }
+        parent = p.Parent();
+    }
+    return Climb(parent, false);
+}
+
+int32_t CBtTree::Next(uint8_t* key, uint8_t* data) { return StepNext() ? ReadCurrent(key, data) : 3; }
+
+int32_t CBtTree::Prev(uint8_t* key, uint8_t* data) { return StepPrev() ? ReadCurrent(key, data) : 3; }
+
+// ---------------------------------------------------------------------------
+// Structure verifier
+
+int64_t CBtTree::Verify(int32_t listPages) {
+    int32_t depth = 0;
+    verifyPages = 0;
+    verifyRecords = 0;
+    verifyFree = 0;
+    verifyHeight = 0;
+    if (IsOpen()) {
+        WriteTreeHeader();
+        Sync(false);
+    }
+    std::printf("%s", kVerifyTitle);
+    BtDumpHeader(stream);
+    std::printf("%s", kVerifyCacheTitle);
+    cache->Check();
+    std::printf("%s", kVerifyTreeTitle);
+    if (!IsOpen()) return 0;
+    if (RootPage() == 0) {
+        std::printf("%s", kVerifyEmpty);
+    } else {
+        std::unordered_set<uint64_t> visited;
+        verifyVisited = &visited;
+        struct Reset {
+            CBtTree* tree;
+            ~Reset() { tree->verifyVisited = nullptr; }
+        } reset{this};
+        if (RootPage() < TotalBlocks()) VerifyPage(RootPage(), nullptr, -1, depth, listPages);
+    }
+    const uint64_t total = TotalBlocks();
+    std::unordered_set<uint64_t> chain;
+    for (uint64_t c = TopDeleted(); c != 0;) {
+        ++verifyFree;
+        // A chain longer than the file, a block met twice or a link out of the file.
+        if (verifyFree > total || c >= total || !chain.insert(c).second) {
+            std::printf("%s", kVerifyFreeLink);
+            break;
+        }
+        c = LoadU64(GetBlock(c)->buffer);
+    }
+    BtReportIfFalse(total == verifyFree + static_cast<uint64_t>(verifyPages) + 1, kVerifyCounts);
+    if (RootPage() == 0) {
+        std::printf(kVerifyFree, static_cast<long long>(verifyFree));
+    } else {
+        std::printf(kVerifyRecords, static_cast<long long>(verifyRecords));
+        std::printf(kVerifyPages, static_cast<long long>(verifyPages));
+        std::printf(kVerifyFree, static_cast<long long>(verifyFree));
+        std::printf(kVerifyHeight, verifyHeight);
+        const double slots = static_cast<double>(static_cast<uint64_t>(M) * static_cast<uint64_t>(verifyPages));
+        std::printf(kVerifyFill, static_cast<double>(static_cast<uint64_t>(verifyRecords)) / slots * 100.0);
+    }
+    return verifyRecords;
+}
+
+void CBtTree::VerifyPage(uint64_t a, const CBtPagePin* q, int32_t b, int32_t& depth, int32_t listPages) {
+    const long long la = static_cast<long long>(a);
+    // A page met twice, or a path deeper than any sound tree, is a cycle.
+    if (!verifyVisited->insert(a).second || depth >= kMaxDepth) {
+        std::printf(kVerifyParent, la);
+        return;
+    }
+    // Counts outside 0..M are reported, then clamped so nothing outside the
+    // block is read.
+    CBtCacheNode* node = cache->Get(a, 1);
+    CBtPagePin p;
+    p.Attach(this, node);
+    const int32_t stored = p.Count();
+    const int32_t n = std::clamp(stored, 0, M);
+    BtReportIfFalse(a == p.PageNo(), kVerifyPageNo, la, static_cast<long long>(p.PageNo()));
+    BtReportIfFalse(stored >= 0 && stored <= M, kVerifyCount, la, stored);
+    ++depth;
+    verifyHeight = std::max(verifyHeight, depth);
+    ++verifyPages;
+    verifyRecords += n;
+    if (q != nullptr) BtReportIfFalse(n >= h, kVerifyUnderflow, la, stored);
+    if (listPages) {
+        std::printf(kVerifyListPage, la, static_cast<long long>(p.Parent()), static_cast<long long>(p.Leftmost()), stored);
+        for (int32_t i = 0; i < n; ++i) std::printf(kVerifyListChild, static_cast<unsigned long long>(p.Child(i)));
+        std::printf("\n");
+    }
+    for (int32_t i = 0; i + 1 < n; ++i) BtReportIfFalse(Compare(p.Key(i), p.Key(i + 1)) < 0, kVerifyKeyOrder, la, i);
+    if (q != nullptr) {
+        BtReportIfFalse(p.Parent() == q->node->block, kVerifyParent, la);
+        const int32_t qn = std::clamp(q->Count(), 0, M);
+        if (b < 0) {
+            BtReportIfFalse(a == q->Leftmost(), kVerifyParentLeftmost, la);
+            if (n > 0 && qn > 0) BtReportIfFalse(Compare(p.Key(n - 1), q->Key(0)) < 0, kVerifyOrderLeftmost, la);
+        } else {
+            BtReportIfFalse(a == q->Child(b), kVerifyParentNth, la, b);
+            if (n > 0) BtReportIfFalse(Compare(p.Key(0), q->Key(b)) > 0, kVerifyOrderNth, la, b);
+        }
+    }
+    const uint64_t total = TotalBlocks();
+    for (int32_t i = -1; i < n; ++i) {
+        const uint64_t c = p.Child(i);
+        if (c == 0) continue;
+        if (c >= total) {
+            std::printf(i < 0 ? kVerifyParentLeftmost : kVerifyParentNth, static_cast<long long>(c), i);
+            continue;
+        }
+        VerifyPage(c, &p, i, depth, listPages);
+    }
+    --depth;
+}

@@ -1,0 +1,254 @@
+// Block layer of the database: the failure object every layer throws, the
+// block cache and the block file with its free-block chain.
+//
+// A database is one file of B-byte blocks (B = (K + D + 8) * M + 32),
+// little-endian, nothing aligned. Block n lives at byte n * B.
+//
+//   block 0:  0..47   file header   "Wrenbox\0", version 1, TotalBocks,
+//                                    TopDeleted, BlockByteSize, reserved
+//             48..87  tree header   (bt_pageio.hpp)
+//             B-n..B-1 user area    n = (B - 88) / 2
+//   free block: bytes 0..7 hold the next free block (0 ends the chain);
+//               the chain is a stack starting at TopDeleted.
+//
+// Invariants: TopDeleted < TotalBocks; every block 1..TotalBocks-1 is either
+// a tree page or on the free chain. Nothing reaches the file except through
+// CBtBlockFile::WriteBlock.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace wnb {
+
+// Little-endian field access at any byte (x86-64 is little-endian).
+inline uint64_t LoadU64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+inline void StoreU64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
+inline int32_t LoadI32(const uint8_t* p) {
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+inline void StoreI32(uint8_t* p, int32_t v) { std::memcpy(p, &v, 4); }
+
+// Source names that failures report.
+inline constexpr char kSrcBlockIo[] = "BT_BlockIo";
+inline constexpr char kSrcPageIo[] = "BT_PageIo";
+inline constexpr char kSrcWrenbox[] = "Wrenbox";
+inline constexpr char kSrcBlockIoHeader[] = "bt_blockio";
+inline constexpr char kSrcPageIoHeader[] = "bt_pageio";
+
+// Failure codes of the database (negative, never a record status).
+enum : int32_t {
+    kErrMemory = -1,
+    kErrAlreadyOpen = -2,
+    kErrOpenFailed = -3,
+    kErrOpenMode = -4,
+    kErrBlockSize = -5,
+    kErrSeek = -6,
+    kErrWrite = -7,
+    kErrRead = -8,
+    kErrBuffers = -9,
+    kErrCacheGrow = -10,
+    kErrNotOpen = -11,
+    kErrKeySize = -12,
+    kErrKeyType = -13,
+    kErrDataSize = -14,
+    kErrArgument = -15,
+    kErrHeaderRead = -18,
+    kErrDamaged = -100,
+};
+
+}  // namespace wnb
+
+// The database's failure, thrown by pointer; only the exports catch it.
+struct CBtreeException {
+    char* file = nullptr;     // ZelAlloc copy of the source name
+    char* message = nullptr;  // ZelAlloc copy of the text
+    int32_t code = 0;
+    int32_t line = 0;
+    bool shared = false;  // the preallocated fallback, never deleted
+
+    CBtreeException(int32_t code, const char* message, const char* file, int32_t line);
+    CBtreeException(const CBtreeException&) = delete;
+    CBtreeException& operator=(const CBtreeException&) = delete;
+    ~CBtreeException();
+};
+
+// Creates and throws a failure; when even that cannot be allocated a shared
+// out-of-memory failure is thrown instead.
+[[noreturn]] void BtThrow(int32_t code, const char* message, const char* file, int32_t line);
+// Throws with the runtime's text for the current errno (at most 510 characters).
+[[noreturn]] void BtThrowErrno(int32_t code, int32_t line);
+// Releases a caught failure.
+void BtDispose(CBtreeException* e);
+
+struct CBtCacheNode {
+    uint64_t block = 0;
+    int32_t slot = -1;
+    CBtCacheNode* parent = nullptr;
+    CBtCacheNode* left = nullptr;
+    CBtCacheNode* right = nullptr;
+    CBtCacheNode* newer = nullptr;
+    CBtCacheNode* older = nullptr;
+    int32_t dirty = 0;
+    int32_t mark = 0;
+    uint8_t* buffer = nullptr;
+    int32_t pins = 0;
+    uint32_t priority = 0;  // heap order of the search tree, a hash of the block
+
+    explicit CBtCacheNode(uint32_t size);  // throws -1 when the buffer fails
+    CBtCacheNode(const CBtCacheNode&) = delete;
+    CBtCacheNode& operator=(const CBtCacheNode&) = delete;
+    ~CBtCacheNode();
+};
+
+// Search-tree key of a block: each byte rotated right by one bit in place.
+inline uint64_t BtTreeKey(uint64_t n) {
+    return ((n >> 1) & UINT64_C(0x7F7F7F7F7F7F7F7F)) | ((n & UINT64_C(0x0101010101010101)) << 7);
+}
+
+class CBtBlockFile;
+
+// Copies of file blocks. Nodes are found through a search tree on BtTreeKey
+// (kept balanced as a treap, so sequential block numbers do not degrade it
+// into a list) and evicted first-in first-out along the age list, passing
+// over pinned nodes. Hits change nothing but `last`.
+// Dirty nodes are passed over too: a changed block reaches the file only at a
+// checkpoint (CBtBlockFile::Sync), never half-way through a change, so that
+// the file always holds the state of the last checkpoint. The cache grows
+// when every node is pinned or dirty.
+class CBtPageCache {
+public:
+    explicit CBtPageCache(CBtBlockFile* owner) : owner(owner) {}
+    CBtPageCache(const CBtPageCache&) = delete;
+    CBtPageCache& operator=(const CBtPageCache&) = delete;
+    ~CBtPageCache();
+
+    // Every node and buffer is made here. A capacity below 1 or beyond these
+    // bounds is a host's mistake and is brought within them.
+    static constexpr int64_t kMaxNodes = int64_t{1} << 22;
+    static constexpr int64_t kMaxBytes = int64_t{1} << 28;
+    static int32_t ClampCapacity(int32_t wanted, int32_t blockSize);
+    void Init(int32_t capacity, int32_t blockSize);
+    // The node holding block n; `last` and the direct index answer most
+    // requests here without a call.
+    CBtCacheNode* Get(uint64_t n, int32_t read) {
+        if (last != nullptr && last->block == n) return last;
+        if (hint != nullptr) {
+            CBtCacheNode* quick = hint[n & hintMask];
+            if (quick != nullptr && quick->block == n) return last = quick;
+        }
+        return GetSlow(n, read);
+    }
+    CBtCacheNode* Find(uint64_t n) const;
+    void Release();   // writes dirty nodes, then frees every node
+    void Discard();   // frees every node without writing
+    void Check();     // prints the findings of the consistency check
+
+    CBtBlockFile* owner;
+    int32_t capacity = 0;
+    int32_t used = 0;
+    CBtCacheNode* root = nullptr;
+    CBtCacheNode* oldest = nullptr;
+    CBtCacheNode* newest = nullptr;
+    CBtCacheNode** nodes = nullptr;
+    CBtCacheNode* last = nullptr;
+    uint32_t nodeSize = 0;
+    // Direct-mapped index by block number in front of the search tree: every
+    // entry names a linked node; a miss falls back to the tree.
+    CBtCacheNode** hint = nullptr;
+    uint64_t hintMask = 0;
+
+    // Counters for the benchmarks: block transfers through the owner.
+    uint64_t reads = 0;
+    uint64_t writes = 0;
+    int32_t dirtyCount = 0;        // nodes whose buffer differs from the file
+    bool wantCheckpoint = false;  // the cache grew because changed blocks filled it
+
+    void Clean(CBtCacheNode* node) {
+        if (node->dirty) {
+            node->dirty = 0;
+            --dirtyCount;
+        }
+    }
+
+private:
+    CBtCacheNode* GetSlow(uint64_t n, int32_t read);
+    CBtCacheNode* TakeNode(uint64_t n);
+    CBtCacheNode* Evict();  // chooses an unpinned victim; it stays linked
+    void Link(CBtCacheNode* node);
+    void Unlink(CBtCacheNode* node);
+    void ReturnSlot(CBtCacheNode* node);
+    void RotateUp(CBtCacheNode* x);
+    void FreeNodes();
+    void ResizeHint();
+    void CheckSubtree(CBtCacheNode* node, int32_t& counter);
+};
+
+// Prints the two headers of block 0 read from the stream (header dump report).
+void BtDumpHeader(FILE* stream);
+
+class CBtBlockFile {
+public:
+    CBtBlockFile();
+    CBtBlockFile(const CBtBlockFile&) = delete;
+    CBtBlockFile& operator=(const CBtBlockFile&) = delete;
+    ~CBtBlockFile();
+
+    // `created` tells the caller that this open made the file, so that a later
+    // failure of the open can remove it again.
+    void Open(const char* name, const char* mode, int32_t size, int32_t capacity, bool* created = nullptr);
+    void Close();       // writes everything back, then closes
+    void Abandon();     // closes without writing; never throws
+    void ReadHeader();
+    void WriteHeader();
+    void ReadBlock(CBtCacheNode* node);
+    void WriteBlock(CBtCacheNode* node);
+    void FlushNode(CBtCacheNode* node) { WriteBlock(node); }
+    void FlushAll();
+    // A checkpoint: writes the dirty pages appended since the last one, then
+    // the other dirty pages, then block 0, so that block 0 never points at
+    // pages that are not in the file and a failed append leaves the file as
+    // the last checkpoint made it. `durable` adds fdatasync after each step.
+    void Sync(bool durable);
+    // Marks a node changed; only changes made through here are counted.
+    void Touch(CBtCacheNode* node) {
+        if (!node->dirty) {
+            node->dirty = 1;
+            ++cache->dirtyCount;
+        }
+        ++changes;
+    }
+    CBtCacheNode* GetBlock(uint64_t n);
+    CBtCacheNode* AllocBlock();
+    CBtCacheNode* FreeBlock(uint64_t n);
+
+    uint64_t TotalBlocks() const { return wnb::LoadU64(header + 16); }
+    void SetTotalBlocks(uint64_t v) { wnb::StoreU64(header + 16, v); }
+    uint64_t TopDeleted() const { return wnb::LoadU64(header + 24); }
+    void SetTopDeleted(uint64_t v) { wnb::StoreU64(header + 24, v); }
+    bool IsOpen() const { return stream != nullptr; }
+
+    FILE* stream = nullptr;
+    CBtPageCache* cache = nullptr;
+    int32_t blockSize = 0;
+    uint8_t header[48] = {};
+    int64_t verifyPages = 0;
+    int64_t verifyRecords = 0;
+    uint64_t verifyFree = 0;
+    int32_t verifyHeight = 0;
+    bool readOnly = false;
+    uint64_t changes = 0;     // counts Touch calls, to tell whether a failed operation changed anything
+    uint64_t diskBlocks = 0;  // TotalBocks as the file's block 0 states it
+
+private:
+    void Seek(const CBtCacheNode* node, int32_t line);  // to the node's block, or throw -6
+    void WriteBlockRaw(CBtCacheNode* node);
+    bool freshBlockZero = false;  // block 0 of a new file is not in the file yet
+};

@@ -1,0 +1,188 @@
+// What survives failures: writes refused by a file-size limit, a change that
+// fails half-way, and a writer killed after a flush.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+#include <random>
+
+#include "db_test_util.hpp"
+#include "kit/service.hpp"
+
+using namespace dbtest;
+
+namespace {
+
+std::map<int64_t, int64_t> Contents(const std::string& path) {
+    std::map<int64_t, int64_t> out;
+    WNB_Handle* h = WNB_Alloc();
+    EXPECT_EQ(WNB_Open(h, path.c_str(), "OR", WNB_SINT64, 8, WNB_SINT64, 8, 0, 0), 0) << Message(h);
+    for (Step s = Cursor(h, WNB_OP_FIRST); s.status == 0; s = Cursor(h, WNB_OP_NEXT)) out[s.key] = s.data;
+    testing::internal::CaptureStdout();
+    const int64_t records = WNB_Verify(h, 0);
+    const std::string report = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(records, static_cast<int64_t>(out.size()));
+    EXPECT_EQ(report.find("ERROR"), std::string::npos) << report;
+    WNB_Free(h);
+    return out;
+}
+
+// Limits the size of every file this process writes, for one scope.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        old_ = signal(SIGXFSZ, SIG_IGN);
+        rlimit l = saved_;
+        l.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &l);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        signal(SIGXFSZ, old_);
+    }
+
+private:
+    rlimit saved_;
+    sighandler_t old_;
+};
+
+TEST(Durability, RefusedWritesLoseNothingCommitted) {
+    const std::string path = TempPath("limit.wnb");
+    WNB_Handle* h = WNB_Alloc();
+    ASSERT_EQ(WNB_Open(h, path.c_str(), "NT", WNB_SINT64, 8, WNB_SINT64, 8, 4, 0), 0);
+    std::map<int64_t, int64_t> model;
+    for (int64_t k = 0; k < 100; ++k) {
+        ASSERT_EQ(Put(h, k * 3, k), 0);
+        model[k * 3] = k;
+    }
+    WNB_Flush(h);
+    ASSERT_EQ(h->error_code, 0);
+    const std::vector<uint8_t> committed = ReadFile(path);
+    int refused = 0;
+    {
+        FileSizeLimit limit(committed.size());
+        // Checkpoints need to append: they fail, and the file stays as flushed.
+        for (int64_t k = 100; k < 400; ++k) {
+            const int32_t r = Put(h, k * 3, k);
+            ASSERT_TRUE(r == 0 || r == WNB_E_WRITE) << r;
+            if (r == 0) model[k * 3] = k;
+            refused += r != 0;
+        }
+        WNB_Flush(h);
+        EXPECT_EQ(h->error_code, WNB_E_WRITE);
+        EXPECT_EQ(ReadFile(path), committed);
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_EQ(Contents(path).size(), 100u);
+    // With room again, nothing accepted in between is lost.
+    WNB_Close(h);
+    EXPECT_EQ(h->error_code, 0);
+    WNB_Free(h);
+    EXPECT_EQ(Contents(path), model);
+}
+
+TEST(Durability, HalfDoneChangeIsNeverWritten) {
+    const std::string path = TempPath("half.wnb");
+    WNB_Handle* h = WNB_Alloc();
+    ASSERT_EQ(WNB_Open(h, path.c_str(), "NT", WNB_SINT64, 8, WNB_SINT64, 8, 4, 3), 0);
+    for (int64_t k = 1; k <= 4; ++k) ASSERT_EQ(Put(h, k, k), 0);
+    WNB_Flush(h);
+    const std::vector<uint8_t> committed = ReadFile(path);
+    // The fifth record splits the root leaf; the new root then needs a fourth
+    // cache node, whose allocation fails after both halves were changed.
+    kit::FailNextAllocations(2);
+    EXPECT_EQ(Put(h, 5, 5), WNB_E_CACHE);
+    kit::FailNextAllocations(0);
+    EXPECT_EQ(Put(h, 6, 6), WNB_E_WRITE);
+    int64_t d = 0;
+    EXPECT_EQ(Op(h, WNB_OP_FIND, 1, &d), WNB_E_WRITE);
+    WNB_Flush(h);
+    EXPECT_EQ(h->error_code, WNB_E_WRITE);
+    WNB_Close(h);
+    EXPECT_EQ(h->error_code, WNB_E_WRITE) << "the dropped change is reported";
+    EXPECT_EQ(ReadFile(path), committed);
+    EXPECT_EQ(Contents(path), (std::map<int64_t, int64_t>{{1, 1}, {2, 2}, {3, 3}, {4, 4}}));
+    ASSERT_EQ(WNB_Open(h, path.c_str(), "OW", WNB_SINT64, 8, WNB_SINT64, 8, 4, 3), 0);
+    EXPECT_EQ(Put(h, 5, 5), 0);
+    WNB_Free(h);
+    EXPECT_EQ(Contents(path).size(), 5u);
+}
+
+// The child inserts and deletes in rounds and flushes after each; after the
+// flush of round `target` the parent lets it run on into the next round and
+// kills it at a random moment before it can flush again. Its cache holds a
+// round's changes, so nothing but the flushes writes to the file.
+void WriterRounds(const std::string& path, int readFd, int writeFd) {
+    WNB_Handle* h = WNB_Alloc();
+    if (WNB_Open(h, path.c_str(), "NT", WNB_SINT64, 8, WNB_SINT64, 8, 4, 4000) != 0) _exit(2);
+    std::mt19937 rng(99);
+    for (int32_t round = 0;; ++round) {
+        for (int i = 0; i < 60; ++i) {
+            const int64_t k = rng() % 500;
+            if (rng() % 3 == 0) {
+                Del(h, k);
+            } else {
+                Put(h, k, round);
+            }
+        }
+        char go = 0;
+        if (round > 0 && read(readFd, &go, 1) != 1) _exit(0);
+        WNB_Flush(h);
+        if (h->error_code != 0 || write(writeFd, &round, sizeof round) != sizeof round) _exit(3);
+    }
+}
+
+std::map<int64_t, int64_t> FlushedAfter(int32_t target) {
+    std::map<int64_t, int64_t> model;
+    std::mt19937 rng(99);
+    for (int32_t round = 0; round <= target; ++round)
+        for (int i = 0; i < 60; ++i) {
+            const int64_t k = rng() % 500;
+            if (rng() % 3 == 0) {
+                model.erase(k);
+            } else {
+                model.emplace(k, round);
+            }
+        }
+    return model;
+}
+
+TEST(Durability, KillAfterFlushKeepsFlushedContents) {
+    std::mt19937 rng(5);
+    for (int trial = 0; trial < 3; ++trial) {
+        const int32_t target = 2 + static_cast<int32_t>(rng() % 6);
+        const std::string path = TempPath("kill.wnb");
+        int toParent[2], toChild[2];
+        ASSERT_EQ(pipe(toParent), 0);
+        ASSERT_EQ(pipe(toChild), 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(toParent[0]);
+            close(toChild[1]);
+            WriterRounds(path, toChild[0], toParent[1]);
+            _exit(0);
+        }
+        close(toParent[1]);
+        close(toChild[0]);
+        int32_t round = -1;
+        while (round < target) {
+            ASSERT_EQ(read(toParent[0], &round, sizeof round), static_cast<ssize_t>(sizeof round));
+            if (round < target) {
+                ASSERT_EQ(write(toChild[1], "g", 1), 1);
+            }
+        }
+        usleep(static_cast<useconds_t>(rng() % 3000));
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        close(toParent[0]);
+        close(toChild[1]);
+        EXPECT_EQ(Contents(path), FlushedAfter(target)) << "trial " << trial << " round " << target;
+    }
+}
+
+}  // namespace

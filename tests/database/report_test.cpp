@@ -1,0 +1,180 @@
+// The reports on standard output: the header dump and the structure verifier.
+#include <cstdarg>
+
+#include "database/bt_messages.hpp"
+#include "db_test_util.hpp"
+
+using namespace dbtest;
+
+namespace {
+
+std::string Format(const char* format, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
+// The dump lines after the title, for a database file of K = 8, D = 8, M = 80.
+std::string DumpBody(int64_t blocks, int64_t fileSize, int32_t keyType, const char* keyName, int64_t root) {
+    return Format(kDumpVersion, 1LL) + Format(kDumpTotalBlocks, (long long)blocks) + Format(kDumpBlockSize, 1952LL) +
+           Format(kDumpTopDeleted, 0LL) + Format(kDumpFileSize, (long long)fileSize) + "\n" +
+           Format(kDumpKeyType, keyType, keyName) + Format(kDumpKeySize, 8) + Format(kDumpDataType, 10, "DOUBLE") +
+           Format(kDumpDataSize, 8) + Format(kDumpRootPage, (long long)root) + Format(kDumpMaxItems, 80);
+}
+
+std::string Dump(const std::string& path) {
+    testing::internal::CaptureStdout();
+    WNB_DumpHeader(path.c_str());
+    return testing::internal::GetCapturedStdout();
+}
+
+TEST(Reports, TextsAreCp932Bytes) {
+    EXPECT_STREQ(kMsgDamaged,
+                 "Wrenbox \x83t\x83@\x83""C\x83\x8b\x93\xe0\x97""e\x82\xaa\x95s\x90\xb3\x82\xc5\x82\xb7\x81""B");
+}
+
+TEST(Reports, HeaderDump) {
+    const std::string path = TempPath("dump.wnb");
+    WNB_Handle* h = WNB_Alloc();
+    ASSERT_EQ(WNB_Open(h, path.c_str(), "NT", WNB_UBYTE, 8, WNB_DOUBLE, 8, 0, 0), 0);
+    WNB_Close(h);
+    WNB_Free(h);
+    const std::string title = Format(kDumpTitle, path.c_str());
+    EXPECT_EQ(Dump(path), title + DumpBody(1, 1952, 1, "UBYTE", 0));
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> (*file)(const std::vector<uint8_t>& db);
+        std::string body;
+    };
+    const Case cases[] = {
+        {"text", [](const std::vector<uint8_t>&) { return std::vector<uint8_t>(100, 'x'); }, kDumpNotWrenbox},
+        {"short", [](const std::vector<uint8_t>&) { return std::vector<uint8_t>(20, 0); }, kDumpCannotRead},
+        {"header only",
+         [](const std::vector<uint8_t>& db) { return std::vector<uint8_t>(db.begin(), db.begin() + 60); },
+         Format(kDumpVersion, 1LL) + Format(kDumpTotalBlocks, 1LL) + Format(kDumpBlockSize, 1952LL) +
+             Format(kDumpTopDeleted, 0LL) + kDumpCannotRead},
+        {"size not a multiple",
+         [](const std::vector<uint8_t>& db) {
+             std::vector<uint8_t> b = db;
+             b.resize(2000);
+             return b;
+         },
+         DumpBody(1, 2000, 1, "UBYTE", 0)},
+        {"unknown key type",
+         [](const std::vector<uint8_t>& db) {
+             std::vector<uint8_t> b = db;
+             PutI32(b, 56, 0);
+             return b;
+         },
+         DumpBody(1, 1952, 0, "?", 0)},
+        {"block size 0",
+         [](const std::vector<uint8_t>& db) {
+             std::vector<uint8_t> b = db;
+             PutU64(b, 32, 0);
+             return b;
+         },
+         ""},
+    };
+    const std::vector<uint8_t> db = ReadFile(path);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string other = TempPath("other.wnb");
+        WriteFile(other, c.file(db));
+        std::string expected = Format(kDumpTitle, other.c_str()) + c.body;
+        if (std::string(c.what) == "size not a multiple") {
+            const std::string plain = Format(kDumpFileSize, 2000LL) + "\n";
+            expected.replace(expected.find(plain), plain.size(), Format(kDumpFileSize, 2000LL) + kDumpNotMultiple);
+        }
+        const std::string out = Dump(other);
+        if (c.body.empty()) {
+            EXPECT_NE(out.find(Format(kDumpFileSize, 1952LL) + kDumpNotMultiple), std::string::npos) << out;
+        } else {
+            EXPECT_EQ(out, expected);
+        }
+    }
+    const std::string missing = TempPath("missing.wnb");
+    EXPECT_EQ(Dump(missing), Format(kDumpTitle, missing.c_str()) + Format(kDumpCannotOpen, missing.c_str()));
+}
+
+class Verifier : public ::testing::Test {
+protected:
+    void Open(int32_t m) {
+        path = TempPath("verify.wnb");
+        h = WNB_Alloc();
+        ASSERT_EQ(WNB_Open(h, path.c_str(), "NT", WNB_SINT64, 8, WNB_DOUBLE, 8, m, 0), 0);
+    }
+    void TearDown() override { WNB_Free(h); }
+    std::string Run(int32_t list, int64_t* records) {
+        testing::internal::CaptureStdout();
+        *records = WNB_Verify(h, list);
+        return testing::internal::GetCapturedStdout();
+    }
+    std::string path;
+    WNB_Handle* h = nullptr;
+};
+
+TEST_F(Verifier, SoundTreeReport) {
+    Open(80);
+    for (int64_t k = 1; k <= 10; ++k) ASSERT_EQ(Put(h, k, k), 0);
+    int64_t records = 0;
+    const std::string out = Run(0, &records);
+    EXPECT_EQ(records, 10);
+    const std::string expected = std::string(kVerifyTitle) + DumpBody(2, 3904, WNB_SINT64, "SINT64", 1) +
+                                 kVerifyCacheTitle + kVerifyTreeTitle + Format(kVerifyRecords, 10LL) +
+                                 Format(kVerifyPages, 1LL) + Format(kVerifyFree, 0LL) + Format(kVerifyHeight, 1) +
+                                 Format(kVerifyFill, 12.5);
+    EXPECT_EQ(out, expected);
+    EXPECT_NE(out.find(" 12.500000%\n"), std::string::npos);
+
+    // The listing prints each page with its children.
+    const std::string listed = Run(1, &records);
+    std::string line = Format(kVerifyListPage, 1LL, 0LL, 0LL, 10);
+    for (int i = 0; i < 10; ++i) line += Format(kVerifyListChild, 0ULL);
+    EXPECT_NE(listed.find(std::string(kVerifyTreeTitle) + line + "\n"), std::string::npos) << listed;
+}
+
+TEST_F(Verifier, ManyPagesThenEmpty) {
+    Open(4);
+    for (int64_t k = 0; k < 200; ++k) ASSERT_EQ(Put(h, (k * 37) % 200, k), 0);
+    int64_t records = 0;
+    std::string out = Run(1, &records);
+    EXPECT_EQ(records, 200);
+    EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+    CheckTree(*Tree(h));
+    for (int64_t k = 0; k < 200; ++k) ASSERT_EQ(Del(h, k), 0);
+    out = Run(0, &records);
+    EXPECT_EQ(records, 0);
+    EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+    const long long freed = static_cast<long long>(Tree(h)->TotalBlocks()) - 1;
+    EXPECT_GT(freed, 10);
+    const std::string tail = std::string(kVerifyEmpty) + Format(kVerifyFree, freed);
+    EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+}
+
+TEST_F(Verifier, ReportsDamage) {
+    Open(4);
+    for (int64_t k = 1; k <= 30; ++k) ASSERT_EQ(Put(h, k, k), 0);
+    CBtTree& t = *Tree(h);
+    // Two keys of the leftmost leaf change places, and the root loses its parent link.
+    uint64_t leaf = t.RootPage();
+    for (;;) {
+        const uint64_t next = U64At(std::vector<uint8_t>(t.cache->Get(leaf, 1)->buffer, t.cache->Get(leaf, 1)->buffer + 24), 16);
+        if (next == 0) break;
+        leaf = next;
+    }
+    CBtCacheNode* node = t.cache->Get(leaf, 1);
+    std::vector<uint8_t> first(node->buffer + 40, node->buffer + 48);
+    std::memcpy(node->buffer + 40, node->buffer + 40 + t.S, 8);
+    std::memcpy(node->buffer + 40 + t.S, first.data(), 8);
+    node->dirty = 1;
+    int64_t records = 0;
+    const std::string out = Run(0, &records);
+    EXPECT_EQ(records, 30);
+    EXPECT_NE(out.find(Format(kVerifyKeyOrder, (long long)leaf, 0)), std::string::npos) << out;
+}
+
+}  // namespace
