@@ -6,6 +6,8 @@
 // drivers overwrite it) on both sides.
 #include <benchmark/benchmark.h>
 
+#include "pair.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -31,34 +33,7 @@ std::vector<double> Symmetric(int n) {
     return a;
 }
 
-double Seconds(const std::function<void()>& f) {
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Runs library and reference alternately and reports both.
-void RunPair(benchmark::State& state, const std::function<void()>& library, const std::function<void()>& reference) {
-    double lib_total = 0, ref_total = 0;
-    bool library_first = true;
-    for (auto _ : state) {
-        double lib = 0, ref = 0;
-        if (library_first) {
-            lib = Seconds(library);
-            ref = Seconds(reference);
-        } else {
-            ref = Seconds(reference);
-            lib = Seconds(library);
-        }
-        library_first = !library_first;
-        lib_total += lib;
-        ref_total += ref;
-        state.SetIterationTime(lib);
-    }
-    const double iterations = static_cast<double>(state.iterations());
-    state.counters["ref_ms"] = 1e3 * ref_total / iterations;
-    state.counters["ratio"] = lib_total / ref_total;
-}
+using bench::RunPair;
 
 // The library's objects.
 struct Objects {

@@ -8,6 +8,8 @@
 // the counters give the reference's time and the ratio library / reference.
 #include <benchmark/benchmark.h>
 
+#include "pair.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -29,32 +31,7 @@ constexpr int kSparseRows = 100000;
 constexpr int kPerRow = 10;
 constexpr int kArray = 1000000;
 
-// Library and reference alternately, one of each per iteration.
-void RunPair(benchmark::State& state, const std::function<void()>& library, const std::function<void()>& reference) {
-    auto seconds = [](const std::function<void()>& f) {
-        const auto start = std::chrono::steady_clock::now();
-        f();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
-    double lib_total = 0, ref_total = 0;
-    bool library_first = true;
-    for (auto _ : state) {
-        double lib, ref;
-        if (library_first) {
-            lib = seconds(library);
-            ref = seconds(reference);
-        } else {
-            ref = seconds(reference);
-            lib = seconds(library);
-        }
-        library_first = !library_first;
-        lib_total += lib;
-        ref_total += ref;
-        state.SetIterationTime(lib);
-    }
-    state.counters["ref_ms"] = 1e3 * ref_total / static_cast<double>(state.iterations());
-    state.counters["ratio"] = lib_total / ref_total;
-}
+using bench::RunPair;
 
 ZelMatrix* RandomDense(int n, unsigned seed) {
     ZelMatrix* m = ZelMatrixAlloc(n, n, 0, 0, ZEL_DENSE | ZEL_GENERAL | ZEL_DOUBLE);
