@@ -14,6 +14,7 @@
 //    uniforms for variances above 100;
 //  - negative binomial: Poisson with a gamma-distributed mean.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -139,8 +140,23 @@ double InsideUnit(double p) {
 
 constexpr double kCentral = 0.425;
 
+// The array kernels below exist twice, for AVX2 and for the baseline
+// processor, and neither may fuse a multiply and an add: a fused result
+// rounds once where the other rounds twice, and the same seed must give the
+// same doubles on every processor.
+#define ZEL_RNG_KERNEL_AVX2 __attribute__((target("avx2"), optimize("fp-contract=off")))
+#define ZEL_RNG_KERNEL_BASELINE __attribute__((optimize("fp-contract=off")))
+
+std::atomic<bool>& UseAvx2() {
+    static std::atomic<bool> use{[] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }()};
+    return use;
+}
+
 // Quantiles of the n uniforms in r, in place.
-__attribute__((target_clones("avx2", "default"))) void NormalIcdfArray(double* r, std::size_t n) {
+__attribute__((always_inline)) inline void NormalIcdfKernel(double* r, std::size_t n) {
     double p[kBlock];
     for (std::size_t done = 0; done < n; done += kBlock) {
         const std::size_t b = std::min(kBlock, n - done);
@@ -152,11 +168,29 @@ __attribute__((target_clones("avx2", "default"))) void NormalIcdfArray(double* r
     }
 }
 
+ZEL_RNG_KERNEL_AVX2 void NormalIcdfAvx2(double* r, std::size_t n) { NormalIcdfKernel(r, n); }
+ZEL_RNG_KERNEL_BASELINE void NormalIcdfBaseline(double* r, std::size_t n) { NormalIcdfKernel(r, n); }
+
+void NormalIcdfArray(double* r, std::size_t n) {
+    if (UseAvx2().load(std::memory_order_relaxed)) {
+        NormalIcdfAvx2(r, n);
+    } else {
+        NormalIcdfBaseline(r, n);
+    }
+}
+
 }  // namespace
 
 double NormalIcdf(double p) {
     p = InsideUnit(p);
     return std::fabs(p - 0.5) <= kCentral ? CentralIcdf(p - 0.5) : TailIcdf(p);
+}
+
+bool UseAvx2KernelsForTest(bool avx2) {
+    __builtin_cpu_init();
+    const bool use = avx2 && __builtin_cpu_supports("avx2");
+    UseAvx2().store(use, std::memory_order_relaxed);
+    return use;
 }
 
 namespace {
@@ -165,9 +199,8 @@ namespace {
 // outputs may overwrite the inputs element for element. Square roots go
 // through SSE2 directly: the library call keeps an errno path that would stop
 // the first loop from vectorising.
-__attribute__((target_clones("avx2", "default"))) void BoxMuller(const double* u, const double* v,
-                                                                           double* sine, double* cosine,
-                                                                           std::size_t m) {
+__attribute__((always_inline)) inline void BoxMullerKernel(const double* u, const double* v, double* sine,
+                                                           double* cosine, std::size_t m) {
     double radius2[kBlock];
     for (std::size_t done = 0; done < m; done += kBlock) {
         const std::size_t b = std::min(kBlock, m - done);
@@ -186,6 +219,23 @@ __attribute__((target_clones("avx2", "default"))) void BoxMuller(const double* u
             sine[done + i] *= radius;
             cosine[done + i] *= radius;
         }
+    }
+}
+
+ZEL_RNG_KERNEL_AVX2 void BoxMullerAvx2(const double* u, const double* v, double* sine, double* cosine,
+                                       std::size_t m) {
+    BoxMullerKernel(u, v, sine, cosine, m);
+}
+ZEL_RNG_KERNEL_BASELINE void BoxMullerBaseline(const double* u, const double* v, double* sine, double* cosine,
+                                               std::size_t m) {
+    BoxMullerKernel(u, v, sine, cosine, m);
+}
+
+void BoxMuller(const double* u, const double* v, double* sine, double* cosine, std::size_t m) {
+    if (UseAvx2().load(std::memory_order_relaxed)) {
+        BoxMullerAvx2(u, v, sine, cosine, m);
+    } else {
+        BoxMullerBaseline(u, v, sine, cosine, m);
     }
 }
 

@@ -319,3 +319,34 @@ TEST(RandomStream, PoissonVTakesEachMeanFromItsOwnElement) {
 }
 
 }  // namespace
+
+namespace {
+
+// The AVX2 and the baseline copies of the array kernels give the same bits,
+// so a seed gives the same doubles on every processor.
+TEST(RandomStream, SameBitsOnEveryProcessor) {
+    if (!rng::UseAvx2KernelsForTest(true)) GTEST_SKIP() << "no AVX2 here";
+    using Export = std::function<int32_t(ZelBrngStream*, ZelVector*)>;
+    const Export draws[] = {
+        [](auto h, auto v) { return ZelBrngGaussian(h, v, 1.5, 3.0, 0); },
+        [](auto h, auto v) { return ZelBrngGaussian(h, v, 1.5, 3.0, 1); },
+        [](auto h, auto v) { return ZelBrngGaussian(h, v, 1.5, 3.0, 2); },
+        [](auto h, auto v) { return ZelBrngLognormal(h, v, 0.3, 0.7, 1.0, 2.0, 0); },
+        [](auto h, auto v) { return ZelBrngLognormal(h, v, 0.3, 0.7, 1.0, 2.0, 2); },
+    };
+    constexpr int32_t kN = 20001;  // odd, and enough to reach far into the tails
+    for (size_t d = 0; d < std::size(draws); ++d) {
+        std::vector<double> out[2];
+        for (bool avx2 : {true, false}) {
+            rng::UseAvx2KernelsForTest(avx2);
+            Handle h(ZEL_BRNG_MT19937, 17);
+            Vec v(kN);
+            ASSERT_EQ(draws[d](h.h, v.v), 0);
+            out[avx2] = v.values();
+        }
+        ASSERT_EQ(std::memcmp(out[0].data(), out[1].data(), kN * sizeof(double)), 0) << "draw " << d;
+    }
+    rng::UseAvx2KernelsForTest(true);
+}
+
+}  // namespace
