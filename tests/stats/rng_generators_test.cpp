@@ -5,6 +5,7 @@
 
 #include <Random123/philox.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -113,6 +114,15 @@ TEST(Generators, QuasiRandomSequencesTakeTheDimensionFromTheSeed) {
         EXPECT_NE(p[3], p[0]);
         // Out-of-range dimensions fall back to 1.
         EXPECT_EQ(Words(brng, 0, 3), Words(brng, 1, 3));
+    }
+    // Past the last point of the 32-bit sequence the points start over.
+    for (int32_t brng : {rng::kSobol, rng::kNiederreiter}) {
+        StreamPtr s(brng, 2);
+        rng::SeekQuasiRandomForTest(s.s, 0xFFFFFFF0u);
+        std::vector<uint32_t> w(64);
+        ASSERT_EQ(rng::UniformBits(0, s.s, 64, w.data()), 0);
+        const std::vector<uint32_t> start = Words(brng, 2, 8);
+        EXPECT_NE(std::search(w.begin(), w.end(), start.begin(), start.end()), w.end()) << std::hex << brng;
     }
 }
 
