@@ -316,6 +316,8 @@ double StandardBeta(UniformPool& pool, double p, double q) {
         }
     }
     const double x = StandardGamma(pool, p), y = StandardGamma(pool, q);
+    // Shapes near the top of the double range: the sum may overflow.
+    if (std::isinf(x + y)) return (0.5 * x) / (0.5 * x + 0.5 * y);
     return x / (x + y);
 }
 

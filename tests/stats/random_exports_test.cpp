@@ -89,6 +89,8 @@ TEST(RandomStream, DrawsRefuseMissingOrWrongObjects) {
     Vec sparse(4, ZEL_VECTOR | ZEL_SPARSE | ZEL_DOUBLE);
     ZelMatrix* m = ZelMatrixAlloc(2, 2, 0, 0, ZEL_GENERAL | ZEL_DENSE | ZEL_DOUBLE);
     Vec good(4);
+    Vec damaged(4);  // a count beyond its storage
+    damaged.v->count = damaged.v->size = 1 << 20;
     struct Case {
         ZelBrngStream* h;
         ZelVector* v;
@@ -100,6 +102,7 @@ TEST(RandomStream, DrawsRefuseMissingOrWrongObjects) {
         {s.h, ints.v, ZEL_E_TYPE},
         {s.h, sparse.v, ZEL_E_NOT_VECTOR},
         {s.h, reinterpret_cast<ZelVector*>(m), ZEL_E_NOT_VECTOR},
+        {s.h, damaged.v, ZEL_E_SIZE},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ZelBrngUniformD(c.h, c.v, 0, 1), c.status);

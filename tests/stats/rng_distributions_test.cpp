@@ -251,6 +251,10 @@ TEST(Distributions, EdgeParameters) {
     for (double x : Sample([](auto s, auto v) { return ZelBrngBeta(s, v, 5e-324, 5e-324, 0.0, 1.0); })) {
         ASSERT_TRUE(x == 0.0 || x == 1.0) << x;
     }
+    // Shapes whose gamma variates add up beyond the double range.
+    for (double x : Sample([](auto s, auto v) { return ZelBrngBeta(s, v, 1e308, 1e308, 0.0, 1.0); })) {
+        ASSERT_NEAR(x, 0.5, 1e-9);
+    }
     // Uniform doubles on a range whose width rounds stay below b.
     for (double x : Sample([](auto s, auto v) { return ZelBrngUniformD(s, v, 1.0, std::nextafter(1.0, 2.0)); })) {
         ASSERT_EQ(x, 1.0);
