@@ -124,7 +124,11 @@ __attribute__((always_inline)) inline double CentralIcdf(double q) {
 
 double TailIcdf(double p) {
     const double q = p - 0.5;
-    const double r = std::sqrt(-std::log(q < 0.0 ? p : 1.0 - p));
+    // Our own logarithm where it serves (every uniform draw is a normal
+    // double): the C library's picks an FMA or a plain variant by processor,
+    // and normal draws must not depend on the processor.
+    const double tail = q < 0.0 ? p : 1.0 - p;
+    const double r = std::sqrt(-(tail >= std::numeric_limits<double>::min() ? FastLog(tail) : std::log(tail)));
     const double x = r <= 5.0 ? Polynomial(r - 1.6, kNearNum) / Polynomial(r - 1.6, kNearDen)
                               : Polynomial(r - 5.0, kFarNum) / Polynomial(r - 5.0, kFarDen);
     return q < 0.0 ? -x : x;
