@@ -97,7 +97,7 @@ private:
 // Wichura's AS 241 (PPND16), relative accuracy about 1e-16: ratios of two
 // degree-7 polynomials (coefficients lowest degree first). The central one
 // has no logarithm, so arrays of it vectorise; the tails (|p - 0.5| > 0.425,
-// about 15% of uniforms) go through TailIcdf.
+// about 15% of uniforms) are gathered and go through TailIcdf together.
 constexpr double kCentralNum[] = {3.387132872796366608,   133.14166789178437745, 1971.5909503065514427,
                                   13731.693765509461125,  45921.953931549871457, 67265.770927008700853,
                                   33430.575583588128105,  2509.0809287301226727};
@@ -122,16 +122,21 @@ __attribute__((always_inline)) inline double CentralIcdf(double q) {
     return q * Polynomial(r, kCentralNum) / Polynomial(r, kCentralDen);
 }
 
-double TailIcdf(double p) {
-    const double q = p - 0.5;
-    // Our own logarithm where it serves (every uniform draw is a normal
-    // double): the C library's picks an FMA or a plain variant by processor,
-    // and normal draws must not depend on the processor.
-    const double tail = q < 0.0 ? p : 1.0 - p;
-    const double r = std::sqrt(-(tail >= std::numeric_limits<double>::min() ? FastLog(tail) : std::log(tail)));
-    const double x = r <= 5.0 ? Polynomial(r - 1.6, kNearNum) / Polynomial(r - 1.6, kNearDen)
-                              : Polynomial(r - 5.0, kFarNum) / Polynomial(r - 5.0, kFarDen);
-    return q < 0.0 ? -x : x;
+// The tail quantile of p (|p - 0.5| > 0.425) from r = sqrt(-log min(p, 1 - p)),
+// without branches, so that a loop over tail values vectorises.
+__attribute__((always_inline)) inline double TailIcdf(double p, double r) {
+    const double near = Polynomial(r - 1.6, kNearNum) / Polynomial(r - 1.6, kNearDen);
+    const double far = Polynomial(r - 5.0, kFarNum) / Polynomial(r - 5.0, kFarDen);
+    const double x = r <= 5.0 ? near : far;
+    return p < 0.5 ? -x : x;
+}
+
+// Square roots of an array in place, through SSE2 directly: the library call
+// keeps an errno path that would stop the loops around it from vectorising.
+__attribute__((always_inline)) inline void SqrtInPlace(double* x, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 2 <= n; i += 2) _mm_storeu_pd(x + i, _mm_sqrt_pd(_mm_loadu_pd(x + i)));
+    if (i < n) x[i] = _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(x[i])));
 }
 
 // 0 and 1 (and anything outside, NaN too) stand for the nearest values a
@@ -161,14 +166,27 @@ std::atomic<bool>& UseAvx2() {
 
 // Quantiles of the n uniforms in r, in place.
 __attribute__((always_inline)) inline void NormalIcdfKernel(double* r, std::size_t n) {
-    double p[kBlock];
+    double p[kBlock], t[kBlock], radius[kBlock];
+    uint32_t at[kBlock];
     for (std::size_t done = 0; done < n; done += kBlock) {
         const std::size_t b = std::min(kBlock, n - done);
         double* x = r + done;
         std::memcpy(p, x, b * sizeof(double));
         for (std::size_t i = 0; i < b; ++i) x[i] = CentralIcdf(p[i] - 0.5);
-        for (std::size_t i = 0; i < b; ++i)
-            if (!(std::fabs(p[i] - 0.5) <= kCentral)) x[i] = TailIcdf(InsideUnit(p[i]));
+        // The tails (about 15% of the values) gathered, worked out together
+        // and put back.
+        std::size_t tails = 0;
+        for (std::size_t i = 0; i < b; ++i) {
+            at[tails] = static_cast<uint32_t>(i);
+            tails += !(std::fabs(p[i] - 0.5) <= kCentral);
+        }
+        // The logarithm is our own: the C library's picks an FMA or a plain
+        // variant by processor, and draws must not depend on the processor.
+        for (std::size_t k = 0; k < tails; ++k) t[k] = InsideUnit(p[at[k]]);
+        for (std::size_t k = 0; k < tails; ++k) radius[k] = -FastLog(std::min(t[k], 1.0 - t[k]));
+        SqrtInPlace(radius, tails);
+        for (std::size_t k = 0; k < tails; ++k) t[k] = TailIcdf(t[k], radius[k]);
+        for (std::size_t k = 0; k < tails; ++k) x[at[k]] = t[k];
     }
 }
 
@@ -187,7 +205,9 @@ void NormalIcdfArray(double* r, std::size_t n) {
 
 double NormalIcdf(double p) {
     p = InsideUnit(p);
-    return std::fabs(p - 0.5) <= kCentral ? CentralIcdf(p - 0.5) : TailIcdf(p);
+    if (std::fabs(p - 0.5) <= kCentral) return CentralIcdf(p - 0.5);
+    const double tail = std::min(p, 1.0 - p);  // below 2^-1022 only when a caller passes one
+    return TailIcdf(p, std::sqrt(-(tail >= std::numeric_limits<double>::min() ? FastLog(tail) : std::log(tail))));
 }
 
 bool UseAvx2KernelsForTest(bool avx2) {
@@ -200,9 +220,7 @@ bool UseAvx2KernelsForTest(bool avx2) {
 namespace {
 
 // Box-Muller on arrays: radius from 1 - u (in (0, 1]), angle 2 pi v; the
-// outputs may overwrite the inputs element for element. Square roots go
-// through SSE2 directly: the library call keeps an errno path that would stop
-// the first loop from vectorising.
+// outputs may overwrite the inputs element for element.
 __attribute__((always_inline)) inline void BoxMullerKernel(const double* u, const double* v, double* sine,
                                                            double* cosine, std::size_t m) {
     double radius2[kBlock];
@@ -212,16 +230,10 @@ __attribute__((always_inline)) inline void BoxMullerKernel(const double* u, cons
             radius2[i] = -2.0 * FastLog(1.0 - u[done + i]);
             SinCos2Pi(v[done + i], &sine[done + i], &cosine[done + i]);
         }
-        std::size_t i = 0;
-        for (; i + 2 <= b; i += 2) {
-            const __m128d radius = _mm_sqrt_pd(_mm_loadu_pd(radius2 + i));
-            _mm_storeu_pd(sine + done + i, _mm_mul_pd(radius, _mm_loadu_pd(sine + done + i)));
-            _mm_storeu_pd(cosine + done + i, _mm_mul_pd(radius, _mm_loadu_pd(cosine + done + i)));
-        }
-        if (i < b) {
-            const double radius = _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(radius2[i])));
-            sine[done + i] *= radius;
-            cosine[done + i] *= radius;
+        SqrtInPlace(radius2, b);
+        for (std::size_t i = 0; i < b; ++i) {
+            sine[done + i] *= radius2[i];
+            cosine[done + i] *= radius2[i];
         }
     }
 }

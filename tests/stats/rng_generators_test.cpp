@@ -251,6 +251,13 @@ TEST(RngMath, NormalQuantileInvertsTheDistributionFunction) {
         const double back = 0.5 * std::erfc(-x / std::sqrt(2.0));
         ASSERT_NEAR(back, p, 4e-16 * std::max(1.0, std::fabs(x)) + 1e-16) << p;
     }
+    // Arrays (tails gathered and worked out together) agree with the scalar
+    // quantile value for value.
+    StreamPtr a(rng::kMt19937, 8), b(rng::kMt19937, 8);
+    std::vector<double> x(5001), u(5001);
+    ASSERT_EQ(rng::Gaussian(rng::kGaussianIcdf, a.s, 5001, x.data(), 0.0, 1.0), 0);
+    b->Uniform(u.data(), u.size());
+    for (size_t i = 0; i < u.size(); ++i) ASSERT_EQ(x[i], rng::NormalIcdf(u[i])) << u[i];
     EXPECT_EQ(rng::NormalIcdf(0.5), 0.0);
     EXPECT_TRUE(std::isfinite(rng::NormalIcdf(0.0)));
     EXPECT_TRUE(std::isfinite(rng::NormalIcdf(1.0)));
