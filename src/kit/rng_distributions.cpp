@@ -517,8 +517,13 @@ private:
 
 int Uniform(int method, Stream* s, int32_t n, double* r, double a, double b) {
     if (int st = CheckCommon(method, 1, true, s, n, r)) return st;
-    if (!(a < b) || !std::isfinite(b - a)) return Reject(6);
+    if (!(a < b) || !std::isfinite(a) || !std::isfinite(b)) return Reject(6);
     const double width = b - a;
+    if (!std::isfinite(width)) {
+        // A range wider than the largest double, worked out in halves.
+        const double half_a = 0.5 * a, half_width = 0.5 * b - 0.5 * a, below_b = std::nextafter(b, a);
+        return MapUniforms(s, n, r, [=](double u) { return std::clamp(2.0 * (half_a + half_width * u), a, below_b); });
+    }
     if (method & kAccurate) {
         const double below_b = std::nextafter(b, a);
         return MapUniforms(s, n, r, [=](double u) { return std::clamp(a + width * u, a, below_b); });

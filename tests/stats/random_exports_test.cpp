@@ -125,6 +125,7 @@ TEST(RandomStream, RejectedParametersReportTheirPosition) {
     };
     const Case cases[] = {
         {[&] { return ZelBrngUniformD(s.h, v.v, 2.0, 2.0); }, 6},
+        {[&] { return ZelBrngUniformD(s.h, v.v, 0.0, HUGE_VAL); }, 6},
         {[&] { return ZelBrngGaussian(s.h, v.v, 0.0, -1.0, 0); }, 6},
         {[&] { return ZelBrngWeibull(s.h, v.v, 0.0, -2.0, 1.0); }, 5},  // alpha reaches the kit first
         {[&] { return ZelBrngGamma(s.h, v.v, 1.0, 0.0, 0.0); }, 7},
