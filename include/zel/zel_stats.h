@@ -65,7 +65,8 @@ ZEL_API int32_t ZelBrngGetValueBytes(const ZelBrngStream* stream);
 
 /* Draws fill a dense double vector (its stored count of values). A null
  * stream or vector answers -2, a vector that is not dense -7, a dense vector
- * of another element type -6; then nothing is drawn. Otherwise the result is
+ * of another element type -6, a count beyond the vector's storage -4; then
+ * nothing is drawn. Otherwise the result is
  * the library's status, also kept in the stream; integer draws are widened
  * to doubles only on success. */
 ZEL_API int32_t ZelBrngUniformD(ZelBrngStream* stream, ZelVector* v, double a, double b);

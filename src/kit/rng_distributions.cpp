@@ -14,6 +14,7 @@
 //    uniforms for variances above 100;
 //  - negative binomial: Poisson with a gamma-distributed mean.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -96,7 +97,7 @@ private:
 // Wichura's AS 241 (PPND16), relative accuracy about 1e-16: ratios of two
 // degree-7 polynomials (coefficients lowest degree first). The central one
 // has no logarithm, so arrays of it vectorise; the tails (|p - 0.5| > 0.425,
-// about 15% of uniforms) go through TailIcdf.
+// about 15% of uniforms) are gathered and go through TailIcdf together.
 constexpr double kCentralNum[] = {3.387132872796366608,   133.14166789178437745, 1971.5909503065514427,
                                   13731.693765509461125,  45921.953931549871457, 67265.770927008700853,
                                   33430.575583588128105,  2509.0809287301226727};
@@ -121,12 +122,21 @@ __attribute__((always_inline)) inline double CentralIcdf(double q) {
     return q * Polynomial(r, kCentralNum) / Polynomial(r, kCentralDen);
 }
 
-double TailIcdf(double p) {
-    const double q = p - 0.5;
-    const double r = std::sqrt(-std::log(q < 0.0 ? p : 1.0 - p));
-    const double x = r <= 5.0 ? Polynomial(r - 1.6, kNearNum) / Polynomial(r - 1.6, kNearDen)
-                              : Polynomial(r - 5.0, kFarNum) / Polynomial(r - 5.0, kFarDen);
-    return q < 0.0 ? -x : x;
+// The tail quantile of p (|p - 0.5| > 0.425) from r = sqrt(-log min(p, 1 - p)),
+// without branches, so that a loop over tail values vectorises.
+__attribute__((always_inline)) inline double TailIcdf(double p, double r) {
+    const double near = Polynomial(r - 1.6, kNearNum) / Polynomial(r - 1.6, kNearDen);
+    const double far = Polynomial(r - 5.0, kFarNum) / Polynomial(r - 5.0, kFarDen);
+    const double x = r <= 5.0 ? near : far;
+    return p < 0.5 ? -x : x;
+}
+
+// Square roots of an array in place, through SSE2 directly: the library call
+// keeps an errno path that would stop the loops around it from vectorising.
+__attribute__((always_inline)) inline void SqrtInPlace(double* x, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 2 <= n; i += 2) _mm_storeu_pd(x + i, _mm_sqrt_pd(_mm_loadu_pd(x + i)));
+    if (i < n) x[i] = _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(x[i])));
 }
 
 // 0 and 1 (and anything outside, NaN too) stand for the nearest values a
@@ -139,16 +149,55 @@ double InsideUnit(double p) {
 
 constexpr double kCentral = 0.425;
 
+// The array kernels below exist twice, for AVX2 and for the baseline
+// processor, and neither may fuse a multiply and an add: a fused result
+// rounds once where the other rounds twice, and the same seed must give the
+// same doubles on every processor.
+#define ZEL_RNG_KERNEL_AVX2 __attribute__((target("avx2"), optimize("fp-contract=off")))
+#define ZEL_RNG_KERNEL_BASELINE __attribute__((optimize("fp-contract=off")))
+
+std::atomic<bool>& UseAvx2() {
+    static std::atomic<bool> use{[] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }()};
+    return use;
+}
+
 // Quantiles of the n uniforms in r, in place.
-__attribute__((target_clones("avx2", "default"))) void NormalIcdfArray(double* r, std::size_t n) {
-    double p[kBlock];
+__attribute__((always_inline)) inline void NormalIcdfKernel(double* r, std::size_t n) {
+    double p[kBlock], t[kBlock], radius[kBlock];
+    uint32_t at[kBlock];
     for (std::size_t done = 0; done < n; done += kBlock) {
         const std::size_t b = std::min(kBlock, n - done);
         double* x = r + done;
         std::memcpy(p, x, b * sizeof(double));
         for (std::size_t i = 0; i < b; ++i) x[i] = CentralIcdf(p[i] - 0.5);
-        for (std::size_t i = 0; i < b; ++i)
-            if (!(std::fabs(p[i] - 0.5) <= kCentral)) x[i] = TailIcdf(InsideUnit(p[i]));
+        // The tails (about 15% of the values) gathered, worked out together
+        // and put back.
+        std::size_t tails = 0;
+        for (std::size_t i = 0; i < b; ++i) {
+            at[tails] = static_cast<uint32_t>(i);
+            tails += !(std::fabs(p[i] - 0.5) <= kCentral);
+        }
+        // The logarithm is our own: the C library's picks an FMA or a plain
+        // variant by processor, and draws must not depend on the processor.
+        for (std::size_t k = 0; k < tails; ++k) t[k] = InsideUnit(p[at[k]]);
+        for (std::size_t k = 0; k < tails; ++k) radius[k] = -FastLog(std::min(t[k], 1.0 - t[k]));
+        SqrtInPlace(radius, tails);
+        for (std::size_t k = 0; k < tails; ++k) t[k] = TailIcdf(t[k], radius[k]);
+        for (std::size_t k = 0; k < tails; ++k) x[at[k]] = t[k];
+    }
+}
+
+ZEL_RNG_KERNEL_AVX2 void NormalIcdfAvx2(double* r, std::size_t n) { NormalIcdfKernel(r, n); }
+ZEL_RNG_KERNEL_BASELINE void NormalIcdfBaseline(double* r, std::size_t n) { NormalIcdfKernel(r, n); }
+
+void NormalIcdfArray(double* r, std::size_t n) {
+    if (UseAvx2().load(std::memory_order_relaxed)) {
+        NormalIcdfAvx2(r, n);
+    } else {
+        NormalIcdfBaseline(r, n);
     }
 }
 
@@ -156,18 +205,24 @@ __attribute__((target_clones("avx2", "default"))) void NormalIcdfArray(double* r
 
 double NormalIcdf(double p) {
     p = InsideUnit(p);
-    return std::fabs(p - 0.5) <= kCentral ? CentralIcdf(p - 0.5) : TailIcdf(p);
+    if (std::fabs(p - 0.5) <= kCentral) return CentralIcdf(p - 0.5);
+    const double tail = std::min(p, 1.0 - p);  // below 2^-1022 only when a caller passes one
+    return TailIcdf(p, std::sqrt(-(tail >= std::numeric_limits<double>::min() ? FastLog(tail) : std::log(tail))));
+}
+
+bool UseAvx2KernelsForTest(bool avx2) {
+    __builtin_cpu_init();
+    const bool use = avx2 && __builtin_cpu_supports("avx2");
+    UseAvx2().store(use, std::memory_order_relaxed);
+    return use;
 }
 
 namespace {
 
 // Box-Muller on arrays: radius from 1 - u (in (0, 1]), angle 2 pi v; the
-// outputs may overwrite the inputs element for element. Square roots go
-// through SSE2 directly: the library call keeps an errno path that would stop
-// the first loop from vectorising.
-__attribute__((target_clones("avx2", "default"))) void BoxMuller(const double* u, const double* v,
-                                                                           double* sine, double* cosine,
-                                                                           std::size_t m) {
+// outputs may overwrite the inputs element for element.
+__attribute__((always_inline)) inline void BoxMullerKernel(const double* u, const double* v, double* sine,
+                                                           double* cosine, std::size_t m) {
     double radius2[kBlock];
     for (std::size_t done = 0; done < m; done += kBlock) {
         const std::size_t b = std::min(kBlock, m - done);
@@ -175,17 +230,28 @@ __attribute__((target_clones("avx2", "default"))) void BoxMuller(const double* u
             radius2[i] = -2.0 * FastLog(1.0 - u[done + i]);
             SinCos2Pi(v[done + i], &sine[done + i], &cosine[done + i]);
         }
-        std::size_t i = 0;
-        for (; i + 2 <= b; i += 2) {
-            const __m128d radius = _mm_sqrt_pd(_mm_loadu_pd(radius2 + i));
-            _mm_storeu_pd(sine + done + i, _mm_mul_pd(radius, _mm_loadu_pd(sine + done + i)));
-            _mm_storeu_pd(cosine + done + i, _mm_mul_pd(radius, _mm_loadu_pd(cosine + done + i)));
+        SqrtInPlace(radius2, b);
+        for (std::size_t i = 0; i < b; ++i) {
+            sine[done + i] *= radius2[i];
+            cosine[done + i] *= radius2[i];
         }
-        if (i < b) {
-            const double radius = _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(radius2[i])));
-            sine[done + i] *= radius;
-            cosine[done + i] *= radius;
-        }
+    }
+}
+
+ZEL_RNG_KERNEL_AVX2 void BoxMullerAvx2(const double* u, const double* v, double* sine, double* cosine,
+                                       std::size_t m) {
+    BoxMullerKernel(u, v, sine, cosine, m);
+}
+ZEL_RNG_KERNEL_BASELINE void BoxMullerBaseline(const double* u, const double* v, double* sine, double* cosine,
+                                               std::size_t m) {
+    BoxMullerKernel(u, v, sine, cosine, m);
+}
+
+void BoxMuller(const double* u, const double* v, double* sine, double* cosine, std::size_t m) {
+    if (UseAvx2().load(std::memory_order_relaxed)) {
+        BoxMullerAvx2(u, v, sine, cosine, m);
+    } else {
+        BoxMullerBaseline(u, v, sine, cosine, m);
     }
 }
 
@@ -266,6 +332,8 @@ double StandardBeta(UniformPool& pool, double p, double q) {
         }
     }
     const double x = StandardGamma(pool, p), y = StandardGamma(pool, q);
+    // Shapes near the top of the double range: the sum may overflow.
+    if (std::isinf(x + y)) return (0.5 * x) / (0.5 * x + 0.5 * y);
     return x / (x + y);
 }
 
@@ -449,8 +517,13 @@ private:
 
 int Uniform(int method, Stream* s, int32_t n, double* r, double a, double b) {
     if (int st = CheckCommon(method, 1, true, s, n, r)) return st;
-    if (!(a < b) || !std::isfinite(b - a)) return Reject(6);
+    if (!(a < b) || !std::isfinite(a) || !std::isfinite(b)) return Reject(6);
     const double width = b - a;
+    if (!std::isfinite(width)) {
+        // A range wider than the largest double, worked out in halves.
+        const double half_a = 0.5 * a, half_width = 0.5 * b - 0.5 * a, below_b = std::nextafter(b, a);
+        return MapUniforms(s, n, r, [=](double u) { return std::clamp(2.0 * (half_a + half_width * u), a, below_b); });
+    }
     if (method & kAccurate) {
         const double below_b = std::nextafter(b, a);
         return MapUniforms(s, n, r, [=](double u) { return std::clamp(a + width * u, a, below_b); });

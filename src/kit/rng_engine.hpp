@@ -39,6 +39,16 @@ inline constexpr std::size_t kBlock = 256;
 // (0, 1) is taken as 2^-53 or 1 - 2^-53.
 double NormalIcdf(double p);
 
+// The array kernels' copy the distributions use: the AVX2 one (when asked
+// for and the processor has it; the default where it has) or the baseline
+// one. For the test that checks both give the same bits; answers whether the
+// AVX2 copy is now in use.
+bool UseAvx2KernelsForTest(bool avx2);
+
+// Moves a Sobol or Niederreiter stream to the given point of its sequence
+// (other streams are left alone), for the test of the sequence's end.
+void SeekQuasiRandomForTest(Stream* s, uint32_t point);
+
 // Reference helper for tests: the Wichmann-Hill set k's moduli and multipliers.
 void WichmannHillSet(int k, uint32_t moduli[4], uint32_t multipliers[4]);
 // One ARS-5 block through the AES-NI path (when the processor has it) or the

@@ -69,6 +69,7 @@ public:
     void Words(void* r, std::size_t n) override { g_.Fill(static_cast<uint32_t*>(r), n); }
     void Bits32(uint32_t* r, std::size_t n) override { g_.Fill(r, n); }
     int status() const override { return g_.status(); }
+    G& generator() { return g_; }
 
 private:
     G g_;
@@ -316,10 +317,22 @@ class QuasiRandom : public Word32Generator {
 public:
     explicit QuasiRandom(uint32_t seed) : engine_(seed >= 1 && seed <= kMaxDimension ? seed : 1) {}
     void Fill(uint32_t* r, std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i) r[i] = static_cast<uint32_t>(engine_());
+        for (std::size_t i = 0; i < n; ++i) r[i] = Next();
     }
+    // Moves to the given point of the sequence (for tests).
+    void Seek(uint32_t point) { engine_.seed(point); }
 
 private:
+    // A 32-bit sequence has 2^32 - 1 points; after the last one the engine
+    // throws, and the sequence starts over instead.
+    uint32_t Next() {
+        try {
+            return static_cast<uint32_t>(engine_());
+        } catch (...) {
+            engine_.seed();
+            return static_cast<uint32_t>(engine_());
+        }
+    }
     Engine engine_;
 };
 using Sobol = QuasiRandom<boost::random::sobol_engine<uint32_t, 32>, 40>;
@@ -366,6 +379,11 @@ private:
 };
 
 }  // namespace
+
+void SeekQuasiRandomForTest(Stream* s, uint32_t point) {
+    if (auto* sobol = dynamic_cast<Word32Stream<Sobol>*>(s)) sobol->generator().Seek(point);
+    if (auto* niederreiter = dynamic_cast<Word32Stream<Niederreiter>*>(s)) niederreiter->generator().Seek(point);
+}
 
 // ARS-5 (Salmon et al. 2011): AES rounds with a Weyl sequence of round keys.
 // AES-NI when the processor has it, else a table-free software round.
@@ -748,7 +766,12 @@ int NewStreamEx(Stream** stream, int32_t brng, int32_t nseeds, const uint32_t* s
     const BrngInfo* info = FindBrng(brng);
     if (info == nullptr) return kInvalidBrng;
     if (info->base == kNondeterministic && !Nondeterministic::Available()) return kNondeterministicUnsupported;
-    Stream* s = MakeStream(brng, *info, nseeds, seeds);
+    Stream* s = nullptr;
+    try {
+        s = MakeStream(brng, *info, nseeds, seeds);
+    } catch (...) {  // the quasi-random engines allocate their tables
+        s = nullptr;
+    }
     if (s == nullptr) return kMemory;
     s->brng = brng;
     FillProperties(*info, StateSize(info->base), &s->properties);

@@ -27,7 +27,9 @@ int32_t CheckTarget(const ZelBrngStream* h, const ZelVector* v) {
     const zel::ObjectKind kind = zel::KindOf(v);
     if (!kind.vector || !kind.dense()) return ZEL_E_NOT_VECTOR;
     if (kind.elem != zel::ElemType::Double) return ZEL_E_TYPE;
-    if (v->count < 0 || (v->count > 0 && v->data == nullptr)) return ZEL_E_SIZE;
+    // The draws write count doubles: a count beyond the allocation is a
+    // damaged header, not a request.
+    if (v->count < 0 || v->count > v->capacity || (v->count > 0 && v->data == nullptr)) return ZEL_E_SIZE;
     return ZEL_OK;
 }
 

@@ -89,6 +89,8 @@ TEST(RandomStream, DrawsRefuseMissingOrWrongObjects) {
     Vec sparse(4, ZEL_VECTOR | ZEL_SPARSE | ZEL_DOUBLE);
     ZelMatrix* m = ZelMatrixAlloc(2, 2, 0, 0, ZEL_GENERAL | ZEL_DENSE | ZEL_DOUBLE);
     Vec good(4);
+    Vec damaged(4);  // a count beyond its storage
+    damaged.v->count = damaged.v->size = 1 << 20;
     struct Case {
         ZelBrngStream* h;
         ZelVector* v;
@@ -100,6 +102,7 @@ TEST(RandomStream, DrawsRefuseMissingOrWrongObjects) {
         {s.h, ints.v, ZEL_E_TYPE},
         {s.h, sparse.v, ZEL_E_NOT_VECTOR},
         {s.h, reinterpret_cast<ZelVector*>(m), ZEL_E_NOT_VECTOR},
+        {s.h, damaged.v, ZEL_E_SIZE},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ZelBrngUniformD(c.h, c.v, 0, 1), c.status);
@@ -122,6 +125,7 @@ TEST(RandomStream, RejectedParametersReportTheirPosition) {
     };
     const Case cases[] = {
         {[&] { return ZelBrngUniformD(s.h, v.v, 2.0, 2.0); }, 6},
+        {[&] { return ZelBrngUniformD(s.h, v.v, 0.0, HUGE_VAL); }, 6},
         {[&] { return ZelBrngGaussian(s.h, v.v, 0.0, -1.0, 0); }, 6},
         {[&] { return ZelBrngWeibull(s.h, v.v, 0.0, -2.0, 1.0); }, 5},  // alpha reaches the kit first
         {[&] { return ZelBrngGamma(s.h, v.v, 1.0, 0.0, 0.0); }, 7},
@@ -316,6 +320,37 @@ TEST(RandomStream, PoissonVTakesEachMeanFromItsOwnElement) {
     // A mean that is not positive rejects the whole call.
     v.data()[7] = 0.0;
     EXPECT_EQ(ZelBrngPoissonV(h.h, v.v), -3);
+}
+
+}  // namespace
+
+namespace {
+
+// The AVX2 and the baseline copies of the array kernels give the same bits,
+// so a seed gives the same doubles on every processor.
+TEST(RandomStream, SameBitsOnEveryProcessor) {
+    if (!rng::UseAvx2KernelsForTest(true)) GTEST_SKIP() << "no AVX2 here";
+    using Export = std::function<int32_t(ZelBrngStream*, ZelVector*)>;
+    const Export draws[] = {
+        [](auto h, auto v) { return ZelBrngGaussian(h, v, 1.5, 3.0, 0); },
+        [](auto h, auto v) { return ZelBrngGaussian(h, v, 1.5, 3.0, 1); },
+        [](auto h, auto v) { return ZelBrngGaussian(h, v, 1.5, 3.0, 2); },
+        [](auto h, auto v) { return ZelBrngLognormal(h, v, 0.3, 0.7, 1.0, 2.0, 0); },
+        [](auto h, auto v) { return ZelBrngLognormal(h, v, 0.3, 0.7, 1.0, 2.0, 2); },
+    };
+    constexpr int32_t kN = 20001;  // odd, and enough to reach far into the tails
+    for (size_t d = 0; d < std::size(draws); ++d) {
+        std::vector<double> out[2];
+        for (bool avx2 : {true, false}) {
+            rng::UseAvx2KernelsForTest(avx2);
+            Handle h(ZEL_BRNG_MT19937, 17);
+            Vec v(kN);
+            ASSERT_EQ(draws[d](h.h, v.v), 0);
+            out[avx2] = v.values();
+        }
+        ASSERT_EQ(std::memcmp(out[0].data(), out[1].data(), kN * sizeof(double)), 0) << "draw " << d;
+    }
+    rng::UseAvx2KernelsForTest(true);
 }
 
 }  // namespace

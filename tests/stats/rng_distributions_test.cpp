@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -251,10 +252,22 @@ TEST(Distributions, EdgeParameters) {
     for (double x : Sample([](auto s, auto v) { return ZelBrngBeta(s, v, 5e-324, 5e-324, 0.0, 1.0); })) {
         ASSERT_TRUE(x == 0.0 || x == 1.0) << x;
     }
+    // Shapes whose gamma variates add up beyond the double range.
+    for (double x : Sample([](auto s, auto v) { return ZelBrngBeta(s, v, 1e308, 1e308, 0.0, 1.0); })) {
+        ASSERT_NEAR(x, 0.5, 1e-9);
+    }
     // Uniform doubles on a range whose width rounds stay below b.
     for (double x : Sample([](auto s, auto v) { return ZelBrngUniformD(s, v, 1.0, std::nextafter(1.0, 2.0)); })) {
         ASSERT_EQ(x, 1.0);
     }
+    // A range wider than the largest double.
+    const double top = std::numeric_limits<double>::max();
+    std::vector<double> wide = Sample([=](auto s, auto v) { return ZelBrngUniformD(s, v, -top, top); });
+    for (double& x : wide) {
+        ASSERT_LT(x, top);
+        x /= top;
+    }
+    CheckMoments(wide, 0.0, 1.0 / 3, 0.02);
     // 64-bit draws average 2^63, 32-bit draws 2^31, and never go negative.
     for (double x : Sample([](auto s, auto v) { return ZelBrngUniformBits64(s, v); })) ASSERT_GE(x, 0.0);
     CheckMoments(Sample([](auto s, auto v) { return ZelBrngUniformBits32(s, v); }), 2147483648.0,

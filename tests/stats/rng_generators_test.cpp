@@ -5,6 +5,7 @@
 
 #include <Random123/philox.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -113,6 +114,15 @@ TEST(Generators, QuasiRandomSequencesTakeTheDimensionFromTheSeed) {
         EXPECT_NE(p[3], p[0]);
         // Out-of-range dimensions fall back to 1.
         EXPECT_EQ(Words(brng, 0, 3), Words(brng, 1, 3));
+    }
+    // Past the last point of the 32-bit sequence the points start over.
+    for (int32_t brng : {rng::kSobol, rng::kNiederreiter}) {
+        StreamPtr s(brng, 2);
+        rng::SeekQuasiRandomForTest(s.s, 0xFFFFFFF0u);
+        std::vector<uint32_t> w(64);
+        ASSERT_EQ(rng::UniformBits(0, s.s, 64, w.data()), 0);
+        const std::vector<uint32_t> start = Words(brng, 2, 8);
+        EXPECT_NE(std::search(w.begin(), w.end(), start.begin(), start.end()), w.end()) << std::hex << brng;
     }
 }
 
@@ -241,6 +251,13 @@ TEST(RngMath, NormalQuantileInvertsTheDistributionFunction) {
         const double back = 0.5 * std::erfc(-x / std::sqrt(2.0));
         ASSERT_NEAR(back, p, 4e-16 * std::max(1.0, std::fabs(x)) + 1e-16) << p;
     }
+    // Arrays (tails gathered and worked out together) agree with the scalar
+    // quantile value for value.
+    StreamPtr a(rng::kMt19937, 8), b(rng::kMt19937, 8);
+    std::vector<double> x(5001), u(5001);
+    ASSERT_EQ(rng::Gaussian(rng::kGaussianIcdf, a.s, 5001, x.data(), 0.0, 1.0), 0);
+    b->Uniform(u.data(), u.size());
+    for (size_t i = 0; i < u.size(); ++i) ASSERT_EQ(x[i], rng::NormalIcdf(u[i])) << u[i];
     EXPECT_EQ(rng::NormalIcdf(0.5), 0.0);
     EXPECT_TRUE(std::isfinite(rng::NormalIcdf(0.0)));
     EXPECT_TRUE(std::isfinite(rng::NormalIcdf(1.0)));
