@@ -20,6 +20,7 @@
 #include <Random123/philox.h>
 #include <boost/random/niederreiter_base2.hpp>
 #include <boost/random/sobol.hpp>
+#include <cpuid.h>
 #include <immintrin.h>
 
 #include "kit/rng_engine.hpp"
@@ -500,7 +501,11 @@ private:
 // The processor's hardware source; the seed is ignored.
 class Nondeterministic : public Word32Generator {
 public:
-    static bool Available() { return __builtin_cpu_supports("rdrnd"); }
+    // Asked of cpuid directly: not every compiler knows "rdrnd" as a feature name.
+    static bool Available() {
+        unsigned int a = 0, b = 0, c = 0, d = 0;
+        return __get_cpuid(1, &a, &b, &c, &d) != 0 && (c & bit_RDRND) != 0;
+    }
     __attribute__((target("rdrnd"))) void Fill(uint32_t* r, std::size_t n) {
         for (std::size_t i = 0; i < n; ++i) {
             unsigned int w = 0;
