@@ -539,9 +539,7 @@ void CBtTree::InsertItemAt(CBtPagePin& p, int32_t b) {
     SetParentOf(LoadU64(items.pendingItem), p.node->block);
 }
 
-void CBtTree::RotateLeft(CBtPagePin& q, int32_t j) {
-    CBtPagePin l(this, q.Child(j - 1));
-    CBtPagePin r(this, q.Child(j));
+void CBtTree::RotateLeftStep(CBtPagePin& q, int32_t j, CBtPagePin& l, CBtPagePin& r) {
     if (l.Count() >= M) Damaged(263);
     const uint64_t r0 = r.Leftmost();
     SetParentOf(r0, l.node->block);
@@ -560,24 +558,54 @@ void CBtTree::RotateLeft(CBtPagePin& q, int32_t j) {
     r.MarkDirty();
 }
 
-void CBtTree::RotateRight(CBtPagePin& q, int32_t j) {
+void CBtTree::RotateLeft(CBtPagePin& q, int32_t j, int32_t last, int32_t times) {
+    // A run of rotations hands each page on as the left page of the next one,
+    // so every page of the run is pinned once.
     CBtPagePin l(this, q.Child(j - 1));
+    for (; j <= last; ++j) {
+        CBtPagePin r(this, q.Child(j));
+        for (int32_t t = 0; t < times; ++t) RotateLeftStep(q, j, l, r);
+        l.Swap(r);
+    }
+}
+
+void CBtTree::RotateRight(CBtPagePin& q, int32_t j, int32_t last) {
+    // From j down to last; the left page of one step is the right page of the next.
     CBtPagePin r(this, q.Child(j));
-    const int32_t e = l.Count() - 1;
-    if (e < 0 || r.Count() >= M) Damaged(263);
-    const uint64_t f = l.Child(e);
-    SetParentOf(f, r.node->block);
-    q.SetChild(j, r.Leftmost());
-    r.SetLeftmost(f);
-    l.SetChild(e, r.node->block);
-    r.OpenGapAt(0);
-    std::memcpy(r.Item(0), q.Item(j), static_cast<std::size_t>(S));
-    r.SetCount(r.Count() + 1);
-    std::memcpy(q.Item(j), l.Item(e), static_cast<std::size_t>(S));
-    l.SetCount(e);
-    q.MarkDirty();
-    l.MarkDirty();
-    r.MarkDirty();
+    for (; j >= last; --j) {
+        CBtPagePin l(this, q.Child(j - 1));
+        const int32_t e = l.Count() - 1;
+        if (e < 0 || r.Count() >= M) Damaged(263);
+        const uint64_t f = l.Child(e);
+        SetParentOf(f, r.node->block);
+        q.SetChild(j, r.Leftmost());
+        r.SetLeftmost(f);
+        l.SetChild(e, r.node->block);
+        r.OpenGapAt(0);
+        std::memcpy(r.Item(0), q.Item(j), static_cast<std::size_t>(S));
+        r.SetCount(r.Count() + 1);
+        std::memcpy(q.Item(j), l.Item(e), static_cast<std::size_t>(S));
+        l.SetCount(e);
+        q.MarkDirty();
+        l.MarkDirty();
+        r.MarkDirty();
+        r.Swap(l);
+    }
+}
+
+void CBtTree::PrefetchChildren(const CBtPagePin& q, int32_t from, int32_t to, bool whole) const {
+    // The siblings of a full page are mostly cold in the processor's caches;
+    // asking for all of them at once overlaps their loads instead of waiting
+    // for each page in turn.
+    for (int32_t i = std::max(from, -1); i <= to; ++i) {
+        const CBtCacheNode* node = cache->Find(q.Child(i));
+        if (node == nullptr) continue;
+        if (!whole) {
+            __builtin_prefetch(node->buffer + 24);
+            continue;
+        }
+        for (uint32_t at = 0; at < cache->nodeSize; at += 64) __builtin_prefetch(node->buffer + at, 1);
+    }
 }
 
 int32_t CBtTree::ShiftToLeftSiblings(CBtPagePin& p, int32_t b, int32_t pos) {
@@ -585,18 +613,20 @@ int32_t CBtTree::ShiftToLeftSiblings(CBtPagePin& p, int32_t b, int32_t pos) {
     const uint64_t parent = p.Parent();
     if (parent == 0) return 0;
     CBtPagePin q(this, parent);
+    PrefetchChildren(q, -1, q.Count() - 1, false);  // the right siblings are looked at next when this fails
     int32_t i = pos - 1;
     for (; i >= -1; --i) {
         CBtPagePin sibling(this, q.Child(i));
         if (sibling.Count() < M) break;
     }
     if (i < -1) return 0;
-    for (int32_t j = i + 1; j <= pos - 1; ++j) RotateLeft(q, j);
+    PrefetchChildren(q, i, pos - 1, true);
     if (b >= 0) {
-        RotateLeft(q, pos);
+        RotateLeft(q, i + 1, pos);
         InsertItemAt(p, b - 1);
         return 1;
     }
+    if (i + 1 <= pos - 1) RotateLeft(q, i + 1, pos - 1);
     // The pending key lies between separator pos and the page's first key.
     CBtPagePin l(this, q.Child(pos - 1));
     const int32_t lc = l.Count();
@@ -622,13 +652,15 @@ int32_t CBtTree::ShiftToRightSiblings(CBtPagePin& p, int32_t b, int32_t pos) {
     if (parent == 0) return 0;
     CBtPagePin q(this, parent);
     const int32_t pc = q.Count();
+    if (pos < 0) PrefetchChildren(q, 0, pc - 1, false);  // the left side was not looked at
     int32_t j = pos + 1;
     for (; j < pc; ++j) {
         CBtPagePin sibling(this, q.Child(j));
         if (sibling.Count() < M) break;
     }
     if (j >= pc) return 0;
-    for (int32_t k = j; k >= pos + 1; --k) RotateRight(q, k);
+    PrefetchChildren(q, pos + 1, j, true);
+    RotateRight(q, j, pos + 1);
     if (b < M - 1) {
         InsertItemAt(p, b);
         return 1;
@@ -786,21 +818,21 @@ int32_t CBtTree::RepairUnderflow(CBtPagePin& p, uint64_t child, int32_t c) {
     if (c >= 0) {
         CBtPagePin l(this, p.Child(c - 1));
         if (l.Count() > h) {
-            RotateRight(p, c);
+            RotateRight(p, c, c);
             return 0;
         }
         const int32_t cc = self.Count();
-        for (int32_t k = 0; k <= cc; ++k) RotateLeft(p, c);
+        RotateLeft(p, c, c, cc + 1);
         FreeBlock(child);
     } else {
         c = 0;
         CBtPagePin r(this, p.Child(0));
         if (r.Count() > h) {
-            RotateLeft(p, 0);
+            RotateLeft(p, 0, 0);
             return 0;
         }
         const int32_t rc = r.Count();
-        for (int32_t k = 0; k <= rc; ++k) RotateLeft(p, 0);
+        RotateLeft(p, 0, 0, rc + 1);
         FreeBlock(r.node->block);
     }
     ClearCursor();

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <unordered_set>
+#include <utility>
 
 #include "database/bt_blockio.hpp"
 
@@ -56,6 +57,11 @@ public:
 
     void Attach(CBtTree* tree, CBtCacheNode* node);  // a page just allocated
     void Release();
+    void Swap(CBtPagePin& other) {
+        std::swap(tree, other.tree);
+        std::swap(cache, other.cache);
+        std::swap(node, other.node);
+    }
 
     uint8_t* Buf() const { return node->buffer; }
     uint64_t PageNo() const { return wnb::LoadU64(Buf()); }
@@ -173,8 +179,11 @@ private:
     int32_t ShiftToLeftSiblings(CBtPagePin& page, int32_t b, int32_t pos);
     int32_t ShiftToRightSiblings(CBtPagePin& page, int32_t b, int32_t pos);
     void SplitPage(CBtPagePin& page, int32_t b);
-    void RotateLeft(CBtPagePin& parent, int32_t j);
-    void RotateRight(CBtPagePin& parent, int32_t j);
+    void PrefetchChildren(const CBtPagePin& parent, int32_t from, int32_t to, bool whole) const;
+    // Rotations j..last (left) or j down to last (right), each `times` over.
+    void RotateLeft(CBtPagePin& parent, int32_t j, int32_t last, int32_t times = 1);
+    void RotateRight(CBtPagePin& parent, int32_t j, int32_t last);
+    void RotateLeftStep(CBtPagePin& parent, int32_t j, CBtPagePin& l, CBtPagePin& r);
     void PlaceCursorOnce(uint64_t page, int32_t index);
 
     int32_t DeleteFrom(uint64_t page, uint64_t parent, int32_t depth);
