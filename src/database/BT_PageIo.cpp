@@ -99,17 +99,6 @@ void CBtItemBuffer::Free() {
     pendingLeft = 0;
 }
 
-CBtPagePin::CBtPagePin(CBtTree* t, uint64_t page) {
-    if (page == 0 || page >= t->TotalBlocks()) t->Damaged(263);
-    CBtCacheNode* n = t->cache->Get(page, 1);
-    const int32_t count = LoadI32(n->buffer + 24);
-    if (count < 0 || count > t->M) t->Damaged(263);
-    tree = t;
-    cache = t->cache;
-    node = n;
-    ++node->pins;
-}
-
 void CBtPagePin::Attach(CBtTree* t, CBtCacheNode* n) {
     tree = t;
     cache = t->cache;

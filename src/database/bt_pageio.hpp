@@ -199,3 +199,17 @@ private:
 
     void VerifyPage(uint64_t page, const CBtPagePin* parent, int32_t b, int32_t& depth, int32_t listPages);
 };
+
+// Inline: every page access of the tree starts here.
+inline CBtPagePin::CBtPagePin(CBtTree* t, uint64_t page) {
+    if (page == 0 || page >= t->TotalBlocks()) [[unlikely]]
+        t->Damaged(263);
+    CBtCacheNode* n = t->cache->Get(page, 1);
+    const int32_t count = wnb::LoadI32(n->buffer + 24);
+    if (count < 0 || count > t->M) [[unlikely]]
+        t->Damaged(263);
+    tree = t;
+    cache = t->cache;
+    node = n;
+    ++node->pins;
+}
