@@ -547,15 +547,48 @@ void CBtTree::RotateLeftStep(CBtPagePin& q, int32_t j, CBtPagePin& l, CBtPagePin
     r.MarkDirty();
 }
 
-void CBtTree::RotateLeft(CBtPagePin& q, int32_t j, int32_t last, int32_t times) {
+void CBtTree::RotateLeft(CBtPagePin& q, int32_t j, int32_t last) {
     // A run of rotations hands each page on as the left page of the next one,
     // so every page of the run is pinned once.
     CBtPagePin l(this, q.Child(j - 1));
     for (; j <= last; ++j) {
         CBtPagePin r(this, q.Child(j));
-        for (int32_t t = 0; t < times; ++t) RotateLeftStep(q, j, l, r);
+        RotateLeftStep(q, j, l, r);
         l.Swap(r);
     }
+}
+
+void CBtTree::MergeRight(CBtPagePin& q, int32_t j) {
+    // The bytes that R.count + 1 left rotations leave, made in one pass: L
+    // gets the separator (with R's leftmost child) and R's items; the
+    // separator slot and R's slots keep what the single moves would leave
+    // there, since the parent's stale slot and the freed block reach the file.
+    CBtPagePin l(this, q.Child(j - 1));
+    CBtPagePin r(this, q.Child(j));
+    const int32_t lc = l.Count();
+    const int32_t rc = r.Count();
+    if (lc + rc + 1 > M) Damaged(263);
+    const uint64_t ln = l.node->block;
+    const uint64_t rn = r.node->block;
+    const uint64_t c0 = r.Leftmost();
+    SetParentOf(c0, ln);
+    for (int32_t i = 0; i < rc; ++i) SetParentOf(r.Child(i), ln);
+    q.SetChild(j, c0);
+    std::memcpy(l.Item(lc), q.Item(j), static_cast<std::size_t>(S));
+    std::memcpy(l.Item(lc + 1), r.Item(0), static_cast<std::size_t>(rc) * S);
+    l.SetCount(lc + rc + 1);
+    if (rc == 0) {
+        r.SetLeftmost(r.Child(0));
+    } else {
+        std::memcpy(q.Item(j), r.Item(rc - 1), static_cast<std::size_t>(S));
+        for (int32_t i = 0; i + 1 < rc; ++i) std::memcpy(r.Item(i), r.Item(rc - 1), static_cast<std::size_t>(S));
+        r.SetLeftmost(rn);
+    }
+    r.SetChild(0, rn);
+    r.SetCount(0);
+    q.MarkDirty();
+    l.MarkDirty();
+    r.MarkDirty();
 }
 
 void CBtTree::RotateRight(CBtPagePin& q, int32_t j, int32_t last) {
@@ -810,8 +843,7 @@ int32_t CBtTree::RepairUnderflow(CBtPagePin& p, uint64_t child, int32_t c) {
             RotateRight(p, c, c);
             return 0;
         }
-        const int32_t cc = self.Count();
-        RotateLeft(p, c, c, cc + 1);
+        MergeRight(p, c);
         FreeBlock(child);
     } else {
         c = 0;
@@ -820,8 +852,7 @@ int32_t CBtTree::RepairUnderflow(CBtPagePin& p, uint64_t child, int32_t c) {
             RotateLeft(p, 0, 0);
             return 0;
         }
-        const int32_t rc = r.Count();
-        RotateLeft(p, 0, 0, rc + 1);
+        MergeRight(p, 0);
         FreeBlock(r.node->block);
     }
     ClearCursor();

@@ -180,8 +180,10 @@ private:
     int32_t ShiftToRightSiblings(CBtPagePin& page, int32_t b, int32_t pos);
     void SplitPage(CBtPagePin& page, int32_t b);
     void PrefetchChildren(const CBtPagePin& parent, int32_t from, int32_t to, bool whole) const;
-    // Rotations j..last (left) or j down to last (right), each `times` over.
-    void RotateLeft(CBtPagePin& parent, int32_t j, int32_t last, int32_t times = 1);
+    // Rotations j..last (left) or j down to last (right).
+    void RotateLeft(CBtPagePin& parent, int32_t j, int32_t last);
+    // Child(j) merged into child(j - 1): what child(j).count + 1 left rotations do.
+    void MergeRight(CBtPagePin& parent, int32_t j);
     void RotateRight(CBtPagePin& parent, int32_t j, int32_t last);
     void RotateLeftStep(CBtPagePin& parent, int32_t j, CBtPagePin& l, CBtPagePin& r);
     void PlaceCursorOnce(uint64_t page, int32_t index);

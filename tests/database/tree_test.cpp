@@ -228,15 +228,18 @@ void RandomRun(int32_t m, int32_t cache, uint32_t seed) {
 // stale slots and freed blocks included: hosts read the files.
 TEST(RandomTree, MovesKeepTheFileBytes) {
     struct Case {
-        int32_t items;
+        int32_t items, dataSize;
         std::size_t size;
         uint64_t hash;  // FNV-1a of the whole file
     };
-    for (const Case& c : {Case{4, 137344, UINT64_C(0xb8f57633a820591f)}, Case{6, 123024, UINT64_C(0x2854eada8714f7d7)}}) {
+    const Case cases[] = {{2, 24, 261632, UINT64_C(0x43d1166b9ef36399)},  // pages of one item merge empty pages
+                          {4, 8, 137344, UINT64_C(0xb8f57633a820591f)},
+                          {6, 8, 123024, UINT64_C(0x2854eada8714f7d7)}};
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.items);
         const std::string path = TempPath("bytes.wnb");
         WNB_Handle* h = WNB_Alloc();
-        ASSERT_EQ(WNB_Open(h, path.c_str(), "NT", WNB_SINT64, 8, WNB_UBYTE, 8, c.items, 0), 0);
+        ASSERT_EQ(WNB_Open(h, path.c_str(), "NT", WNB_SINT64, 8, WNB_UBYTE, c.dataSize, c.items, 0), 0);
         std::mt19937_64 rng(11);
         const int64_t n = 2000;
         for (int round = 0; round < 3; ++round) {
