@@ -615,17 +615,13 @@ void CBtTree::RotateRight(CBtPagePin& q, int32_t j, int32_t last) {
     }
 }
 
-void CBtTree::PrefetchChildren(const CBtPagePin& q, int32_t from, int32_t to, bool whole) const {
-    // The siblings of a full page are mostly cold in the processor's caches;
-    // asking for all of them at once overlaps their loads instead of waiting
-    // for each page in turn.
+void CBtTree::PrefetchChildren(const CBtPagePin& q, int32_t from, int32_t to) const {
+    // The pages of a run of rotations are mostly cold in the processor's
+    // caches; asking for all of them at once overlaps their loads instead of
+    // waiting for each page in turn.
     for (int32_t i = std::max(from, -1); i <= to; ++i) {
         const CBtCacheNode* node = cache->Find(q.Child(i));
         if (node == nullptr) continue;
-        if (!whole) {
-            __builtin_prefetch(node->buffer + 24);
-            continue;
-        }
         for (uint32_t at = 0; at < cache->nodeSize; at += 64) __builtin_prefetch(node->buffer + at, 1);
     }
 }
@@ -635,14 +631,13 @@ int32_t CBtTree::ShiftToLeftSiblings(CBtPagePin& p, int32_t b, int32_t pos) {
     const uint64_t parent = p.Parent();
     if (parent == 0) return 0;
     CBtPagePin q(this, parent);
-    PrefetchChildren(q, -1, q.Count() - 1, false);  // the right siblings are looked at next when this fails
     int32_t i = pos - 1;
     for (; i >= -1; --i) {
         CBtPagePin sibling(this, q.Child(i));
         if (sibling.Count() < M) break;
     }
     if (i < -1) return 0;
-    PrefetchChildren(q, i, pos - 1, true);
+    PrefetchChildren(q, i, pos - 1);
     if (b >= 0) {
         RotateLeft(q, i + 1, pos);
         InsertItemAt(p, b - 1);
@@ -674,14 +669,13 @@ int32_t CBtTree::ShiftToRightSiblings(CBtPagePin& p, int32_t b, int32_t pos) {
     if (parent == 0) return 0;
     CBtPagePin q(this, parent);
     const int32_t pc = q.Count();
-    if (pos < 0) PrefetchChildren(q, 0, pc - 1, false);  // the left side was not looked at
     int32_t j = pos + 1;
     for (; j < pc; ++j) {
         CBtPagePin sibling(this, q.Child(j));
         if (sibling.Count() < M) break;
     }
     if (j >= pc) return 0;
-    PrefetchChildren(q, pos + 1, j, true);
+    PrefetchChildren(q, pos + 1, j);
     RotateRight(q, j, pos + 1);
     if (b < M - 1) {
         InsertItemAt(p, b);

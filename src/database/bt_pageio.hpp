@@ -179,7 +179,7 @@ private:
     int32_t ShiftToLeftSiblings(CBtPagePin& page, int32_t b, int32_t pos);
     int32_t ShiftToRightSiblings(CBtPagePin& page, int32_t b, int32_t pos);
     void SplitPage(CBtPagePin& page, int32_t b);
-    void PrefetchChildren(const CBtPagePin& parent, int32_t from, int32_t to, bool whole) const;
+    void PrefetchChildren(const CBtPagePin& parent, int32_t from, int32_t to) const;
     // Rotations j..last (left) or j down to last (right).
     void RotateLeft(CBtPagePin& parent, int32_t j, int32_t last);
     // Child(j) merged into child(j - 1): what child(j).count + 1 left rotations do.
