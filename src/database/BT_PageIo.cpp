@@ -528,7 +528,14 @@ void CBtTree::InsertItemAt(CBtPagePin& p, int32_t b) {
     SetParentOf(LoadU64(items.pendingItem), p.node->block);
 }
 
+// Two neighbours and their parent are three pages; a damaged parent that names
+// itself or one page twice would have a move copy a page onto itself.
+void CBtTree::RequireThreePages(const CBtPagePin& q, const CBtPagePin& l, const CBtPagePin& r) const {
+    if (l.node == r.node || l.node == q.node || r.node == q.node) Damaged(263);
+}
+
 void CBtTree::RotateLeftStep(CBtPagePin& q, int32_t j, CBtPagePin& l, CBtPagePin& r) {
+    RequireThreePages(q, l, r);
     if (l.Count() >= M) Damaged(263);
     const uint64_t r0 = r.Leftmost();
     SetParentOf(r0, l.node->block);
@@ -565,6 +572,7 @@ void CBtTree::MergeRight(CBtPagePin& q, int32_t j) {
     // there, since the parent's stale slot and the freed block reach the file.
     CBtPagePin l(this, q.Child(j - 1));
     CBtPagePin r(this, q.Child(j));
+    RequireThreePages(q, l, r);
     const int32_t lc = l.Count();
     const int32_t rc = r.Count();
     if (lc + rc + 1 > M) Damaged(263);
@@ -596,6 +604,7 @@ void CBtTree::RotateRight(CBtPagePin& q, int32_t j, int32_t last) {
     CBtPagePin r(this, q.Child(j));
     for (; j >= last; --j) {
         CBtPagePin l(this, q.Child(j - 1));
+        RequireThreePages(q, l, r);
         const int32_t e = l.Count() - 1;
         if (e < 0 || r.Count() >= M) Damaged(263);
         const uint64_t f = l.Child(e);
@@ -646,6 +655,7 @@ int32_t CBtTree::ShiftToLeftSiblings(CBtPagePin& p, int32_t b, int32_t pos) {
     if (i + 1 <= pos - 1) RotateLeft(q, i + 1, pos - 1);
     // The pending key lies between separator pos and the page's first key.
     CBtPagePin l(this, q.Child(pos - 1));
+    RequireThreePages(q, l, p);
     const int32_t lc = l.Count();
     if (lc >= M) Damaged(263);
     std::memcpy(l.Item(lc), q.Item(pos), static_cast<std::size_t>(S));

@@ -185,6 +185,7 @@ private:
     // Child(j) merged into child(j - 1): what child(j).count + 1 left rotations do.
     void MergeRight(CBtPagePin& parent, int32_t j);
     void RotateRight(CBtPagePin& parent, int32_t j, int32_t last);
+    void RequireThreePages(const CBtPagePin& parent, const CBtPagePin& l, const CBtPagePin& r) const;
     void RotateLeftStep(CBtPagePin& parent, int32_t j, CBtPagePin& l, CBtPagePin& r);
     void PlaceCursorOnce(uint64_t page, int32_t index);
 
