@@ -509,11 +509,12 @@ void CBtBlockFile::Open(const char* name, const char* mode, int32_t size, int32_
         if (blockSize == 0) BtThrow(kErrBlockSize, kMsgBadBlockByteSize, kSrcBlockIo, 839);
         // Block 0 must hold both headers; a smaller or negative size is damage.
         if (blockSize < 88) BtThrow(kErrDamaged, kMsgBadBlockByteSize, kSrcBlockIo, 839);
-        if (std::memcmp(header, "Wrenbox", 7) != 0) BtThrow(kErrDamaged, kMsgBadId, kSrcBlockIo, 842);
         // A file that ends inside block 0 fails its read anyway; finding that out
-        // first spares the cache a damaged size's allocation.
+        // first spares the cache a damaged size's allocation. Block 0 is read
+        // before its identifier is looked at.
         struct stat st;
         if (::fstat(fileno(stream), &st) == 0 && st.st_size < blockSize) BtThrowErrno(kErrRead, 909);
+        if (std::memcmp(header, "Wrenbox", 7) != 0) BtThrow(kErrDamaged, kMsgBadId, kSrcBlockIo, 842);
         cache->Init(capacity, blockSize);
         freshBlockZero = false;
         ReadHeader();

@@ -99,17 +99,6 @@ void CBtItemBuffer::Free() {
     pendingLeft = 0;
 }
 
-CBtPagePin::CBtPagePin(CBtTree* t, uint64_t page) {
-    if (page == 0 || page >= t->TotalBlocks()) t->Damaged(263);
-    CBtCacheNode* n = t->cache->Get(page, 1);
-    const int32_t count = LoadI32(n->buffer + 24);
-    if (count < 0 || count > t->M) t->Damaged(263);
-    tree = t;
-    cache = t->cache;
-    node = n;
-    ++node->pins;
-}
-
 void CBtPagePin::Attach(CBtTree* t, CBtCacheNode* n) {
     tree = t;
     cache = t->cache;
@@ -539,9 +528,14 @@ void CBtTree::InsertItemAt(CBtPagePin& p, int32_t b) {
     SetParentOf(LoadU64(items.pendingItem), p.node->block);
 }
 
-void CBtTree::RotateLeft(CBtPagePin& q, int32_t j) {
-    CBtPagePin l(this, q.Child(j - 1));
-    CBtPagePin r(this, q.Child(j));
+// Two neighbours and their parent are three pages; a damaged parent that names
+// itself or one page twice would have a move copy a page onto itself.
+void CBtTree::RequireThreePages(const CBtPagePin& q, const CBtPagePin& l, const CBtPagePin& r) const {
+    if (l.node == r.node || l.node == q.node || r.node == q.node) Damaged(263);
+}
+
+void CBtTree::RotateLeftStep(CBtPagePin& q, int32_t j, CBtPagePin& l, CBtPagePin& r) {
+    RequireThreePages(q, l, r);
     if (l.Count() >= M) Damaged(263);
     const uint64_t r0 = r.Leftmost();
     SetParentOf(r0, l.node->block);
@@ -560,24 +554,85 @@ void CBtTree::RotateLeft(CBtPagePin& q, int32_t j) {
     r.MarkDirty();
 }
 
-void CBtTree::RotateRight(CBtPagePin& q, int32_t j) {
+void CBtTree::RotateLeft(CBtPagePin& q, int32_t j, int32_t last) {
+    // A run of rotations hands each page on as the left page of the next one,
+    // so every page of the run is pinned once.
+    CBtPagePin l(this, q.Child(j - 1));
+    for (; j <= last; ++j) {
+        CBtPagePin r(this, q.Child(j));
+        RotateLeftStep(q, j, l, r);
+        l.Swap(r);
+    }
+}
+
+void CBtTree::MergeRight(CBtPagePin& q, int32_t j) {
+    // The bytes that R.count + 1 left rotations leave, made in one pass: L
+    // gets the separator (with R's leftmost child) and R's items; the
+    // separator slot and R's slots keep what the single moves would leave
+    // there, since the parent's stale slot and the freed block reach the file.
     CBtPagePin l(this, q.Child(j - 1));
     CBtPagePin r(this, q.Child(j));
-    const int32_t e = l.Count() - 1;
-    if (e < 0 || r.Count() >= M) Damaged(263);
-    const uint64_t f = l.Child(e);
-    SetParentOf(f, r.node->block);
-    q.SetChild(j, r.Leftmost());
-    r.SetLeftmost(f);
-    l.SetChild(e, r.node->block);
-    r.OpenGapAt(0);
-    std::memcpy(r.Item(0), q.Item(j), static_cast<std::size_t>(S));
-    r.SetCount(r.Count() + 1);
-    std::memcpy(q.Item(j), l.Item(e), static_cast<std::size_t>(S));
-    l.SetCount(e);
+    RequireThreePages(q, l, r);
+    const int32_t lc = l.Count();
+    const int32_t rc = r.Count();
+    if (lc + rc + 1 > M) Damaged(263);
+    const uint64_t ln = l.node->block;
+    const uint64_t rn = r.node->block;
+    const uint64_t c0 = r.Leftmost();
+    SetParentOf(c0, ln);
+    for (int32_t i = 0; i < rc; ++i) SetParentOf(r.Child(i), ln);
+    q.SetChild(j, c0);
+    std::memcpy(l.Item(lc), q.Item(j), static_cast<std::size_t>(S));
+    std::memcpy(l.Item(lc + 1), r.Item(0), static_cast<std::size_t>(rc) * S);
+    l.SetCount(lc + rc + 1);
+    if (rc == 0) {
+        r.SetLeftmost(r.Child(0));
+    } else {
+        std::memcpy(q.Item(j), r.Item(rc - 1), static_cast<std::size_t>(S));
+        for (int32_t i = 0; i + 1 < rc; ++i) std::memcpy(r.Item(i), r.Item(rc - 1), static_cast<std::size_t>(S));
+        r.SetLeftmost(rn);
+    }
+    r.SetChild(0, rn);
+    r.SetCount(0);
     q.MarkDirty();
     l.MarkDirty();
     r.MarkDirty();
+}
+
+void CBtTree::RotateRight(CBtPagePin& q, int32_t j, int32_t last) {
+    // From j down to last; the left page of one step is the right page of the next.
+    CBtPagePin r(this, q.Child(j));
+    for (; j >= last; --j) {
+        CBtPagePin l(this, q.Child(j - 1));
+        RequireThreePages(q, l, r);
+        const int32_t e = l.Count() - 1;
+        if (e < 0 || r.Count() >= M) Damaged(263);
+        const uint64_t f = l.Child(e);
+        SetParentOf(f, r.node->block);
+        q.SetChild(j, r.Leftmost());
+        r.SetLeftmost(f);
+        l.SetChild(e, r.node->block);
+        r.OpenGapAt(0);
+        std::memcpy(r.Item(0), q.Item(j), static_cast<std::size_t>(S));
+        r.SetCount(r.Count() + 1);
+        std::memcpy(q.Item(j), l.Item(e), static_cast<std::size_t>(S));
+        l.SetCount(e);
+        q.MarkDirty();
+        l.MarkDirty();
+        r.MarkDirty();
+        r.Swap(l);
+    }
+}
+
+void CBtTree::PrefetchChildren(const CBtPagePin& q, int32_t from, int32_t to) const {
+    // The pages of a run of rotations are mostly cold in the processor's
+    // caches; asking for all of them at once overlaps their loads instead of
+    // waiting for each page in turn.
+    for (int32_t i = std::max(from, -1); i <= to; ++i) {
+        const CBtCacheNode* node = cache->Find(q.Child(i));
+        if (node == nullptr) continue;
+        for (uint32_t at = 0; at < cache->nodeSize; at += 64) __builtin_prefetch(node->buffer + at, 1);
+    }
 }
 
 int32_t CBtTree::ShiftToLeftSiblings(CBtPagePin& p, int32_t b, int32_t pos) {
@@ -591,14 +646,16 @@ int32_t CBtTree::ShiftToLeftSiblings(CBtPagePin& p, int32_t b, int32_t pos) {
         if (sibling.Count() < M) break;
     }
     if (i < -1) return 0;
-    for (int32_t j = i + 1; j <= pos - 1; ++j) RotateLeft(q, j);
+    PrefetchChildren(q, i, pos - 1);
     if (b >= 0) {
-        RotateLeft(q, pos);
+        RotateLeft(q, i + 1, pos);
         InsertItemAt(p, b - 1);
         return 1;
     }
+    if (i + 1 <= pos - 1) RotateLeft(q, i + 1, pos - 1);
     // The pending key lies between separator pos and the page's first key.
     CBtPagePin l(this, q.Child(pos - 1));
+    RequireThreePages(q, l, p);
     const int32_t lc = l.Count();
     if (lc >= M) Damaged(263);
     std::memcpy(l.Item(lc), q.Item(pos), static_cast<std::size_t>(S));
@@ -628,7 +685,8 @@ int32_t CBtTree::ShiftToRightSiblings(CBtPagePin& p, int32_t b, int32_t pos) {
         if (sibling.Count() < M) break;
     }
     if (j >= pc) return 0;
-    for (int32_t k = j; k >= pos + 1; --k) RotateRight(q, k);
+    PrefetchChildren(q, pos + 1, j);
+    RotateRight(q, j, pos + 1);
     if (b < M - 1) {
         InsertItemAt(p, b);
         return 1;
@@ -786,21 +844,19 @@ int32_t CBtTree::RepairUnderflow(CBtPagePin& p, uint64_t child, int32_t c) {
     if (c >= 0) {
         CBtPagePin l(this, p.Child(c - 1));
         if (l.Count() > h) {
-            RotateRight(p, c);
+            RotateRight(p, c, c);
             return 0;
         }
-        const int32_t cc = self.Count();
-        for (int32_t k = 0; k <= cc; ++k) RotateLeft(p, c);
+        MergeRight(p, c);
         FreeBlock(child);
     } else {
         c = 0;
         CBtPagePin r(this, p.Child(0));
         if (r.Count() > h) {
-            RotateLeft(p, 0);
+            RotateLeft(p, 0, 0);
             return 0;
         }
-        const int32_t rc = r.Count();
-        for (int32_t k = 0; k <= rc; ++k) RotateLeft(p, 0);
+        MergeRight(p, 0);
         FreeBlock(r.node->block);
     }
     ClearCursor();

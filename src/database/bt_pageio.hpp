@@ -17,6 +17,7 @@
 #pragma once
 
 #include <unordered_set>
+#include <utility>
 
 #include "database/bt_blockio.hpp"
 
@@ -56,6 +57,11 @@ public:
 
     void Attach(CBtTree* tree, CBtCacheNode* node);  // a page just allocated
     void Release();
+    void Swap(CBtPagePin& other) {
+        std::swap(tree, other.tree);
+        std::swap(cache, other.cache);
+        std::swap(node, other.node);
+    }
 
     uint8_t* Buf() const { return node->buffer; }
     uint64_t PageNo() const { return wnb::LoadU64(Buf()); }
@@ -173,8 +179,14 @@ private:
     int32_t ShiftToLeftSiblings(CBtPagePin& page, int32_t b, int32_t pos);
     int32_t ShiftToRightSiblings(CBtPagePin& page, int32_t b, int32_t pos);
     void SplitPage(CBtPagePin& page, int32_t b);
-    void RotateLeft(CBtPagePin& parent, int32_t j);
-    void RotateRight(CBtPagePin& parent, int32_t j);
+    void PrefetchChildren(const CBtPagePin& parent, int32_t from, int32_t to) const;
+    // Rotations j..last (left) or j down to last (right).
+    void RotateLeft(CBtPagePin& parent, int32_t j, int32_t last);
+    // Child(j) merged into child(j - 1): what child(j).count + 1 left rotations do.
+    void MergeRight(CBtPagePin& parent, int32_t j);
+    void RotateRight(CBtPagePin& parent, int32_t j, int32_t last);
+    void RequireThreePages(const CBtPagePin& parent, const CBtPagePin& l, const CBtPagePin& r) const;
+    void RotateLeftStep(CBtPagePin& parent, int32_t j, CBtPagePin& l, CBtPagePin& r);
     void PlaceCursorOnce(uint64_t page, int32_t index);
 
     int32_t DeleteFrom(uint64_t page, uint64_t parent, int32_t depth);
@@ -190,3 +202,17 @@ private:
 
     void VerifyPage(uint64_t page, const CBtPagePin* parent, int32_t b, int32_t& depth, int32_t listPages);
 };
+
+// Inline: every page access of the tree starts here.
+inline CBtPagePin::CBtPagePin(CBtTree* t, uint64_t page) {
+    if (page == 0 || page >= t->TotalBlocks()) [[unlikely]]
+        t->Damaged(263);
+    CBtCacheNode* n = t->cache->Get(page, 1);
+    const int32_t count = wnb::LoadI32(n->buffer + 24);
+    if (count < 0 || count > t->M) [[unlikely]]
+        t->Damaged(263);
+    tree = t;
+    cache = t->cache;
+    node = n;
+    ++node->pins;
+}

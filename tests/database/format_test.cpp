@@ -184,6 +184,12 @@ TEST(Format, ExistingFileChecks) {
         {"30 bytes", [](std::vector<uint8_t>& b) { b.resize(30); }, 8, 8, 8, WNB_E_HEADER, kMsgHeaderRead},
         {"ends inside block 0", [](std::vector<uint8_t>& b) { b.resize(100); }, 8, 8, 8, WNB_E_READ, nullptr},
         {"identifier", [](std::vector<uint8_t>& b) { b[5] = 'a'; }, 8, 8, 8, WNB_E_DAMAGED, kMsgBadId},
+        {"short file with a wrong identifier: block 0 is read first",
+         [](std::vector<uint8_t>& b) {
+             b[5] = 'a';
+             b.resize(100);
+         },
+         8, 8, 8, WNB_E_READ, nullptr},
         {"no blocks", [](std::vector<uint8_t>& b) { PutU64(b, 16, 0); }, 8, 8, 8, WNB_E_DAMAGED, kMsgBadTotalBlocks},
         {"free chain top", [](std::vector<uint8_t>& b) { PutU64(b, 24, total); }, 8, 8, 8, WNB_E_DAMAGED, kMsgBadTopDeleted},
         {"block size 0", [](std::vector<uint8_t>& b) { PutU64(b, 32, 0); }, 8, 8, 8, WNB_E_BLOCK_SIZE, kMsgBadBlockByteSize},

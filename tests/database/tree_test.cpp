@@ -222,6 +222,45 @@ void RandomRun(int32_t m, int32_t cache, uint32_t seed) {
     WNB_Free(h);
 }
 
+// The bytes of a file after a fixed run of insertions and deletions with every
+// kind of move (rotations through several siblings, splits, borrowing,
+// merging). Faster ways of moving items must leave these bytes as they are,
+// stale slots and freed blocks included: hosts read the files.
+TEST(RandomTree, MovesKeepTheFileBytes) {
+    struct Case {
+        int32_t items, dataSize;
+        std::size_t size;
+        uint64_t hash;  // FNV-1a of the whole file
+    };
+    const Case cases[] = {{2, 24, 261632, UINT64_C(0x43d1166b9ef36399)},  // pages of one item merge empty pages
+                          {4, 8, 137344, UINT64_C(0xb8f57633a820591f)},
+                          {6, 8, 123024, UINT64_C(0x2854eada8714f7d7)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.items);
+        const std::string path = TempPath("bytes.wnb");
+        WNB_Handle* h = WNB_Alloc();
+        ASSERT_EQ(WNB_Open(h, path.c_str(), "NT", WNB_SINT64, 8, WNB_UBYTE, c.dataSize, c.items, 0), 0);
+        std::mt19937_64 rng(11);
+        const int64_t n = 2000;
+        for (int round = 0; round < 3; ++round) {
+            for (int64_t i = 0; i < n; ++i) {
+                int64_t k = static_cast<int64_t>(rng() % (4 * n));
+                WNB_IO_CALL(WNB_OP_INSERT, h, &k, 8, &k, 8);
+            }
+            for (int64_t i = 0; i < n / 2; ++i) {
+                int64_t k = static_cast<int64_t>(rng() % (4 * n));
+                WNB_IO_CALL(WNB_OP_DELETE, h, &k, 8, nullptr, 0);
+            }
+        }
+        WNB_Free(h);
+        const std::vector<uint8_t> bytes = ReadFile(path);
+        EXPECT_EQ(bytes.size(), c.size);
+        uint64_t hash = UINT64_C(0xcbf29ce484222325);
+        for (uint8_t b : bytes) hash = (hash ^ b) * UINT64_C(0x100000001b3);
+        EXPECT_EQ(hash, c.hash);
+    }
+}
+
 TEST(RandomTree, MatchesOrderedMap) {
     RandomRun(4, 0, 1);
     RandomRun(6, 0, 2);
