@@ -83,6 +83,14 @@ int32_t Divd(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b, int
 bool TruncatedQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, const uint32_t* bw, uint64_t pb);
 void DigitByDigitQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, const uint32_t* bw, uint64_t pb);
 
+// The exact product of word strings aw (pa words) and bw (pb words) into
+// cw[0..pa+pb-1], a_i * b_j landing at i + j + 1. LimbProduct sums limb
+// columns in 64 bits with the carries deferred (wide: the vector kernels where
+// the processor has them) and may decline (scratch or size); ColumnProduct
+// needs no scratch.
+bool LimbProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* bw, uint64_t pb, bool wide);
+void ColumnProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* bw, uint64_t pb);
+
 void VpFromDouble(VpNumber* y, double v);
 
 }  // namespace zel::decimal
