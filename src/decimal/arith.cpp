@@ -70,21 +70,22 @@ struct Frame {
     // Positions 0..n-1 of |L| +- |S| into out, taking in `carry` (+1 carry,
     // -1 borrow) from the positions after n-1.
     template <bool kAdd>
-    void Combine(uint32_t* out, uint64_t n, int64_t carry) const {
+    void Combine(uint32_t* out, uint64_t n, int64_t carry_in) const {
         out[0] = 0;
         const uint64_t l_end = std::min(pL, n - 1);  // L's words at 1..l_end
         std::memcpy(out + 1, L->frac, sizeof(uint32_t) * l_end);
         std::fill(out + 1 + l_end, out + n, 0u);
-        auto step = [&](uint64_t p, int64_t w) {
-            int64_t v = static_cast<int64_t>(out[p]) + carry + (kAdd ? w : -w);
-            if (kAdd) {
-                carry = v >= kBase ? 1 : 0;
-                v -= carry * kBase;
+        uint32_t carry = carry_in != 0;  // one unit carried (sum) or borrowed (difference)
+        auto step = [&](uint64_t p, uint32_t w) {
+            if constexpr (kAdd) {
+                const uint32_t v = out[p] + w + carry;
+                carry = v >= kBase;
+                out[p] = carry ? v - kBase : v;
             } else {
-                carry = v < 0 ? -1 : 0;
-                v -= carry * kBase;
+                const uint32_t v = out[p] - w - carry;  // wraps round below zero
+                carry = v >= kBase;
+                out[p] = carry ? v + kBase : v;
             }
-            out[p] = static_cast<uint32_t>(v);
         };
         const uint64_t s_lo = s + 1, s_hi = std::min(s + pS, n - 1);  // S's words in the window
         if (s_lo > s_hi) {
