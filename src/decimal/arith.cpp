@@ -392,47 +392,6 @@ __attribute__((target("avx2"))) void ColumnsWide(uint64_t* acc, const uint64_t* 
     }
 }
 
-// Splits each of n column sums v (n a multiple of 4) into v = (hh * 10^8 +
-// hl) * 10^8 + l in place: acc gets l, hl and hh the higher parts. The
-// quotient is estimated in double precision (off by at most one) and put
-// right with exact 64-bit remainders.
-#define ZEL_WIDE __attribute__((target("avx2"), always_inline)) inline
-
-ZEL_WIDE __m256d WideToDouble(__m256i x) {  // lanes below 2^32
-    const __m256d two52 = _mm256_set1_pd(4503599627370496.0);
-    return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(x, _mm256_castpd_si256(two52))), two52);
-}
-
-// v / 10^8 per lane and the remainder r.
-ZEL_WIDE __m256i WideDivide(__m256i v, __m256i& r) {
-    const __m256d two52 = _mm256_set1_pd(4503599627370496.0);
-    const __m256i base = _mm256_set1_epi64x(static_cast<int64_t>(kLimbBase));
-    const __m256d d = _mm256_add_pd(_mm256_mul_pd(WideToDouble(_mm256_srli_epi64(v, 32)), _mm256_set1_pd(4294967296.0)),
-                                    WideToDouble(_mm256_and_si256(v, _mm256_set1_epi64x(0xFFFFFFFF))));
-    const __m256d qd = _mm256_floor_pd(_mm256_mul_pd(d, _mm256_set1_pd(1e-8)));
-    __m256i q = _mm256_sub_epi64(_mm256_castpd_si256(_mm256_add_pd(qd, two52)), _mm256_castpd_si256(two52));
-    const __m256i qb = _mm256_add_epi64(_mm256_mul_epu32(q, base),
-                                        _mm256_slli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(q, 32), base), 32));
-    r = _mm256_sub_epi64(v, qb);
-    const __m256i negative = _mm256_cmpgt_epi64(_mm256_setzero_si256(), r);
-    r = _mm256_add_epi64(r, _mm256_and_si256(negative, base));
-    q = _mm256_add_epi64(q, negative);
-    const __m256i over = _mm256_cmpgt_epi64(r, _mm256_set1_epi64x(static_cast<int64_t>(kLimbBase) - 1));
-    r = _mm256_sub_epi64(r, _mm256_and_si256(over, base));
-    return _mm256_sub_epi64(q, over);
-}
-
-__attribute__((target("avx2"))) void SplitColumnsWide(uint64_t* acc, uint64_t* hl, uint64_t* hh, uint64_t n) {
-    for (uint64_t k = 0; k < n; k += 4) {
-        __m256i l, m;
-        const __m256i h = WideDivide(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(acc + k)), l);
-        const __m256i top = WideDivide(h, m);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc + k), l);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(hl + k), m);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(hh + k), top);
-    }
-}
-
 const bool kHasWide = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
@@ -479,7 +438,7 @@ bool LimbProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* 
     const uint64_t pc = pa + pb, na = (pa + 1) / 2, nb = (pb + 1) / 2, np = na + nb - 1;
     if (std::min(na, nb) > kMaxLimbs) return false;
     const uint64_t columns = (np + 3) / 4 * 4;
-    const uint64_t words = na + nb + 2 * kPad + 3 * columns;
+    const uint64_t words = na + nb + 2 * kPad + columns;
     uint64_t stack[kStackScratch];
     std::unique_ptr<uint64_t[], decltype(&std::free)> heap(nullptr, &std::free);
     uint64_t* al = stack;
@@ -496,7 +455,8 @@ bool LimbProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* 
     Columns(acc, al, na, bp, nb, wide);
     // A column sum is below 1.8e19: split it into three limbs at once (these
     // divisions do not wait on each other), so that the serial carry is at
-    // most 2 and costs two compares a column.
+    // most 2 and costs two compares a column. (Splitting in vector lanes
+    // through doubles measured slower.)
     uint64_t carry = 0, mid = 0, high = 0;  // parts of the columns after k
     auto settle = [&](uint64_t l, uint64_t hl, uint64_t hh) {  // the next limb, carries taken in
         const uint64_t t = l + mid + carry;
@@ -509,16 +469,10 @@ bool LimbProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* 
         return hi_word | uint64_t{limb - hi_word * kBase} << 32;  // the two words in memory order
     };
     auto settle_column = [&](uint64_t k) {
-#if defined(__x86_64__)
-        if (wide) return settle(acc[k], acc[columns + k], acc[2 * columns + k]);
-#endif
         const uint64_t v = acc[k];
         const uint64_t h = v / kLimbBase, hh = h / kLimbBase;
         return settle(v - h * kLimbBase, h - hh * kLimbBase, hh);
     };
-#if defined(__x86_64__)
-    if (wide) SplitColumnsWide(acc, acc + columns, acc + 2 * columns, columns);
-#endif
     uint64_t k = np;
     for (; k > 0 && 2 * k + 2 > pc; --k) {  // positions past pc hold only zeros
         const uint64_t pair = settle_column(k - 1);
