@@ -33,8 +33,15 @@ inline bool IsNaN(const VpNumber* x) { return x->sign == 0; }
 inline bool IsOne(const VpNumber* x) { return x->Prec == 1 && x->frac[0] == 1 && x->exponent == 1; }
 
 // A record the core can work on: sizes agree, the sign code is known and a
-// finite number starts with a non-zero word (a constant-time check).
-bool Sound(const VpNumber* x);
+// finite number starts with a non-zero word (a constant-time check, inline
+// because every export makes it).
+inline bool Sound(const VpNumber* x) {
+    if (x == nullptr) return false;
+    const uint32_t words = x->MaxPrec;
+    if (words - 1u >= kMaxWords || x->size < sizeof(VpNumber) + 4ull * words) return false;  // words in 1..kMaxWords
+    if (x->Prec - 1u >= words || static_cast<uint16_t>(x->sign + 3) > 6) return false;      // Prec in 1..MaxPrec, sign -3..3
+    return IsFinite(x) == (x->frac[0] != 0);
+}
 // Sound, and every used word is a base-10000 digit.
 bool Usable(const VpNumber* x);
 
