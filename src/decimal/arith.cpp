@@ -167,6 +167,20 @@ int64_t NormalizeSigned(int64_t* w, uint64_t n) {
     return carry;
 }
 
+// row -= q * b over pb words. Digit estimates stay within 32 bits, so the
+// products are widening 32-bit multiplies (four at a time in vector lanes).
+#if defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void SubtractMultiple(int64_t* row, int64_t q, const uint32_t* bw, uint64_t pb) {
+    if (q >= INT32_MIN && q <= INT32_MAX) {
+        const auto q32 = static_cast<int32_t>(q);
+        for (uint64_t k = 0; k < pb; ++k) row[k] -= static_cast<int64_t>(q32) * static_cast<int32_t>(bw[k]);
+        return;
+    }
+    for (uint64_t k = 0; k < pb; ++k) row[k] -= q * static_cast<int64_t>(bw[k]);
+}
+
 // The quotient truncated after c[mc-1] and its remainder, for a remainder
 // frame that holds b at every quotient position (the dividend already in
 // rw[1..], c cleared). Each digit is estimated in floating point from the
@@ -201,7 +215,7 @@ bool TruncatedQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, con
         if (static_cast<double>(q) > estimate) --q;
         if (q == 0) continue;
         int64_t* row = R + j;
-        for (uint64_t k = 0; k < pb; ++k) row[k] -= q * static_cast<int64_t>(bw[k]);
+        SubtractMultiple(R + j, q, bw, pb);
         Q[j] = q;
     }
     // Settle the last digit: 0 <= remainder < b at position mc-1.
