@@ -214,7 +214,6 @@ bool TruncatedQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, con
         auto q = static_cast<int64_t>(estimate);  // toward zero, then down
         if (static_cast<double>(q) > estimate) --q;
         if (q == 0) continue;
-        int64_t* row = R + j;
         SubtractMultiple(R + j, q, bw, pb);
         Q[j] = q;
     }
