@@ -13,6 +13,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "decimal/decimal.hpp"
 
 namespace zel::decimal {
@@ -66,21 +70,22 @@ struct Frame {
     // Positions 0..n-1 of |L| +- |S| into out, taking in `carry` (+1 carry,
     // -1 borrow) from the positions after n-1.
     template <bool kAdd>
-    void Combine(uint32_t* out, uint64_t n, int64_t carry) const {
+    void Combine(uint32_t* out, uint64_t n, int64_t carry_in) const {
         out[0] = 0;
         const uint64_t l_end = std::min(pL, n - 1);  // L's words at 1..l_end
         std::memcpy(out + 1, L->frac, sizeof(uint32_t) * l_end);
         std::fill(out + 1 + l_end, out + n, 0u);
-        auto step = [&](uint64_t p, int64_t w) {
-            int64_t v = static_cast<int64_t>(out[p]) + carry + (kAdd ? w : -w);
-            if (kAdd) {
-                carry = v >= kBase ? 1 : 0;
-                v -= carry * kBase;
+        uint32_t carry = carry_in != 0;  // one unit carried (sum) or borrowed (difference)
+        auto step = [&](uint64_t p, uint32_t w) {
+            if constexpr (kAdd) {
+                const uint32_t v = out[p] + w + carry;
+                carry = v >= kBase;
+                out[p] = carry ? v - kBase : v;
             } else {
-                carry = v < 0 ? -1 : 0;
-                v -= carry * kBase;
+                const uint32_t v = out[p] - w - carry;  // wraps round below zero
+                carry = v >= kBase;
+                out[p] = carry ? v + kBase : v;
             }
-            out[p] = static_cast<uint32_t>(v);
         };
         const uint64_t s_lo = s + 1, s_hi = std::min(s + pS, n - 1);  // S's words in the window
         if (s_lo > s_hi) {
@@ -162,6 +167,20 @@ int64_t NormalizeSigned(int64_t* w, uint64_t n) {
     return carry;
 }
 
+// row -= q * b over pb words. Digit estimates stay within 32 bits, so the
+// products are widening 32-bit multiplies (four at a time in vector lanes).
+#if defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void SubtractMultiple(int64_t* row, int64_t q, const uint32_t* bw, uint64_t pb) {
+    if (q >= INT32_MIN && q <= INT32_MAX) {
+        const auto q32 = static_cast<int32_t>(q);
+        for (uint64_t k = 0; k < pb; ++k) row[k] -= static_cast<int64_t>(q32) * static_cast<int32_t>(bw[k]);
+        return;
+    }
+    for (uint64_t k = 0; k < pb; ++k) row[k] -= q * static_cast<int64_t>(bw[k]);
+}
+
 // The quotient truncated after c[mc-1] and its remainder, for a remainder
 // frame that holds b at every quotient position (the dividend already in
 // rw[1..], c cleared). Each digit is estimated in floating point from the
@@ -195,8 +214,7 @@ bool TruncatedQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, con
         auto q = static_cast<int64_t>(estimate);  // toward zero, then down
         if (static_cast<double>(q) > estimate) --q;
         if (q == 0) continue;
-        int64_t* row = R + j;
-        for (uint64_t k = 0; k < pb; ++k) row[k] -= q * static_cast<int64_t>(bw[k]);
+        SubtractMultiple(R + j, q, bw, pb);
         Q[j] = q;
     }
     // Settle the last digit: 0 <= remainder < b at position mc-1.
@@ -350,95 +368,160 @@ void LongDivision(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b
 // 10^16, so a column of up to kMaxLimbs of them fits 64 bits.
 constexpr uint64_t kLimbBase = uint64_t{kBase} * kBase;
 constexpr uint64_t kMaxLimbs = 1800;
-constexpr uint64_t kStackLimbs = 256;
+constexpr uint64_t kStackScratch = 1024;  // 64-bit scratch words kept on the stack
+// Zero limbs on each side of b, so that a block of columns reads b without
+// bounds tests; and the column count is rounded up to whole blocks.
+constexpr uint64_t kPad = 3;
 
-void ToLimbs(const VpNumber* x, uint32_t* limbs, uint64_t n) {
-    for (uint64_t m = 0; m < n; ++m) {
-        const uint64_t i = 2 * m;
-        limbs[m] = x->frac[i] * kBase + (i + 1 < x->Prec ? x->frac[i + 1] : 0);
+void ToLimbs(const uint32_t* w, uint64_t words, uint64_t* limbs, uint64_t n) {
+    const uint64_t pairs = words / 2;
+    for (uint64_t m = 0; m < pairs; ++m) limbs[m] = uint64_t{w[2 * m]} * kBase + w[2 * m + 1];
+    if (pairs < n) limbs[pairs] = uint64_t{w[2 * pairs]} * kBase;
+}
+
+// Column sums acc[k] = sum of al[i] * b[k-i], b read from bp with kPad zero
+// limbs on each side; acc holds whole blocks of the column count. Every lane
+// of a block sums exactly its own column's terms (the rest read padding), so
+// the sums stay in registers and each column is stored once.
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void ColumnsWide(uint64_t* acc, const uint64_t* al, uint64_t na, const uint64_t* bp,
+                                                 uint64_t nb) {
+    const uint64_t np = na + nb - 1;
+    const uint64_t* b0 = bp + kPad;
+    for (uint64_t k = 0; k < np; k += 4) {
+        const uint64_t lo = k >= nb - 1 ? k - (nb - 1) : 0, hi = std::min(na - 1, k + 3);
+        __m256i s0 = _mm256_setzero_si256(), s1 = _mm256_setzero_si256();
+        uint64_t i = lo;
+        for (; i + 1 <= hi; i += 2) {
+            s0 = _mm256_add_epi64(s0, _mm256_mul_epu32(_mm256_set1_epi64x(static_cast<int64_t>(al[i])),
+                                                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b0 + k - i))));
+            s1 = _mm256_add_epi64(s1, _mm256_mul_epu32(_mm256_set1_epi64x(static_cast<int64_t>(al[i + 1])),
+                                                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b0 + k - i - 1))));
+        }
+        if (i == hi)
+            s0 = _mm256_add_epi64(s0, _mm256_mul_epu32(_mm256_set1_epi64x(static_cast<int64_t>(al[i])),
+                                                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b0 + k - i))));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc + k), _mm256_add_epi64(s0, s1));
     }
 }
 
-// Rows of limb products summed into 64-bit columns (a widening multiply the
-// compiler turns into vector code), then carried once from the least
-// significant; limb k holds the words at positions 2k+2 and 2k+3, the final
-// carry positions 0 and 1 (a_i * b_j lands at i + j + 1).
-bool LimbProduct(uint32_t* cw, uint64_t pc, const VpNumber* a, const VpNumber* b) {
-    const uint64_t na = (a->Prec + 1) / 2, nb = (b->Prec + 1) / 2, np = na + nb - 1;
-    if (na == 0 || nb == 0 || std::min(na, nb) > kMaxLimbs) return false;
-    constexpr uint64_t kStack = 2 * kStackLimbs;
-    uint64_t stack[kStack];
+const bool kHasWide = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
+void Columns(uint64_t* acc, const uint64_t* al, uint64_t na, const uint64_t* bp, uint64_t nb, bool wide) {
+#if defined(__x86_64__)
+    if (wide) return ColumnsWide(acc, al, na, bp, nb);
+    const uint64_t np = na + nb - 1;
+    const uint64_t* b0 = bp + kPad;
+    for (uint64_t k = 0; k < np; k += 2) {
+        const uint64_t lo = k >= nb - 1 ? k - (nb - 1) : 0, hi = std::min(na - 1, k + 1);
+        __m128i s = _mm_setzero_si128();
+        for (uint64_t i = lo; i <= hi; ++i)
+            s = _mm_add_epi64(s, _mm_mul_epu32(_mm_set1_epi64x(static_cast<int64_t>(al[i])),
+                                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(b0 + k - i))));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(acc + k), s);
+    }
+#else
+    (void)wide;
+    const uint64_t np = na + nb - 1;
+    for (uint64_t k = 0; k < np; ++k) {
+        const uint64_t lo = k >= nb - 1 ? k - (nb - 1) : 0, hi = std::min(na - 1, k);
+        uint64_t s = 0;
+        for (uint64_t i = lo; i <= hi; ++i) s += al[i] * bp[kPad + k - i];
+        acc[k] = s;
+    }
+#endif
+}
+
+// The exact product's words cw[0..pc-1] from limb column sums, carries
+// deferred to one pass at the end; limb column k holds the words at
+// positions 2k+2 and 2k+3, the final carry positions 0 and 1 (a_i * b_j
+// lands at i + j + 1).
+}  // namespace
+
+bool LimbProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* bw, uint64_t pb, bool wide) {
+#if defined(__x86_64__)
+    wide = wide && kHasWide;
+#else
+    wide = false;
+#endif
+    const uint64_t pc = pa + pb, na = (pa + 1) / 2, nb = (pb + 1) / 2, np = na + nb - 1;
+    if (std::min(na, nb) > kMaxLimbs) return false;
+    const uint64_t columns = (np + 3) / 4 * 4;
+    const uint64_t words = na + nb + 2 * kPad + columns;
+    uint64_t stack[kStackScratch];
     std::unique_ptr<uint64_t[], decltype(&std::free)> heap(nullptr, &std::free);
-    uint64_t* acc = stack;
-    const uint64_t words = np + (na + nb + 1) / 2;  // columns, then both limb rows as 32-bit halves
-    if (words > kStack) {
+    uint64_t* al = stack;
+    if (words > kStackScratch) {
         heap.reset(static_cast<uint64_t*>(std::malloc(sizeof(uint64_t) * words)));
         if (heap == nullptr) return false;
-        acc = heap.get();
+        al = heap.get();
     }
-    auto* al = reinterpret_cast<uint32_t*>(acc + np);
-    uint32_t* bl = al + na;
-    ToLimbs(a, al, na);
-    ToLimbs(b, bl, nb);
-    std::fill(acc, acc + np, uint64_t{0});
-    for (uint64_t m = 0; m < na; ++m) {
-        const uint64_t am = al[m];
-        uint64_t* row = acc + m;
-        for (uint64_t n = 0; n < nb; ++n) row[n] += am * bl[n];
+    uint64_t* bp = al + na;
+    uint64_t* acc = bp + nb + 2 * kPad;
+    ToLimbs(aw, pa, al, na);
+    for (uint64_t k = 0; k < kPad; ++k) bp[k] = bp[kPad + nb + k] = 0;
+    ToLimbs(bw, pb, bp + kPad, nb);
+    Columns(acc, al, na, bp, nb, wide);
+    // A column sum is below 1.8e19: split it into three limbs at once (these
+    // divisions do not wait on each other), so that the serial carry is at
+    // most 2 and costs two compares a column. (Splitting in vector lanes
+    // through doubles measured slower.)
+    uint64_t carry = 0, mid = 0, high = 0;  // parts of the columns after k
+    auto settle = [&](uint64_t l, uint64_t hl, uint64_t hh) {  // the next limb, carries taken in
+        const uint64_t t = l + mid + carry;
+        const uint64_t out = (t >= kLimbBase) + (t >= 2 * kLimbBase);
+        carry = out + high;
+        mid = hl;
+        high = hh;
+        const auto limb = static_cast<uint32_t>(t - out * kLimbBase);
+        const uint32_t hi_word = limb / kBase;
+        return hi_word | uint64_t{limb - hi_word * kBase} << 32;  // the two words in memory order
+    };
+    auto settle_column = [&](uint64_t k) {
+        const uint64_t v = acc[k];
+        const uint64_t h = v / kLimbBase, hh = h / kLimbBase;
+        return settle(v - h * kLimbBase, h - hh * kLimbBase, hh);
+    };
+    uint64_t k = np;
+    for (; k > 0 && 2 * k + 2 > pc; --k) {  // positions past pc hold only zeros
+        const uint64_t pair = settle_column(k - 1);
+        if (2 * k < pc) cw[2 * k] = static_cast<uint32_t>(pair);
     }
-    // Carries without a long dependency chain: each pass moves every column's
-    // high part one column up at once, until all columns are below two limb
-    // bases; then one cheap serial pass finishes.
-    uint64_t top = 0;  // the limb above column 0
-    for (uint64_t largest = kLimbBase * 2; largest >= kLimbBase * 2;) {
-        largest = 0;
-        uint64_t high = acc[0] / kLimbBase;
-        top += high;
-        for (uint64_t k = 0; k < np; ++k) {
-            const uint64_t next = k + 1 < np ? acc[k + 1] / kLimbBase : 0;
-            acc[k] = acc[k] - high * kLimbBase + next;
-            largest = std::max(largest, acc[k]);
-            high = next;
-        }
+    for (; k > 0; --k) {
+        const uint64_t pair = settle_column(k - 1);
+        std::memcpy(cw + 2 * k, &pair, sizeof pair);
     }
-    uint64_t carry = 0;
-    for (uint64_t k = np; k-- > 0;) {
-        const uint64_t v = acc[k] + carry;
-        carry = v >= kLimbBase ? 1 : 0;
-        acc[k] = v - carry * kLimbBase;
-    }
-    top += carry;
-    for (uint64_t k = 0; k < np; ++k) {
-        const uint64_t high = 2 * k + 2, low = 2 * k + 3;  // past pc only padding zeros
-        if (high < pc) cw[high] = static_cast<uint32_t>(acc[k] / kBase);
-        if (low < pc) cw[low] = static_cast<uint32_t>(acc[k] % kBase);
-    }
+    const uint64_t top = mid + carry + high * kLimbBase;  // below 10^8: the product has pc words
     cw[0] = static_cast<uint32_t>(top / kBase);
     cw[1] = static_cast<uint32_t>(top % kBase);
     return true;
 }
 
+void ColumnProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* bw, uint64_t pb) {
+    uint64_t carry = 0;
+    for (uint64_t k = pa + pb - 1; k >= 1; --k) {
+        const uint64_t sum_index = k - 1;
+        const uint64_t lo = sum_index >= pb ? sum_index - (pb - 1) : 0;
+        const uint64_t hi = std::min(pa - 1, sum_index);
+        uint64_t sum = carry;
+        for (uint64_t i = lo; i <= hi; ++i) sum += static_cast<uint64_t>(aw[i]) * bw[sum_index - i];
+        cw[k] = static_cast<uint32_t>(sum % kBase);
+        carry = sum / kBase;
+    }
+    cw[0] = static_cast<uint32_t>(carry);
+}
+
+namespace {
+
 // c = a * b for finite operands, exact.
 void Product(VpNumber* c, const VpNumber* a, const VpNumber* b) {
-    const uint64_t pa = a->Prec, pb = b->Prec, pc = pa + pb;
-    uint32_t* cw = c->frac;
-    if (!LimbProduct(cw, pc, a, b)) {
-        // One column at a time, without scratch.
-        const uint32_t* aw = a->frac;
-        const uint32_t* bw = b->frac;
-        uint64_t carry = 0;
-        for (uint64_t k = pc - 1; k >= 1; --k) {
-            const uint64_t sum_index = k - 1;
-            const uint64_t lo = sum_index >= pb ? sum_index - (pb - 1) : 0;
-            const uint64_t hi = std::min(pa - 1, sum_index);
-            uint64_t sum = carry;
-            for (uint64_t i = lo; i <= hi; ++i) sum += static_cast<uint64_t>(aw[i]) * bw[sum_index - i];
-            cw[k] = static_cast<uint32_t>(sum % kBase);
-            carry = sum / kBase;
-        }
-        cw[0] = static_cast<uint32_t>(carry);
-    }
-    c->Prec = static_cast<uint32_t>(pc);
+    const uint64_t pa = a->Prec, pb = b->Prec;
+    if (!LimbProduct(c->frac, a->frac, pa, b->frac, pb, true)) ColumnProduct(c->frac, a->frac, pa, b->frac, pb);
+    c->Prec = static_cast<uint32_t>(pa + pb);
     Settle(c, static_cast<int64_t>(a->exponent) + b->exponent);
 }
 

@@ -33,8 +33,15 @@ inline bool IsNaN(const VpNumber* x) { return x->sign == 0; }
 inline bool IsOne(const VpNumber* x) { return x->Prec == 1 && x->frac[0] == 1 && x->exponent == 1; }
 
 // A record the core can work on: sizes agree, the sign code is known and a
-// finite number starts with a non-zero word (a constant-time check).
-bool Sound(const VpNumber* x);
+// finite number starts with a non-zero word (a constant-time check, inline
+// because every export makes it).
+inline bool Sound(const VpNumber* x) {
+    if (x == nullptr) return false;
+    const uint32_t words = x->MaxPrec;
+    if (words - 1u >= kMaxWords || x->size < sizeof(VpNumber) + 4ull * words) return false;  // words in 1..kMaxWords
+    if (x->Prec - 1u >= words || static_cast<uint16_t>(x->sign + 3) > 6) return false;      // Prec in 1..MaxPrec, sign -3..3
+    return IsFinite(x) == (x->frac[0] != 0);
+}
 // Sound, and every used word is a base-10000 digit.
 bool Usable(const VpNumber* x);
 
@@ -82,6 +89,14 @@ int32_t Divd(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b, int
 // may decline (scratch or size) and then leaves both untouched.
 bool TruncatedQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, const uint32_t* bw, uint64_t pb);
 void DigitByDigitQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, const uint32_t* bw, uint64_t pb);
+
+// The exact product of word strings aw (pa words) and bw (pb words) into
+// cw[0..pa+pb-1], a_i * b_j landing at i + j + 1. LimbProduct sums limb
+// columns in 64 bits with the carries deferred (wide: the vector kernels where
+// the processor has them) and may decline (scratch or size); ColumnProduct
+// needs no scratch.
+bool LimbProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* bw, uint64_t pb, bool wide);
+void ColumnProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* bw, uint64_t pb);
 
 void VpFromDouble(VpNumber* y, double v);
 

@@ -30,13 +30,6 @@ int TrailingZeroDigits(uint32_t word) {
 
 }  // namespace
 
-bool Sound(const VpNumber* x) {
-    if (x == nullptr || x->MaxPrec < 1 || x->MaxPrec > kMaxWords) return false;
-    if (x->size < sizeof(VpNumber) + 4ull * x->MaxPrec) return false;
-    if (x->Prec < 1 || x->Prec > x->MaxPrec || x->sign < -3 || x->sign > 3) return false;
-    return IsFinite(x) == (x->frac[0] != 0);
-}
-
 bool Usable(const VpNumber* x) {
     if (!Sound(x)) return false;
     for (uint32_t i = 0; i < x->Prec; ++i)

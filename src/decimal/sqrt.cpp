@@ -135,7 +135,13 @@ int32_t Sqrt(VpNumber* result, const VpNumber* x, int32_t n) {
     const int64_t W = x->exponent;
     double g = std::sqrt(c);
     if (W % 2 != 0) g = W > 0 ? g * 100.0 : g / 100.0;
+    // A double holds about four words of the root: more of its exact binary
+    // expansion would only make the first steps work at a precision they
+    // cannot use.
+    const uint32_t full = y->MaxPrec;
+    y->MaxPrec = static_cast<uint32_t>(std::min<uint64_t>(4, P));
     VpFromDouble(y, g);
+    y->MaxPrec = full;
     VpShiftExponent(y, W / 2);
 
     const uint32_t Q = q->MaxPrec;
@@ -159,9 +165,9 @@ int32_t Sqrt(VpNumber* result, const VpNumber* x, int32_t n) {
         }
         q->MaxPrec = std::min(r->Prec + 2, Q);
         if (Mult(q, VpConstHalf, r, 0) == VP_E_RECORD_TOO_SMALL) break;
-        const bool full = precision == P;
+        const bool at_full = precision == P;
         if (IsZero(q)) {
-            if (full) {
+            if (at_full) {
                 converged = true;
                 break;
             }
@@ -170,8 +176,11 @@ int32_t Sqrt(VpNumber* result, const VpNumber* x, int32_t n) {
         AddSub(r, q, y, 1, 0);
         VpCopySigned(y, r, 1);
         // Converged once the correction lies below y's last words at full
-        // precision (the guard words keep the result's own last word exact).
-        if (full && IsFinite(y) && static_cast<int64_t>(q->exponent) < static_cast<int64_t>(y->exponent) - static_cast<int64_t>(P) + 2) {
+        // precision (the guard words keep the result's own last word exact),
+        // or is so small that the error it leaves, about d * d / 2y, is below
+        // y's last word: then no further step could change y.
+        const int64_t relative = static_cast<int64_t>(q->exponent) - static_cast<int64_t>(y->exponent);
+        if (at_full && IsFinite(y) && (relative < 2 - static_cast<int64_t>(P) || 2 * relative <= -static_cast<int64_t>(P) - 2)) {
             converged = true;
             break;
         }

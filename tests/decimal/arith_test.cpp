@@ -336,3 +336,32 @@ TEST(DecimalArith, QuotientKernelsAgree) {
 
 }  // namespace
 }  // namespace zel::decimal::test
+
+namespace zel::decimal::test {
+namespace {
+
+// The limb-column product, with and without the vector kernels, agrees word
+// for word with the column-at-a-time product, up to the longest operands
+// whose columns it sums in 64 bits (all 9999: the largest column sums).
+TEST(DecimalArith, ProductKernelsAgree) {
+    XorShift next{0x13198A2E03707344ull};
+    auto check = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+        std::vector<uint32_t> want(a.size() + b.size()), wide(want.size()), portable(want.size());
+        ColumnProduct(want.data(), a.data(), a.size(), b.data(), b.size());
+        ASSERT_TRUE(LimbProduct(wide.data(), a.data(), a.size(), b.data(), b.size(), true));
+        ASSERT_TRUE(LimbProduct(portable.data(), a.data(), a.size(), b.data(), b.size(), false));
+        EXPECT_EQ(wide, want) << a.size() << " x " << b.size();
+        EXPECT_EQ(portable, want) << a.size() << " x " << b.size();
+    };
+    for (int i = 0; i < 400; ++i) {
+        std::vector<uint32_t> a(1 + next() % (i < 300 ? 20 : 300)), b(1 + next() % (i < 300 ? 20 : 300));
+        const bool nines = next() % 4 == 0;
+        for (auto& w : a) w = nines ? 9999u : static_cast<uint32_t>(next() % 10000);
+        for (auto& w : b) w = nines ? 9999u : static_cast<uint32_t>(next() % 10000);
+        check(a, b);
+    }
+    check(std::vector<uint32_t>(3600, 9999u), std::vector<uint32_t>(3599, 9999u));
+}
+
+}  // namespace
+}  // namespace zel::decimal::test

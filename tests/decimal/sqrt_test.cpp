@@ -42,6 +42,29 @@ TEST(DecimalSqrt, ExactIrrationalAndSpecial) {
     }
 }
 
+// Roots just below a boundary of the first dropped digit: 1 - e/2 - e*e/8
+// must not be taken for 1 - e/2, in any mode.
+TEST(DecimalSqrt, RootsJustBelowADigitBoundary) {
+    struct Case {
+        const char* x;
+        uint32_t words;
+        int32_t mode;
+        const char* root;
+    } cases[] = {
+        {"999999999999999999E18", 5, 3, " 999999999999999999"},
+        {"999999999999999999E18", 5, 7, " 999999999999999999"},
+        {"999999999999999999E18", 5, 1, " 1000000000000000000"},
+        {"9999999999999999999E-23", 6, 2, " 0.009999999999999999999499"},
+        {"99999999999999999E21", 7, 2, " 9999999999999999949.99999999"},
+    };
+    for (const Case& c : cases) {
+        ModeScope mode(c.mode);
+        Num x(c.x, 40), y(W(c.words));
+        EXPECT_EQ(VpSqrt(y, x, 0), 2) << c.x;
+        EXPECT_EQ(Text(y), c.root) << c.x << " mode " << c.mode;
+    }
+}
+
 // Roots of very small and very large numbers converge to the right digits.
 TEST(DecimalSqrt, ConvergesAcrossTheExponentRange) {
     const std::string sqrt2 = "14142135623730950488016887242096980785696718753769480731766797379907324784621";
