@@ -405,6 +405,62 @@ __attribute__((target("avx2"))) void ColumnsWide(uint64_t* acc, const uint64_t* 
     }
 }
 
+// [x1, x2, x3, next0]: the values of the columns after x's.
+__attribute__((target("avx2"))) inline __m256i FromNext(__m256i x, __m256i next) {
+    return _mm256_alignr_epi8(_mm256_permute2x128_si256(x, next, 0x21), x, 8);
+}
+
+// ShortCarries in vector lanes, four columns at a time from the last: each
+// column's carry is split off (through doubles, exact below 2^52), added to
+// the column before and split again, leaving limbs u below 10^8 + 19. If
+// every u is below 10^8 no carry ripples and the limbs become words at once;
+// otherwise (rare: a column just below a limb boundary) ShortCarries' serial
+// pass runs on the u, with head (the carry out of the first column) added
+// to its top. acc is overwritten.
+__attribute__((target("avx2"))) bool ShortCarriesWide(uint32_t* cw, uint64_t* acc, uint64_t np, uint64_t pc,
+                                                      uint32_t& head) {
+    const __m256i limb_base = _mm256_set1_epi64x(static_cast<int64_t>(kLimbBase));
+    // v >> 8 is below 2^50: or-ing it into the mantissa of 2^52 makes it a
+    // double exactly; (v' + 1/2) / 390625 lies at least 1.28e-6 from an
+    // integer, well beyond the product's rounding error, so truncation gives
+    // v / 10^8 exactly (below 1.8e9).
+    const __m256i two52_bits = _mm256_set1_epi64x(0x4330000000000000);
+    const __m256d two52_less_half = _mm256_set1_pd(4503599627370496.0 - 0.5);
+    const __m256d inverse = _mm256_set1_pd(1.0 / 390625.0);
+    const __m256i limb_magic = _mm256_set1_epi64x(0x55E63B89);  // s / 10^8 = s * magic >> 57 below 2^32
+    const __m256i word_magic = _mm256_set1_epi64x(0xD1B71759);  // t / 10^4 = t * magic >> 45 below 2^32
+    const __m256i word_base = _mm256_set1_epi64x(kBase);
+    __m256i h_next = _mm256_setzero_si256(), g_next = _mm256_setzero_si256(), over = _mm256_setzero_si256();
+    for (uint64_t k = (np + 3) / 4 * 4; k > 0;) {
+        k -= 4;
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(acc + k));
+        const __m256d d = _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(_mm256_srli_epi64(v, 8), two52_bits)),
+                                        two52_less_half);
+        const __m256i h = _mm256_cvtepu32_epi64(_mm256_cvttpd_epi32(_mm256_mul_pd(d, inverse)));
+        const __m256i sum = _mm256_add_epi64(_mm256_sub_epi64(v, _mm256_mul_epu32(h, limb_base)), FromNext(h, h_next));
+        const __m256i g = _mm256_srli_epi64(_mm256_mul_epu32(sum, limb_magic), 57);  // at most 18
+        const __m256i u = _mm256_add_epi64(_mm256_sub_epi64(sum, _mm256_mul_epu32(g, limb_base)), FromNext(g, g_next));
+        h_next = h;
+        g_next = g;
+        over = _mm256_or_si256(over, _mm256_cmpgt_epi64(u, _mm256_set1_epi64x(kLimbBase - 1)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc + k), u);
+        const __m256i hi = _mm256_srli_epi64(_mm256_mul_epu32(u, word_magic), 45);
+        const __m256i pair = _mm256_or_si256(hi, _mm256_slli_epi64(_mm256_sub_epi64(u, _mm256_mul_epu32(hi, word_base)), 32));
+        if (2 * k + 10 <= pc) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(cw + 2 * k + 2), pair);
+        } else if (2 * k + 2 < pc) {  // the last block: only the words of the product
+            uint32_t part[8];
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(part), pair);
+            std::memcpy(cw + 2 * k + 2, part, sizeof(uint32_t) * (pc - 2 * k - 2));
+        }
+    }
+    const auto top = static_cast<uint32_t>(_mm256_cvtsi256_si32(h_next) + _mm256_cvtsi256_si32(g_next));
+    head = top;
+    cw[0] = top / kBase;
+    cw[1] = top % kBase;
+    return _mm256_testz_si256(over, over) != 0;
+}
+
 const bool kHasWide = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
@@ -436,10 +492,53 @@ void Columns(uint64_t* acc, const uint64_t* al, uint64_t na, const uint64_t* bp,
 #endif
 }
 
-// The exact product's words cw[0..pc-1] from limb column sums, carries
-// deferred to one pass at the end; limb column k holds the words at
-// positions 2k+2 and 2k+3, the final carry positions 0 and 1 (a_i * b_j
-// lands at i + j + 1).
+// Up to this many limbs on the shorter side a column sum stays below
+// 1.8e17, so its carry out fits 31 bits.
+constexpr uint64_t kShortLimbs = 18;
+
+// The two words of a limb below 10^8, in memory order.
+inline uint64_t WordPair(uint32_t limb) {
+    const uint32_t hi = limb / kBase;
+    return hi | uint64_t{limb - hi * kBase} << 32;
+}
+
+// The exact product's words cw[0..pc-1] from limb column sums acc[0..np-1]
+// of at most kShortLimbs terms; limb column k holds the words at positions
+// 2k+2 and 2k+3, the final carry positions 0 and 1 (a_i * b_j lands at
+// i + j + 1). Each column's carry is split off on its own and added to the
+// column before, which is split once more (its carry then at most 18); only a
+// carry of 0 or 1 is left to ripple, so the serial part is an add and a
+// compare per column.
+void ShortCarries(uint32_t* cw, const uint64_t* acc, uint64_t np, uint64_t pc, uint32_t head) {
+    uint64_t h = 0;  // carry of the column after k, below 1.8e9
+    uint32_t g = 0;  // second carry of the column after k, at most 18
+    uint32_t c = 0;  // the rippling carry
+    auto next = [&](uint64_t k) {
+        const uint64_t v = acc[k];
+        const uint64_t hk = v / kLimbBase;
+        const auto s = static_cast<uint32_t>(v - hk * kLimbBase + h);  // below 1.9e9
+        const uint32_t gk = s / static_cast<uint32_t>(kLimbBase);
+        uint32_t t = s - gk * static_cast<uint32_t>(kLimbBase) + g + c;
+        c = t >= kLimbBase;
+        t -= c ? static_cast<uint32_t>(kLimbBase) : 0u;
+        h = hk;
+        g = gk;
+        return WordPair(t);
+    };
+    uint64_t k = np;
+    for (; k > 0 && 2 * k + 2 > pc; --k) {  // positions past pc hold only zeros
+        const uint64_t pair = next(k - 1);
+        if (2 * k < pc) cw[2 * k] = static_cast<uint32_t>(pair);
+    }
+    for (; k > 0; --k) {
+        const uint64_t pair = next(k - 1);
+        std::memcpy(cw + 2 * k, &pair, sizeof pair);
+    }
+    const auto top = static_cast<uint32_t>(h + g + c + head);  // below 10^8: the product has pc words
+    const uint64_t pair = WordPair(top);
+    std::memcpy(cw, &pair, sizeof pair);
+}
+
 }  // namespace
 
 bool LimbProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* bw, uint64_t pb, bool wide) {
@@ -465,6 +564,15 @@ bool LimbProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* 
     ToLimbs(aw, pa, al, na);
     for (uint64_t k = 0; k < kPad; ++k) bp[k] = bp[kPad + nb + k] = 0;
     ToLimbs(bw, pb, bp + kPad, nb);
+    if (std::min(na, nb) <= kShortLimbs) {
+        Columns(acc, al, na, bp, nb, wide);
+        uint32_t head = 0;  // carries the vector pass took out of the columns
+#if defined(__x86_64__)
+        if (wide && ShortCarriesWide(cw, acc, np, pc, head)) return true;
+#endif
+        ShortCarries(cw, acc, np, pc, head);
+        return true;
+    }
     Columns(acc, al, na, bp, nb, wide);
     // A column sum is below 1.8e19: split it into three limbs at once (these
     // divisions do not wait on each other), so that the serial carry is at
