@@ -449,9 +449,9 @@ __attribute__((target("avx2"))) bool ShortCarriesWide(uint32_t* cw, uint64_t* ac
         if (2 * k + 10 <= pc) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(cw + 2 * k + 2), pair);
         } else if (2 * k + 2 < pc) {  // the last block: only the words of the product
-            uint32_t part[8];
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(part), pair);
-            std::memcpy(cw + 2 * k + 2, part, sizeof(uint32_t) * (pc - 2 * k - 2));
+            alignas(32) uint32_t part[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(part), pair);
+            for (uint64_t j = 0; j < pc - 2 * k - 2; ++j) cw[2 * k + 2 + j] = part[j];
         }
     }
     const auto top = static_cast<uint32_t>(_mm256_cvtsi256_si32(h_next) + _mm256_cvtsi256_si32(g_next));
@@ -539,6 +539,31 @@ void ShortCarries(uint32_t* cw, const uint64_t* acc, uint64_t np, uint64_t pc, u
     std::memcpy(cw, &pair, sizeof pair);
 }
 
+// Products of at most kTinyLimbs limbs a side: the columns (below 4e16)
+// are summed and carried in registers, with no scratch.
+constexpr uint64_t kTinyLimbs = 4;
+
+void TinyProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* bw, uint64_t pb) {
+    uint64_t al[kTinyLimbs] = {}, bl[kTinyLimbs] = {}, acc[2 * kTinyLimbs - 1] = {};
+    const uint64_t na = (pa + 1) / 2, nb = (pb + 1) / 2, np = na + nb - 1, pc = pa + pb;
+    ToLimbs(aw, pa, al, na);
+    ToLimbs(bw, pb, bl, nb);
+    for (uint64_t i = 0; i < na; ++i)
+        for (uint64_t j = 0; j < nb; ++j) acc[i + j] += al[i] * bl[j];
+    uint64_t carry = 0;
+    for (uint64_t k = np; k > 0; --k) {
+        const uint64_t t = acc[k - 1] + carry;
+        carry = t / kLimbBase;
+        const uint64_t pair = WordPair(static_cast<uint32_t>(t - carry * kLimbBase));
+        if (2 * k + 1 < pc)
+            std::memcpy(cw + 2 * k, &pair, sizeof pair);
+        else if (2 * k < pc)  // the last column may hold one word past the product
+            cw[2 * k] = static_cast<uint32_t>(pair);
+    }
+    const uint64_t pair = WordPair(static_cast<uint32_t>(carry));  // below 10^8: the product has pc words
+    std::memcpy(cw, &pair, sizeof pair);
+}
+
 }  // namespace
 
 bool LimbProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* bw, uint64_t pb, bool wide) {
@@ -548,6 +573,10 @@ bool LimbProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* 
     wide = false;
 #endif
     const uint64_t pc = pa + pb, na = (pa + 1) / 2, nb = (pb + 1) / 2, np = na + nb - 1;
+    if (std::max(na, nb) <= kTinyLimbs) {
+        TinyProduct(cw, aw, pa, bw, pb);
+        return true;
+    }
     if (std::min(na, nb) > kMaxLimbs) return false;
     const uint64_t columns = (np + 3) / 4 * 4;
     const uint64_t words = na + nb + 2 * kPad + columns;
