@@ -654,12 +654,30 @@ void ColumnProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t
 
 namespace {
 
-// c = a * b for finite operands, exact.
+// c = a * b for finite operands, exact. Operands that start with a word
+// below 10000 give a product whose first two words are not both zero: then
+// only one word can lead, and Settle's general scan is left for the rest.
 void Product(VpNumber* c, const VpNumber* a, const VpNumber* b) {
-    const uint64_t pa = a->Prec, pb = b->Prec;
-    if (!LimbProduct(c->frac, a->frac, pa, b->frac, pb, true)) ColumnProduct(c->frac, a->frac, pa, b->frac, pb);
-    c->Prec = static_cast<uint32_t>(pa + pb);
-    Settle(c, static_cast<int64_t>(a->exponent) + b->exponent);
+    const uint64_t pa = a->Prec, pb = b->Prec, pc = pa + pb;
+    uint32_t* w = c->frac;
+    if (!LimbProduct(w, a->frac, pa, b->frac, pb, true)) ColumnProduct(w, a->frac, pa, b->frac, pb);
+    const int64_t exponent = static_cast<int64_t>(a->exponent) + b->exponent;
+    const uint32_t lead = w[0] == 0;
+    if ((lead && w[1] == 0) || exponent - lead > kMaxExponent || exponent - lead < kMinExponent) {
+        c->Prec = static_cast<uint32_t>(pc);
+        Settle(c, exponent);
+        return;
+    }
+    uint64_t last = pc;
+    while (w[last - 1] == 0) --last;
+    if (lead) {
+        if (last <= 16)
+            for (uint64_t i = 1; i < last; ++i) w[i - 1] = w[i];
+        else
+            std::memmove(w, w + 1, sizeof(uint32_t) * (last - 1));
+    }
+    c->Prec = static_cast<uint32_t>(last - lead);
+    c->exponent = static_cast<int32_t>(exponent - lead);
 }
 
 }  // namespace
@@ -734,7 +752,11 @@ int32_t AddSub(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t op, in
 }
 
 int32_t Mult(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t n) {
-    if (VpSpecialOperands(c, a, b, '*')) {
+    if (IsFinite(a) && IsFinite(b) && !IsOne(a) && !IsOne(b)) {  // the common case first
+        if (static_cast<uint64_t>(c->MaxPrec) < static_cast<uint64_t>(a->Prec) + b->Prec) return VP_E_RECORD_TOO_SMALL;
+        c->sign = static_cast<int16_t>(2 * SignOf(a->sign * b->sign));
+        Product(c, a, b);
+    } else if (VpSpecialOperands(c, a, b, '*')) {
         if (IsZero(a) || IsZero(b)) {
             SetSpecial(c, SignOf(a->sign * b->sign));
         } else if (IsOne(a)) {
@@ -828,6 +850,7 @@ ZEL_API int32_t VpAddSub(VpNumber* c, const VpNumber* a, const VpNumber* b, int3
 
 ZEL_API int32_t VpMult(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t n) {
     if (!Checked(c, a, b, false)) return 0;
+    if (a != c && b != c) return Mult(c, a, b, n);
     DistinctOperands in(a, b, c, nullptr);
     if (!in.ok()) return 0;
     return Mult(c, in.a(), in.b(), n);
