@@ -379,6 +379,21 @@ void ToLimbs(const uint32_t* w, uint64_t words, uint64_t* limbs, uint64_t n) {
     if (pairs < n) limbs[pairs] = uint64_t{w[2 * pairs]} * kBase;
 }
 
+// ToLimbs four limbs at a time: a word pair read as one 64-bit lane holds
+// the first word in its low half.
+__attribute__((target("avx2"))) void ToLimbsWide(const uint32_t* w, uint64_t words, uint64_t* limbs, uint64_t n) {
+    const uint64_t pairs = words / 2;
+    const __m256i base = _mm256_set1_epi64x(kBase);
+    uint64_t m = 0;
+    for (; m + 4 <= pairs; m += 4) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + 2 * m));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(limbs + m),
+                            _mm256_add_epi64(_mm256_mul_epu32(v, base), _mm256_srli_epi64(v, 32)));
+    }
+    for (; m < pairs; ++m) limbs[m] = uint64_t{w[2 * m]} * kBase + w[2 * m + 1];
+    if (pairs < n) limbs[pairs] = uint64_t{w[2 * pairs]} * kBase;
+}
+
 // Column sums acc[k] = sum of al[i] * b[k-i], b read from bp with kPad zero
 // limbs on each side; acc holds whole blocks of the column count. Every lane
 // of a block sums exactly its own column's terms (the rest read padding), so
@@ -449,9 +464,9 @@ __attribute__((target("avx2"))) bool ShortCarriesWide(uint32_t* cw, uint64_t* ac
         if (2 * k + 10 <= pc) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(cw + 2 * k + 2), pair);
         } else if (2 * k + 2 < pc) {  // the last block: only the words of the product
-            alignas(32) uint32_t part[8];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(part), pair);
-            for (uint64_t j = 0; j < pc - 2 * k - 2; ++j) cw[2 * k + 2 + j] = part[j];
+            const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+            const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(pc - 2 * k - 2)), lanes);
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(cw + 2 * k + 2), mask, pair);
         }
     }
     const auto top = static_cast<uint32_t>(_mm256_cvtsi256_si32(h_next) + _mm256_cvtsi256_si32(g_next));
@@ -590,9 +605,13 @@ bool LimbProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* 
     }
     uint64_t* bp = al + na;
     uint64_t* acc = bp + nb + 2 * kPad;
-    ToLimbs(aw, pa, al, na);
+    auto to_limbs = ToLimbs;
+#if defined(__x86_64__)
+    if (wide) to_limbs = ToLimbsWide;
+#endif
+    to_limbs(aw, pa, al, na);
     for (uint64_t k = 0; k < kPad; ++k) bp[k] = bp[kPad + nb + k] = 0;
-    ToLimbs(bw, pb, bp + kPad, nb);
+    to_limbs(bw, pb, bp + kPad, nb);
     if (std::min(na, nb) <= kShortLimbs) {
         Columns(acc, al, na, bp, nb, wide);
         uint32_t head = 0;  // carries the vector pass took out of the columns
