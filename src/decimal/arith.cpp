@@ -558,6 +558,8 @@ void ShortCarries(uint32_t* cw, const uint64_t* acc, uint64_t np, uint64_t pc, u
 // are summed and carried in registers, with no scratch.
 constexpr uint64_t kTinyLimbs = 4;
 
+bool Tiny(uint64_t pa, uint64_t pb) { return std::max(pa, pb) <= 2 * kTinyLimbs; }
+
 void TinyProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* bw, uint64_t pb) {
     uint64_t al[kTinyLimbs] = {}, bl[kTinyLimbs] = {}, acc[2 * kTinyLimbs - 1] = {};
     const uint64_t na = (pa + 1) / 2, nb = (pb + 1) / 2, np = na + nb - 1, pc = pa + pb;
@@ -588,7 +590,7 @@ bool LimbProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* 
     wide = false;
 #endif
     const uint64_t pc = pa + pb, na = (pa + 1) / 2, nb = (pb + 1) / 2, np = na + nb - 1;
-    if (std::max(na, nb) <= kTinyLimbs) {
+    if (Tiny(pa, pb)) {
         TinyProduct(cw, aw, pa, bw, pb);
         return true;
     }
@@ -679,7 +681,10 @@ namespace {
 void Product(VpNumber* c, const VpNumber* a, const VpNumber* b) {
     const uint64_t pa = a->Prec, pb = b->Prec, pc = pa + pb;
     uint32_t* w = c->frac;
-    if (!LimbProduct(w, a->frac, pa, b->frac, pb, true)) ColumnProduct(w, a->frac, pa, b->frac, pb);
+    if (Tiny(pa, pb))  // without the larger kernels' scratch frame
+        TinyProduct(w, a->frac, pa, b->frac, pb);
+    else if (!LimbProduct(w, a->frac, pa, b->frac, pb, true))
+        ColumnProduct(w, a->frac, pa, b->frac, pb);
     const int64_t exponent = static_cast<int64_t>(a->exponent) + b->exponent;
     const uint32_t lead = w[0] == 0;
     if ((lead && w[1] == 0) || exponent - lead > kMaxExponent || exponent - lead < kMinExponent) {
