@@ -399,25 +399,29 @@ __attribute__((target("avx2"))) void ToLimbsWide(const uint32_t* w, uint64_t wor
 // of a block sums exactly its own column's terms (the rest read padding), so
 // the sums stay in registers and each column is stored once.
 #if defined(__x86_64__)
+// The column sums of the block k..k+3 (see ColumnsWide).
+__attribute__((target("avx2"))) inline __m256i ColumnBlock(const uint64_t* al, uint64_t na, const uint64_t* b0,
+                                                           uint64_t nb, uint64_t k) {
+    const uint64_t lo = k >= nb - 1 ? k - (nb - 1) : 0, hi = std::min(na - 1, k + 3);
+    __m256i s0 = _mm256_setzero_si256(), s1 = _mm256_setzero_si256();
+    uint64_t i = lo;
+    for (; i + 1 <= hi; i += 2) {
+        s0 = _mm256_add_epi64(s0, _mm256_mul_epu32(_mm256_set1_epi64x(static_cast<int64_t>(al[i])),
+                                                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b0 + k - i))));
+        s1 = _mm256_add_epi64(s1, _mm256_mul_epu32(_mm256_set1_epi64x(static_cast<int64_t>(al[i + 1])),
+                                                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b0 + k - i - 1))));
+    }
+    if (i == hi)
+        s0 = _mm256_add_epi64(s0, _mm256_mul_epu32(_mm256_set1_epi64x(static_cast<int64_t>(al[i])),
+                                                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b0 + k - i))));
+    return _mm256_add_epi64(s0, s1);
+}
+
 __attribute__((target("avx2"))) void ColumnsWide(uint64_t* acc, const uint64_t* al, uint64_t na, const uint64_t* bp,
                                                  uint64_t nb) {
     const uint64_t np = na + nb - 1;
-    const uint64_t* b0 = bp + kPad;
-    for (uint64_t k = 0; k < np; k += 4) {
-        const uint64_t lo = k >= nb - 1 ? k - (nb - 1) : 0, hi = std::min(na - 1, k + 3);
-        __m256i s0 = _mm256_setzero_si256(), s1 = _mm256_setzero_si256();
-        uint64_t i = lo;
-        for (; i + 1 <= hi; i += 2) {
-            s0 = _mm256_add_epi64(s0, _mm256_mul_epu32(_mm256_set1_epi64x(static_cast<int64_t>(al[i])),
-                                                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b0 + k - i))));
-            s1 = _mm256_add_epi64(s1, _mm256_mul_epu32(_mm256_set1_epi64x(static_cast<int64_t>(al[i + 1])),
-                                                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b0 + k - i - 1))));
-        }
-        if (i == hi)
-            s0 = _mm256_add_epi64(s0, _mm256_mul_epu32(_mm256_set1_epi64x(static_cast<int64_t>(al[i])),
-                                                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b0 + k - i))));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc + k), _mm256_add_epi64(s0, s1));
-    }
+    for (uint64_t k = 0; k < np; k += 4)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc + k), ColumnBlock(al, na, bp + kPad, nb, k));
 }
 
 // [x1, x2, x3, next0]: the values of the columns after x's.
@@ -425,15 +429,17 @@ __attribute__((target("avx2"))) inline __m256i FromNext(__m256i x, __m256i next)
     return _mm256_alignr_epi8(_mm256_permute2x128_si256(x, next, 0x21), x, 8);
 }
 
-// ShortCarries in vector lanes, four columns at a time from the last: each
+// ShortCarries in vector lanes on the columns of al and bp (as for
+// ColumnsWide), summed four at a time from the last: each
 // column's carry is split off (through doubles, exact below 2^52), added to
 // the column before and split again, leaving limbs u below 10^8 + 19. If
 // every u is below 10^8 no carry ripples and the limbs become words at once;
 // otherwise (rare: a column just below a limb boundary) ShortCarries' serial
 // pass runs on the u, with head (the carry out of the first column) added
-// to its top. acc is overwritten.
-__attribute__((target("avx2"))) bool ShortCarriesWide(uint32_t* cw, uint64_t* acc, uint64_t np, uint64_t pc,
-                                                      uint32_t& head) {
+// to its top; acc gets the u.
+__attribute__((target("avx2"))) bool ShortCarriesWide(uint32_t* cw, uint64_t pc, uint64_t* acc, const uint64_t* al,
+                                                      uint64_t na, const uint64_t* bp, uint64_t nb, uint32_t& head) {
+    const uint64_t np = na + nb - 1;
     const __m256i limb_base = _mm256_set1_epi64x(static_cast<int64_t>(kLimbBase));
     // v >> 8 is below 2^50: or-ing it into the mantissa of 2^52 makes it a
     // double exactly; (v' + 1/2) / 390625 lies at least 1.28e-6 from an
@@ -448,7 +454,7 @@ __attribute__((target("avx2"))) bool ShortCarriesWide(uint32_t* cw, uint64_t* ac
     __m256i h_next = _mm256_setzero_si256(), g_next = _mm256_setzero_si256(), over = _mm256_setzero_si256();
     for (uint64_t k = (np + 3) / 4 * 4; k > 0;) {
         k -= 4;
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(acc + k));
+        const __m256i v = ColumnBlock(al, na, bp + kPad, nb, k);
         const __m256d d = _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(_mm256_srli_epi64(v, 8), two52_bits)),
                                         two52_less_half);
         const __m256i h = _mm256_cvtepu32_epi64(_mm256_cvttpd_epi32(_mm256_mul_pd(d, inverse)));
@@ -615,12 +621,15 @@ bool LimbProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* 
     for (uint64_t k = 0; k < kPad; ++k) bp[k] = bp[kPad + nb + k] = 0;
     to_limbs(bw, pb, bp + kPad, nb);
     if (std::min(na, nb) <= kShortLimbs) {
-        Columns(acc, al, na, bp, nb, wide);
         uint32_t head = 0;  // carries the vector pass took out of the columns
+        bool done = false;
 #if defined(__x86_64__)
-        if (wide && ShortCarriesWide(cw, acc, np, pc, head)) return true;
+        if (wide)
+            done = ShortCarriesWide(cw, pc, acc, al, na, bp, nb, head);  // declining, it leaves its limbs in acc
+        else
 #endif
-        ShortCarries(cw, acc, np, pc, head);
+            Columns(acc, al, na, bp, nb, wide);
+        if (!done) ShortCarries(cw, acc, np, pc, head);
         return true;
     }
     Columns(acc, al, na, bp, nb, wide);
