@@ -523,6 +523,22 @@ inline uint64_t WordPair(uint32_t limb) {
     return hi | uint64_t{limb - hi * kBase} << 32;
 }
 
+// Stores the word pairs pair_of(k) of the limb columns k = np-1 down to 0
+// (called in that order, as carries flow) at positions 2k+2 and 2k+3,
+// leaving out the places past pc.
+template <class PairOf>
+void StoreColumns(uint32_t* cw, uint64_t np, uint64_t pc, PairOf&& pair_of) {
+    uint64_t k = np;
+    for (; k > 0 && 2 * k + 2 > pc; --k) {  // positions past pc hold only zeros
+        const uint64_t pair = pair_of(k - 1);
+        if (2 * k < pc) cw[2 * k] = static_cast<uint32_t>(pair);
+    }
+    for (; k > 0; --k) {
+        const uint64_t pair = pair_of(k - 1);
+        std::memcpy(cw + 2 * k, &pair, sizeof pair);
+    }
+}
+
 // The exact product's words cw[0..pc-1] from limb column sums acc[0..np-1]
 // of at most kShortLimbs terms; limb column k holds the words at positions
 // 2k+2 and 2k+3, the final carry positions 0 and 1 (a_i * b_j lands at
@@ -546,15 +562,7 @@ void ShortCarries(uint32_t* cw, const uint64_t* acc, uint64_t np, uint64_t pc, u
         g = gk;
         return WordPair(t);
     };
-    uint64_t k = np;
-    for (; k > 0 && 2 * k + 2 > pc; --k) {  // positions past pc hold only zeros
-        const uint64_t pair = next(k - 1);
-        if (2 * k < pc) cw[2 * k] = static_cast<uint32_t>(pair);
-    }
-    for (; k > 0; --k) {
-        const uint64_t pair = next(k - 1);
-        std::memcpy(cw + 2 * k, &pair, sizeof pair);
-    }
+    StoreColumns(cw, np, pc, next);
     const auto top = static_cast<uint32_t>(h + g + c + head);  // below 10^8: the product has pc words
     const uint64_t pair = WordPair(top);
     std::memcpy(cw, &pair, sizeof pair);
@@ -644,24 +652,14 @@ bool LimbProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* 
         carry = out + high;
         mid = hl;
         high = hh;
-        const auto limb = static_cast<uint32_t>(t - out * kLimbBase);
-        const uint32_t hi_word = limb / kBase;
-        return hi_word | uint64_t{limb - hi_word * kBase} << 32;  // the two words in memory order
+        return WordPair(static_cast<uint32_t>(t - out * kLimbBase));
     };
     auto settle_column = [&](uint64_t k) {
         const uint64_t v = acc[k];
         const uint64_t h = v / kLimbBase, hh = h / kLimbBase;
         return settle(v - h * kLimbBase, h - hh * kLimbBase, hh);
     };
-    uint64_t k = np;
-    for (; k > 0 && 2 * k + 2 > pc; --k) {  // positions past pc hold only zeros
-        const uint64_t pair = settle_column(k - 1);
-        if (2 * k < pc) cw[2 * k] = static_cast<uint32_t>(pair);
-    }
-    for (; k > 0; --k) {
-        const uint64_t pair = settle_column(k - 1);
-        std::memcpy(cw + 2 * k, &pair, sizeof pair);
-    }
+    StoreColumns(cw, np, pc, settle_column);
     const uint64_t top = mid + carry + high * kLimbBase;  // below 10^8: the product has pc words
     cw[0] = static_cast<uint32_t>(top / kBase);
     cw[1] = static_cast<uint32_t>(top % kBase);
