@@ -73,5 +73,38 @@ TEST(DecimalMult, RandomProductsMatchSchoolbookInEveryMode) {
     }
 }
 
+// Products past the exponent range, short and long, become the infinity or
+// zero of their sign with the flag; at the edge they stay finite. The first
+// operand's exponent is moved to the range's end in the record.
+TEST(DecimalMult, ProductsLeavingTheExponentRange) {
+    struct Case {
+        const char *a, *b;
+        bool top;  // a moved to the top of the range, else to the bottom
+        int32_t sign;
+        uint16_t flag;
+    };
+    const std::string sevens = "0." + std::string(60, '7'), threes = "-0." + std::string(60, '3');
+    const Case cases[] = {
+        {"0.5", "20000", true, 3, VP_FLAG_OVERFLOW},
+        {"0.5", "-0.2", true, -2, 0},
+        {"0.5", "-20000", false, -2, 0},
+        {"-0.5", "0.0001", false, -1, VP_FLAG_UNDERFLOW},
+        {"-0.5", "-0.2", false, 2, 0},
+        {"-0.5", "-0.00002", false, 1, VP_FLAG_UNDERFLOW},
+        {"0.99999", "1.00001", true, 2, 0},
+        {"0.99999", "1.00002", true, 3, VP_FLAG_OVERFLOW},
+        {"0.99999", "0.99999", true, 2, 0},
+        {sevens.c_str(), "123456789012345678901234567890.5", true, 3, VP_FLAG_OVERFLOW},
+        {threes.c_str(), "0.0000123456789012345678901234567890", false, -1, VP_FLAG_UNDERFLOW},
+        {threes.c_str(), "123456789012345678901234567890.5", false, -2, 0},
+    };
+    for (const Case& t : cases) {
+        Num a(t.a, 100), b(t.b, 100), c(400);
+        a->exponent = static_cast<int32_t>(t.top ? kMaxExponent : kMinExponent);
+        EXPECT_EQ(VpMult(c, a, b, 0), t.sign) << t.a << " * " << t.b << (t.top ? " at the top" : " at the bottom");
+        EXPECT_EQ(c->flag, t.flag) << t.a << " * " << t.b << (t.top ? " at the top" : " at the bottom");
+    }
+}
+
 }  // namespace
 }  // namespace zel::decimal::test
