@@ -399,22 +399,26 @@ __attribute__((target("avx2"))) void ToLimbsWide(const uint32_t* w, uint64_t wor
 // of a block sums exactly its own column's terms (the rest read padding), so
 // the sums stay in registers and each column is stored once.
 #if defined(__x86_64__)
+// al[i] times the b limbs of the block k..k+3.
+__attribute__((target("avx2"))) inline __m256i Term(const uint64_t* al, const uint64_t* b0, uint64_t k, uint64_t i) {
+    return _mm256_mul_epu32(_mm256_set1_epi64x(static_cast<int64_t>(al[i])),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b0 + k - i)));
+}
+
 // The column sums of the block k..k+3 (see ColumnsWide).
 __attribute__((target("avx2"))) inline __m256i ColumnBlock(const uint64_t* al, uint64_t na, const uint64_t* b0,
                                                            uint64_t nb, uint64_t k) {
     const uint64_t lo = k >= nb - 1 ? k - (nb - 1) : 0, hi = std::min(na - 1, k + 3);
-    __m256i s0 = _mm256_setzero_si256(), s1 = _mm256_setzero_si256();
+    __m256i s0 = _mm256_setzero_si256(), s1 = _mm256_setzero_si256(), s2 = s0, s3 = s0;
     uint64_t i = lo;
-    for (; i + 1 <= hi; i += 2) {
-        s0 = _mm256_add_epi64(s0, _mm256_mul_epu32(_mm256_set1_epi64x(static_cast<int64_t>(al[i])),
-                                                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b0 + k - i))));
-        s1 = _mm256_add_epi64(s1, _mm256_mul_epu32(_mm256_set1_epi64x(static_cast<int64_t>(al[i + 1])),
-                                                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b0 + k - i - 1))));
+    for (; i + 3 <= hi; i += 4) {
+        s0 = _mm256_add_epi64(s0, Term(al, b0, k, i));
+        s1 = _mm256_add_epi64(s1, Term(al, b0, k, i + 1));
+        s2 = _mm256_add_epi64(s2, Term(al, b0, k, i + 2));
+        s3 = _mm256_add_epi64(s3, Term(al, b0, k, i + 3));
     }
-    if (i == hi)
-        s0 = _mm256_add_epi64(s0, _mm256_mul_epu32(_mm256_set1_epi64x(static_cast<int64_t>(al[i])),
-                                                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b0 + k - i))));
-    return _mm256_add_epi64(s0, s1);
+    for (; i <= hi; ++i) s0 = _mm256_add_epi64(s0, Term(al, b0, k, i));
+    return _mm256_add_epi64(_mm256_add_epi64(s0, s1), _mm256_add_epi64(s2, s3));
 }
 
 __attribute__((target("avx2"))) void ColumnsWide(uint64_t* acc, const uint64_t* al, uint64_t na, const uint64_t* bp,
