@@ -8,7 +8,7 @@
 #include <type_traits>
 
 #include "frame/frame.hpp"
-#include "kit/lapack.hpp"
+#include "kit/dense.hpp"
 #include "kit/sparse_blas.hpp"
 #include "linalg/common.hpp"
 #include "objects/access.hpp"
@@ -19,35 +19,6 @@ namespace zel {
 namespace {
 
 using C = ZelComplex;
-const int kOne = 1;  // every vector increment
-
-// ---- typed overloads over the kit's BLAS ----
-void Gemv(char tr, int m, int n, double al, const double* a, int lda, const double* x, double be, double* y) {
-    dgemv_(&tr, &m, &n, &al, a, &lda, x, &kOne, &be, y, &kOne, 1);
-}
-void Gemv(char tr, int m, int n, C al, const C* a, int lda, const C* x, C be, C* y) {
-    zgemv_(&tr, &m, &n, &al, a, &lda, x, &kOne, &be, y, &kOne, 1);
-}
-void Gbmv(char tr, int m, int n, int kl, int ku, double al, const double* a, int lda, const double* x, double be,
-          double* y) {
-    dgbmv_(&tr, &m, &n, &kl, &ku, &al, a, &lda, x, &kOne, &be, y, &kOne, 1);
-}
-void Gbmv(char tr, int m, int n, int kl, int ku, C al, const C* a, int lda, const C* x, C be, C* y) {
-    zgbmv_(&tr, &m, &n, &kl, &ku, &al, a, &lda, x, &kOne, &be, y, &kOne, 1);
-}
-void Tpmv(char uplo, char tr, char diag, int n, const double* ap, double* x) {
-    dtpmv_(&uplo, &tr, &diag, &n, ap, x, &kOne, 1, 1, 1);
-}
-void Tpmv(char uplo, char tr, char diag, int n, const C* ap, C* x) {
-    ztpmv_(&uplo, &tr, &diag, &n, ap, x, &kOne, 1, 1, 1);
-}
-void Gemm(char ta, char tb, int m, int n, int k, double al, const double* a, int lda, const double* b, int ldb,
-          double be, double* c, int ldc) {
-    dgemm_(&ta, &tb, &m, &n, &k, &al, a, &lda, b, &ldb, &be, c, &ldc, 1, 1);
-}
-void Gemm(char ta, char tb, int m, int n, int k, C al, const C* a, int lda, const C* b, int ldb, C be, C* c, int ldc) {
-    zgemm_(&ta, &tb, &m, &n, &k, &al, a, &lda, b, &ldb, &be, c, &ldc, 1, 1);
-}
 
 template <class T>
 T Scalar(double re, double im) {
@@ -145,8 +116,8 @@ ZEL_API int32_t ZelGemv(ZelVector* y, ZelMatrix* a, ZelVector* x, int32_t t, dou
     if (int32_t rc = CheckDenseMv(y, a, x, Shape::General, letter, &e); rc != ZEL_OK) return rc;
     return DispatchFloating(e, [&](auto z) {
         using T = decltype(z);
-        Gemv(letter, a->rows, a->columns, Scalar<T>(alphaRe, alphaIm), Elems<T>(a), a->rows, Elems<T>(x),
-             Scalar<T>(betaRe, betaIm), Elems<T>(y));
+        kit::Gemv(letter, a->rows, a->columns, Scalar<T>(alphaRe, alphaIm), Elems<T>(a), a->rows, Elems<T>(x),
+                  Scalar<T>(betaRe, betaIm), Elems<T>(y));
     });
 }
 
@@ -163,8 +134,8 @@ ZEL_API int32_t ZelGbmv(ZelVector* y, ZelMatrix* a, ZelVector* x, int32_t t, dou
     const int lda = (extended ? 2 * kl : kl) + ku + 1;
     return DispatchFloating(e, [&](auto z) {
         using T = decltype(z);
-        Gbmv(letter, a->rows, a->columns, kl, ku, Scalar<T>(alphaRe, alphaIm), Elems<T>(a) + skip, lda, Elems<T>(x),
-             Scalar<T>(betaRe, betaIm), Elems<T>(y));
+        kit::Gbmv(letter, a->rows, a->columns, kl, ku, Scalar<T>(alphaRe, alphaIm), Elems<T>(a) + skip, lda,
+                  Elems<T>(x), Scalar<T>(betaRe, betaIm), Elems<T>(y));
     });
 }
 
@@ -178,7 +149,7 @@ ZEL_API int32_t ZelHpmv(ZelVector* y, ZelMatrix* a, ZelVector* x, const ZelCompl
     if (a->rows != Length(x) || a->rows != Length(y)) return ZEL_E_SIZE;
     const char uplo = 'U';
     const int n = a->rows;
-    zhpmv_(&uplo, &n, alpha, Elems<C>(a), Elems<C>(x), &kOne, beta, Elems<C>(y), &kOne, 1);
+    kit::Hpmv(uplo, n, *alpha, Elems<C>(a), Elems<C>(x), *beta, Elems<C>(y));
     return ZEL_OK;
 }
 
@@ -191,7 +162,7 @@ ZEL_API int32_t ZelDspmv(ZelVector* y, ZelMatrix* a, ZelVector* x, double alpha,
     if (a->rows != Length(x) || a->rows != Length(y)) return ZEL_E_SIZE;
     const char uplo = k.shape == Shape::Lower ? 'L' : 'U';
     const int n = a->rows;
-    dspmv_(&uplo, &n, &alpha, Elems<double>(a), Elems<double>(x), &kOne, &beta, Elems<double>(y), &kOne, 1);
+    kit::Spmv(uplo, n, alpha, Elems<double>(a), Elems<double>(x), beta, Elems<double>(y));
     return ZEL_OK;
 }
 
@@ -205,7 +176,7 @@ ZEL_API int32_t ZelTpmv(ZelVector* x, ZelMatrix* a, int32_t t, int32_t unit) {
     const char diag = unit != 0 || t < 0 ? 'U' : 'N';
     return DispatchFloating(e, [&](auto z) {
         using T = decltype(z);
-        Tpmv(uplo, ZelTransChar(t), diag, a->rows, Elems<T>(a), Elems<T>(x));
+        kit::Tpmv(uplo, ZelTransChar(t), diag, a->rows, Elems<T>(a), Elems<T>(x));
     });
 }
 
@@ -221,17 +192,17 @@ ZEL_API int32_t ZelLeMvv(ZelMatrix* a, ZelVector* x, ZelVector* y, double alphaR
     const char uplo = 'U';
     if (e == ElemType::Double && k.shape == Shape::Symmetric) {
         if (!k.dense()) return ZEL_E_TYPE;
-        if (y == nullptr) dspr_(&uplo, &m, &alphaRe, Elems<double>(x), &kOne, Elems<double>(a), 1);
-        else dspr2_(&uplo, &m, &alphaRe, Elems<double>(x), &kOne, Elems<double>(y), &kOne, Elems<double>(a), 1);
+        if (y == nullptr) kit::Spr(uplo, m, alphaRe, Elems<double>(x), Elems<double>(a));
+        else kit::Spr2(uplo, m, alphaRe, Elems<double>(x), Elems<double>(y), Elems<double>(a));
         return ZEL_OK;
     }
     if (e == ElemType::Complex && k.shape == Shape::Hermitian) {
         if (!k.dense()) return ZEL_E_TYPE;
         if (y == nullptr) {
-            zhpr_(&uplo, &m, &alphaRe, Elems<C>(x), &kOne, Elems<C>(a), 1);
+            kit::Hpr(uplo, m, alphaRe, Elems<C>(x), Elems<C>(a));
         } else {
             const C alpha = ZelMakeComplex(alphaRe, alphaIm);
-            zhpr2_(&uplo, &m, &alpha, Elems<C>(x), &kOne, Elems<C>(y), &kOne, Elems<C>(a), 1);
+            kit::Hpr2(uplo, m, alpha, Elems<C>(x), Elems<C>(y), Elems<C>(a));
         }
         return ZEL_OK;
     }
@@ -239,10 +210,11 @@ ZEL_API int32_t ZelLeMvv(ZelMatrix* a, ZelVector* x, ZelVector* y, double alphaR
     // The general update writes m x n elements with leading dimension m.
     if (!DenseShapeOf(a, Shape::General, e)) return ZEL_E_TYPE;
     if (e == ElemType::Double) {
-        dger_(&m, &n, &alphaRe, Elems<double>(x), &kOne, Elems<double>(y), &kOne, Elems<double>(a), &m);
+        kit::Ger(m, n, alphaRe, Elems<double>(x), Elems<double>(y), Elems<double>(a), m);
     } else {
         const C alpha = ZelMakeComplex(alphaRe, alphaIm);
-        (conj != 0 ? zgerc_ : zgeru_)(&m, &n, &alpha, Elems<C>(x), &kOne, Elems<C>(y), &kOne, Elems<C>(a), &m);
+        if (conj != 0) kit::Gerc(m, n, alpha, Elems<C>(x), Elems<C>(y), Elems<C>(a), m);
+        else kit::Geru(m, n, alpha, Elems<C>(x), Elems<C>(y), Elems<C>(a), m);
     }
     return ZEL_OK;
 }
@@ -267,8 +239,8 @@ ZEL_API int32_t ZelGemm(ZelMatrix* c, ZelMatrix* a, ZelMatrix* b, int32_t tA, in
     if (!fits) return ZEL_E_SIZE;
     return DispatchFloating(e, [&](auto z) {
         using T = decltype(z);
-        Gemm(ta, tb, c->rows, c->columns, k, Scalar<T>(alphaRe, alphaIm), Elems<T>(a), a->rows, Elems<T>(b), b->rows,
-             Scalar<T>(betaRe, betaIm), Elems<T>(c), c->rows);
+        kit::Gemm(ta, tb, c->rows, c->columns, k, Scalar<T>(alphaRe, alphaIm), Elems<T>(a), a->rows, Elems<T>(b),
+                  b->rows, Scalar<T>(betaRe, betaIm), Elems<T>(c), c->rows);
     });
 }
 

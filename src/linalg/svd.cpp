@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <type_traits>
 
-#include "kit/lapack.hpp"
+#include "kit/dense.hpp"
 #include "linalg/eigen.hpp"
 #include "linalg/lsq_args.hpp"
 #include "zel/zel_linalg_lsq.h"
@@ -50,16 +50,10 @@ int32_t Svd(bool divide, ZelMatrix* A, ZelMatrix* U, void* S, ZelMatrix* VT, Zel
     T* vt = VT != nullptr ? static_cast<T*>(VT->data) : nullptr;
     const char jobu = U != nullptr ? 'A' : 'N', jobvt = VT != nullptr ? 'A' : 'N';
     kit_int info = 0;
-    if constexpr (real) {
-        (void)rw;
-        if (divide) dgesdd_(&jobu, &m, &n, a, &m, s, u, &m, vt, &n, w.data, &w.lwork, iw, &info, 1);
-        else dgesvd_(&jobu, &jobvt, &m, &n, a, &m, s, u, &m, vt, &n, w.data, &w.lwork, &info, 1, 1);
-    } else {
-        if (divide) zgesdd_(&jobu, &m, &n, a, &m, s, u, &m, vt, &n, w.data, &w.lwork, rw, iw, &info, 1);
-        else zgesvd_(&jobu, &jobvt, &m, &n, a, &m, s, u, &m, vt, &n, w.data, &w.lwork, rw, &info, 1, 1);
-        // A rejected argument leaves S as the caller filled it.
-        if (!query && info >= 0) ZelRealToComplexInPlace(s, k);
-    }
+    if (divide) info = kit::Gesdd(jobu, m, n, a, m, s, u, m, vt, n, w.data, w.lwork, rw, iw);
+    else info = kit::Gesvd(jobu, jobvt, m, n, a, m, s, u, m, vt, n, w.data, w.lwork, rw);
+    // A rejected argument leaves S as the caller filled it.
+    if (!real && !query && info >= 0) ZelRealToComplexInPlace(s, k);
     return Finish(info, w, ZEL_OK, false);
 }
 
