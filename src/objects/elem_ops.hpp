@@ -67,16 +67,6 @@ inline ZelComplex ElementAsComplex(const void* data, ElemType elem, int32_t pos)
     return DispatchElem(elem, [&](auto zero) { return AsComplex(static_cast<const decltype(zero)*>(data)[pos - 1]); });
 }
 
-// Runs f(double{}) or f(ZelComplex{}); integer elements answer `refused`.
-template <class R, class F>
-R DispatchFloating(ElemType t, R refused, F&& f) {
-    switch (t) {
-        case ElemType::Double: return f(double{});
-        case ElemType::Complex: return f(ZelComplex{});
-        default: return refused;
-    }
-}
-
 // A matrix read through its positions; Full() applies the mirror rule.
 template <class T>
 struct MatrixView {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 #include "zel/zel_base.h"
 
@@ -88,6 +89,31 @@ decltype(auto) DispatchElem(ElemType t, F&& f) {
         case ElemType::Complex: return f(ZelComplex{});
         default: return f(int32_t{});
     }
+}
+
+// Calls f(double{}) or f(ZelComplex{}); integer elements have no floating
+// kernel and answer `refused` without calling f.
+template <class R, class F>
+R DispatchFloating(ElemType t, R refused, F&& f) {
+    switch (t) {
+        case ElemType::Double: return f(double{});
+        case ElemType::Complex: return f(ZelComplex{});
+        default: return refused;
+    }
+}
+
+// The status form: integer elements answer ZEL_E_TYPE, and f may return a
+// status or nothing (then ZEL_OK is answered).
+template <class F>
+int32_t DispatchFloating(ElemType t, F&& f) {
+    return DispatchFloating(t, int32_t{ZEL_E_TYPE}, [&](auto zero) -> int32_t {
+        if constexpr (std::is_void_v<decltype(f(zero))>) {
+            f(zero);
+            return ZEL_OK;
+        } else {
+            return f(zero);
+        }
+    });
 }
 
 inline constexpr int64_t kMaxCount = std::numeric_limits<int32_t>::max();
