@@ -225,17 +225,28 @@ int32_t TypedVectorPos(ZelVector* v, ElemType want, int32_t i, bool insert) {
     return ZelVectorElementPos(v, i, insert);
 }
 
-// The common case of a dense general double matrix, decided without the full
-// decoding: the band bit excludes the only dense kind tested before general.
-inline bool IsDenseGeneralDouble(const ZelMatrix* m) {
-    const uint32_t f = m->type;
-    return Has(f, ZEL_GENERAL | ZEL_DENSE | ZEL_DOUBLE) && !Has(f, ZEL_BAND) && !Has(f, ZEL_VECTOR);
+// The shortcut agrees with the decoding on every combination of the bits
+// that the decoding reads.
+constexpr bool ShortcutAgrees() {
+    constexpr uint32_t bits[] = {ZEL_INT, ZEL_DOUBLE, ZEL_COMPLEX, 0x10, 0x20, ZEL_OBJECT, 0x1000, 0x10000, 0x20000,
+                                 0x40000, 0x80000, 0x100000, 0x200000, 0x1000000, ZEL_BAND_EXTENDED};
+    constexpr uint32_t n = sizeof bits / sizeof bits[0];
+    for (uint32_t c = 0; c < (1u << n); ++c) {
+        uint32_t f = 0;
+        for (uint32_t i = 0; i < n; ++i)
+            if ((c >> i) & 1) f |= bits[i];
+        const ObjectKind k = DecodeKind(f);
+        const bool decoded = k.elem == ElemType::Double && k.dense() && k.matrix && k.shape == Shape::General;
+        if (decoded != IsDenseGeneralDouble(f)) return false;
+    }
+    return true;
 }
+static_assert(ShortcutAgrees());
 
 // Position of (i, j) in a sound dense general double matrix, or 0 when the
 // full path must decide.
 inline int64_t FastGeneralDoublePos(const ZelMatrix* m, int32_t i, int32_t j) {
-    if (m == nullptr || !IsDenseGeneralDouble(m) || i < 1 || j < 1 || i > m->rows || j > m->columns) return 0;
+    if (m == nullptr || !IsDenseGeneralDouble(m->type) || i < 1 || j < 1 || i > m->rows || j > m->columns) return 0;
     const int64_t pos = (static_cast<int64_t>(j) - 1) * m->rows + i;
     return pos <= m->capacity && m->data != nullptr ? pos : 0;
 }

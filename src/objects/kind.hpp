@@ -68,6 +68,20 @@ constexpr ObjectKind DecodeKind(uint32_t flags) {
 
 inline ObjectKind KindOf(const void* object) { return DecodeKind(*static_cast<const uint32_t*>(object)); }
 
+// DecodeKind(flags) gives a dense general double matrix, in three mask tests
+// for element access, where the full decoding costs a third of the time: the
+// band bit excludes the only dense shape decoded before general.
+constexpr bool IsDenseGeneralDouble(uint32_t flags) {
+    return Has(flags, ZEL_GENERAL | ZEL_DENSE | ZEL_DOUBLE) && !Has(flags, ZEL_BAND) && !Has(flags, ZEL_VECTOR);
+}
+
+// The flags word with its storage set to s (dense or sparse), every other bit
+// kept: a converted object keeps the host's element and shape bits.
+constexpr uint32_t WithStorage(uint32_t flags, Storage s) {
+    constexpr uint32_t kStorageBits = static_cast<uint32_t>((ZEL_DENSE | ZEL_SPARSE) & ~ZEL_OBJECT);
+    return (flags & ~kStorageBits) | static_cast<uint32_t>(s == Storage::Dense ? ZEL_DENSE : ZEL_SPARSE);
+}
+
 // DecodeKind reads an object without any element bit as integer; the
 // typed-array operations refuse such an object instead.
 constexpr bool HasKnownElem(uint32_t flags) {
