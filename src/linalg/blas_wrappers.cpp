@@ -13,7 +13,7 @@
 #include "linalg/common.hpp"
 #include "objects/access.hpp"
 #include "objects/kind.hpp"
-#include "zel/zel_linalg_lu.h"
+#include "zel/zel_linalg_blas.h"
 
 namespace zel {
 namespace {
