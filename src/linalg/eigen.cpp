@@ -9,7 +9,7 @@
 #include <type_traits>
 
 #include "kit/dense.hpp"
-#include "linalg/lsq_args.hpp"
+#include "linalg/driver_args.hpp"
 #include "zel/zel_linalg_lsq.h"
 
 namespace zel {

@@ -7,7 +7,7 @@
 
 #include "kit/dense.hpp"
 #include "linalg/common.hpp"
-#include "linalg/lsq_args.hpp"
+#include "linalg/driver_args.hpp"
 #include "zel/zel_linalg_lsq.h"
 
 namespace zel {

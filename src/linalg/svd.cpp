@@ -6,8 +6,8 @@
 #include <type_traits>
 
 #include "kit/dense.hpp"
+#include "linalg/driver_args.hpp"
 #include "linalg/eigen.hpp"
-#include "linalg/lsq_args.hpp"
 #include "zel/zel_linalg_lsq.h"
 
 namespace zel {
