@@ -1,14 +1,17 @@
 // Dense BLAS and LAPACK for the library's families: typed overloads for
 // double and complex elements (one template per storage kind serves both),
-// every array of A's element type passed as it is, 32-bit sizes and increments
-// by value, and the routine's INFO returned where it has one. The Fortran
-// symbols and their hidden length arguments stay inside src/kit/ (lapack.hpp,
-// included by dense.cpp only), so a backend can be swapped behind this header.
+// arrays passed as they are, 32-bit sizes and scalars by value (vector
+// increments are 1), and the routine's INFO returned where it has one. The
+// Fortran symbols and their hidden length arguments stay inside src/kit/
+// (lapack.hpp, included by dense.cpp only), so a backend can be swapped
+// behind this header.
 //
-// To add a routine: declare its Fortran symbol in kit/lapack.hpp, then add one
-// line here per element type and the matching one-line body in dense.cpp.
-// Routines without a complex twin of the same name (?syevx/?heevx) get the
-// LAPACK name of each element type.
+// To add a routine (dsyevd, say): declare the symbol dsyevd_ in kit/lapack.hpp,
+// then declare the overload here (`int Syevd(char jobz, ...);`, one line per
+// element type) and define it in dense.cpp, handing the symbol every scalar
+// by address and a 1 for each hidden length, and returning INFO. Where the
+// complex routine has another name (dsyevx, zheevx) each element type keeps
+// its LAPACK name.
 #pragma once
 
 #include "zel/zel_base.h"
