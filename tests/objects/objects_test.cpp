@@ -528,7 +528,7 @@ TEST(Objects, DamagedRecordsAreRefused) {
     EXPECT_EQ(g->last_error, ZEL_E_SIZE);
     EXPECT_EQ(ZelMatrixSetDouble(g.get(), 1.0, 3, 3), ZEL_E_SIZE);
     EXPECT_EQ(ZelMatrixRegisteredIndex(g.get(), 3, 3).position, -1);
-    EXPECT_EQ(ZelMatrixSetDouble(g.get(), 1.0, 2, 1), 2);  // places inside the data still work
+    EXPECT_EQ(ZelMatrixSetDouble(g.get(), 1.0, 2, 1), ZEL_E_SIZE);  // a damaged record is refused at every place
     g->rows = g->columns = 2;
 
     auto b = Matrix(4, 4, 1, 1, ZEL_BAND | kDense);
