@@ -221,18 +221,16 @@ bool FullValue(ZelMatrix* m, const ObjectKind& kind, int32_t i, int32_t j, ZelCo
     return true;
 }
 
-// Visits every element of the full matrix that m stores or mirrors.
+// Visits every element of the full matrix that m stores or mirrors, until f
+// answers false; the walk costs what is stored.
 template <class F>
 bool EveryFullElement(ZelMatrix* m, const ObjectKind& kind, F&& f) {
-    for (int32_t r = 1; r <= m->rows; ++r) {
-        bool ok = true;
-        ForEachInRow(m, kind, r, [&](int32_t c, int32_t) {
-            ok = ok && f(r, c);
-            if (kind.mirrored() && c != r) ok = ok && f(c, r);
-        });
-        if (!ok) return false;
-    }
-    return true;
+    bool ok = true;
+    ForEachStored(m, kind, [&](int32_t r, int32_t c, int32_t) {
+        ok = ok && f(r, c);
+        if (kind.mirrored() && c != r) ok = ok && f(c, r);
+    });
+    return ok;
 }
 
 // Every element that either matrix holds, by the rule for a pair or for an

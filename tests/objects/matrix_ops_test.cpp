@@ -415,6 +415,46 @@ TEST(MatrixOps, NormsOfAWideSparseMatrix) {
 
 namespace {
 
+// A band matrix of 2^31 - 1 rows and six columns holds 54 elements: its
+// norms, comparison, copy and sub-matrix cost what it stores (a walk over
+// its rows or places would take minutes) and equal those of the same band
+// cut to the rows that hold anything.
+TEST(MatrixOps, TallBandCostsWhatItStores) {
+    const uint32_t flags = ZEL_DENSE | ZEL_BAND | ZEL_DOUBLE;
+    MatrixPtr tall(ZelMatrixAlloc(std::numeric_limits<int32_t>::max(), 6, 4, 4, flags));
+    MatrixPtr twin(ZelMatrixAlloc(std::numeric_limits<int32_t>::max(), 6, 4, 4, flags));
+    MatrixPtr cut(ZelMatrixAlloc(10, 6, 4, 4, flags));
+    ASSERT_TRUE(tall && twin && cut);
+    ASSERT_EQ(tall->count, 54);
+    for (int32_t j = 1; j <= 6; ++j)
+        for (int32_t i = std::max(1, j - 4); i <= j + 4; ++i) {
+            ASSERT_GT(ZelMatrixSetDouble(tall.get(), 0.25 * i - 1.5 * j + 0.1, i, j), 0);
+            ASSERT_GT(ZelMatrixSetDouble(cut.get(), 0.25 * i - 1.5 * j + 0.1, i, j), 0);
+        }
+    for (double (*norm)(ZelMatrix*) : {ZelGet1Norm, ZelGetInfNorm, ZelGetENorm}) {
+        tall->last_error = cut->last_error = 0;
+        EXPECT_EQ(Bits(norm(tall.get())), Bits(norm(cut.get())));
+        EXPECT_EQ(tall->last_error, cut->last_error);
+    }
+    EXPECT_EQ(tall->last_error, 0);
+    ZelGet1Norm(tall.get());
+    EXPECT_EQ(tall->last_error, ZEL_E_NOT_STORED);
+
+    EXPECT_EQ(ZelMatrixCopy(twin.get(), tall.get()), 0);
+    EXPECT_EQ(ZelMatMatEq(twin.get(), tall.get(), 0.0), 0);
+    ZelMatrixSetDouble(twin.get(), 7.0, 10, 6);
+    EXPECT_EQ(ZelMatMatEq(twin.get(), tall.get(), 0.0), ZEL_E_DIFFER);
+
+    MatrixPtr from_tall(ZelMatrixAlloc(5, 5, 0, 0, ZEL_DENSE | ZEL_GENERAL | ZEL_DOUBLE));
+    MatrixPtr from_cut(ZelMatrixAlloc(5, 5, 0, 0, ZEL_DENSE | ZEL_GENERAL | ZEL_DOUBLE));
+    EXPECT_EQ(ZelMatrixSubMatrix(from_tall.get(), 4, 2, tall.get()), 0);
+    EXPECT_EQ(ZelMatrixSubMatrix(from_cut.get(), 4, 2, cut.get()), 0);
+    EXPECT_EQ(FullOf(from_tall.get()), FullOf(from_cut.get()));
+    // A window far below the band holds nothing.
+    EXPECT_EQ(ZelMatrixSubMatrix(from_tall.get(), 1 << 30, 1, tall.get()), 0);
+    EXPECT_EQ(FullOf(from_tall.get()), Zero(5, 5));
+}
+
 // Hosts read and may write the record fields and arrays directly. A record
 // whose row starts or column indices leave the matrix, or whose dense count
 // is short of its kind, is refused by every generic operation instead of
