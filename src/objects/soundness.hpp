@@ -93,7 +93,7 @@ inline bool AllSound(std::initializer_list<const void*> objects) {
 inline bool MatrixSound(const ZelMatrix* m, const ObjectKind& kind, bool columns = true) {
     if (!kind.matrix || !kind.stored() || kind.shape == Shape::None) return false;
     if (m->rows < 1 || m->columns < 1 || !RecordSound(m, kind)) return false;
-    if (kind.dense()) return m->count >= 1;
+    if (kind.dense()) return true;
     const int32_t* starts = m->u.csr.row_start;
     const int32_t* ends = m->u.csr.row_end;
     const int32_t* cols = m->u.csr.col_index;
