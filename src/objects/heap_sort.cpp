@@ -104,7 +104,9 @@ ZEL_API void ZelHpsort(ZelArray* source, ZelArray* index, int32_t start, int32_t
     int32_t* slots = nullptr;
     if (index != nullptr && index->data != nullptr) {
         const int64_t m = static_cast<int64_t>(end) - start + 1;
-        if (!RecordSound(index) || !HasKnownElem(index->type) || KindOf(index).elem != ElemType::Int32 || index->count < m) return;
+        if (!RecordSound(index) || !HasKnownElem(index->type) || KindOf(index).elem != ElemType::Int32 ||
+            index->count < m)
+            return;
         slots = static_cast<int32_t*>(index->data);
     }
     if (elem == ElemType::Double) Sort(static_cast<double*>(source->data), slots, start, end, descending != 0, offset);

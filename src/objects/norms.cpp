@@ -26,7 +26,8 @@ namespace {
 template <class T>
 double ModulusAt(ZelMatrix* m, const ObjectKind& kind, int32_t i, int32_t j, bool zero_hermitian_diagonal) {
     // The record is sound: dense positions need no further checks.
-    const int32_t pos = kind.dense() ? DensePos(m, kind.shape, kind.extended, i, j) : ZelMatrixElementPos(m, i, j, false);
+    const int32_t pos =
+        kind.dense() ? DensePos(m, kind.shape, kind.extended, i, j) : ZelMatrixElementPos(m, i, j, false);
     if (pos < 1) {
         m->last_error = pos;
         return pos == ZEL_E_NOT_STORED ? 0.0 : ZelNaN;

@@ -54,7 +54,8 @@ struct Call {
 void ExpectRefusals(const std::vector<Call>& calls, int32_t refused, const std::function<bool(int32_t)>& ok) {
     for (const Call& c : calls) {
         SCOPED_TRACE(c.what);
-        ExpectEveryDamageRefused(c.objects, [&] { return c.run() == refused; }, [&] { return ok(c.run()); });
+        ExpectEveryDamageRefused(
+            c.objects, [&] { return c.run() == refused; }, [&] { return ok(c.run()); });
     }
 }
 
@@ -64,23 +65,32 @@ TEST(DamagedRecords, ProductWrappersAnswerSizeMismatch) {
     Mat her = Filled(3, 3, ZEL_HERMITIAN, kZ), sym = Filled(3, 3, ZEL_SYMMETRIC), up = Filled(3, 3, ZEL_UPPER);
     Mat s33 = Sparse(3, 3), ssym = Sparse(3, 3, ZEL_SYMMETRIC), s34 = Sparse(3, 4);
     Mat c32 = Filled(3, 2, ZEL_GENERAL), b42 = Filled(4, 2, ZEL_GENERAL);
-    Vec x2 = Values(2), y6 = Values(6), x6 = Values(6), x4 = Values(4), y4 = Values(4), x3 = Values(3),
-        y3 = Values(3), xz = Values(3, kZ), yz = Values(3, kZ);
+    Vec x2 = Values(2), y6 = Values(6), x6 = Values(6), x4 = Values(4), y4 = Values(4), x3 = Values(3), y3 = Values(3),
+        xz = Values(3, kZ), yz = Values(3, kZ);
     const ZelComplex one{1.0, 0.0};
     const std::vector<Call> calls = {
-        {"gemv", {y6.get(), a62.get(), x2.get()}, [&] { return ZelGemv(y6.get(), a62.get(), x2.get(), 0, 1, 0, 1, 0); }},
-        {"gbmv", {y4.get(), band.get(), x4.get()}, [&] { return ZelGbmv(y4.get(), band.get(), x4.get(), 0, 1, 0, 1, 0); }},
+        {"gemv",
+         {y6.get(), a62.get(), x2.get()},
+         [&] { return ZelGemv(y6.get(), a62.get(), x2.get(), 0, 1, 0, 1, 0); }},
+        {"gbmv",
+         {y4.get(), band.get(), x4.get()},
+         [&] { return ZelGbmv(y4.get(), band.get(), x4.get(), 0, 1, 0, 1, 0); }},
         {"hpmv", {yz.get(), her.get(), xz.get()}, [&] { return ZelHpmv(yz.get(), her.get(), xz.get(), &one, &one); }},
         {"dspmv", {y3.get(), sym.get(), x3.get()}, [&] { return ZelDspmv(y3.get(), sym.get(), x3.get(), 1, 1); }},
         {"tpmv", {x3.get(), up.get()}, [&] { return ZelTpmv(x3.get(), up.get(), 0, 0); }},
-        {"rank update", {a62.get(), x6.get(), x2.get()}, [&] { return ZelLeMvv(a62.get(), x6.get(), x2.get(), 1, 0, 0); }},
-        {"gemm", {c62.get(), a63.get(), b32.get()},
+        {"rank update",
+         {a62.get(), x6.get(), x2.get()},
+         [&] { return ZelLeMvv(a62.get(), x6.get(), x2.get(), 1, 0, 0); }},
+        {"gemm",
+         {c62.get(), a63.get(), b32.get()},
          [&] { return ZelGemm(c62.get(), a63.get(), b32.get(), 0, 0, 1, 0, 1, 0); }},
         {"csrgemv", {y3.get(), s33.get(), x3.get()}, [&] { return ZelCsrGemv(y3.get(), s33.get(), x3.get(), 0); }},
         {"csrsymv", {y3.get(), ssym.get(), x3.get()}, [&] { return ZelCsrSymv(y3.get(), ssym.get(), x3.get()); }},
-        {"csrmv", {y3.get(), s34.get(), x4.get()},
+        {"csrmv",
+         {y3.get(), s34.get(), x4.get()},
          [&] { return ZelCsrmv(y3.get(), s34.get(), x4.get(), 0, 1, 0, 1, 0); }},
-        {"csrmm", {c32.get(), s34.get(), b42.get()},
+        {"csrmm",
+         {c32.get(), s34.get(), b42.get()},
          [&] { return ZelCsrmm(c32.get(), s34.get(), b42.get(), 0, 1, 0, 1, 0); }},
     };
     ExpectRefusals(calls, ZEL_E_SIZE, [](int32_t r) { return r == 0; });
@@ -121,34 +131,49 @@ TEST(DamagedRecords, LeastSquaresAndSvdAnswerMinus8) {
     Vec jpvt(ZelVectorAlloc(2, ZEL_VECTOR | ZEL_DENSE | ZEL_INT));
     const std::vector<Call> calls = {
         {"gels", {a.get(), b.get(), work.get()}, [&] { return ZelGeLs(0, a.get(), b.get(), work.get()); }},
-        {"gelsd", {a.get(), b.get(), s.get(), work.get(), ints.get()},
+        {"gelsd",
+         {a.get(), b.get(), s.get(), work.get(), ints.get()},
          [&] { return ZelGeLsd(a.get(), b.get(), s.get(), work.get(), nullptr, ints.get(), -1.0); }},
-        {"gelss", {a.get(), b.get(), s.get(), work.get()},
+        {"gelss",
+         {a.get(), b.get(), s.get(), work.get()},
          [&] { return ZelGeLss(a.get(), b.get(), s.get(), work.get(), nullptr, -1.0); }},
-        {"gelsy", {a.get(), b.get(), jpvt.get(), work.get()},
+        {"gelsy",
+         {a.get(), b.get(), jpvt.get(), work.get()},
          [&] { return ZelGeLsy(a.get(), b.get(), jpvt.get(), work.get(), nullptr, -1.0); }},
-        {"gglse", {a.get(), e.get(), c.get(), d.get(), x.get(), work.get()},
+        {"gglse",
+         {a.get(), e.get(), c.get(), d.get(), x.get(), work.get()},
          [&] { return ZelGeLse(a.get(), e.get(), c.get(), d.get(), x.get(), work.get()); }},
-        {"gesvd", {a.get(), u.get(), s.get(), vt.get(), work.get()},
+        {"gesvd",
+         {a.get(), u.get(), s.get(), vt.get(), work.get()},
          [&] { return ZelGeSvd(a.get(), u.get(), s.get(), vt.get(), work.get(), nullptr); }},
-        {"gesvd query", {a.get(), s.get()}, [&] { return ZelGeSvd(a.get(), nullptr, s.get(), nullptr, nullptr, nullptr); }},
-        {"gesdd", {a.get(), u.get(), s.get(), vt.get(), work.get(), ints.get()},
+        {"gesvd query",
+         {a.get(), s.get()},
+         [&] { return ZelGeSvd(a.get(), nullptr, s.get(), nullptr, nullptr, nullptr); }},
+        {"gesdd",
+         {a.get(), u.get(), s.get(), vt.get(), work.get(), ints.get()},
          [&] { return ZelGeSvd2(a.get(), u.get(), s.get(), vt.get(), work.get(), nullptr, ints.get()); }},
     };
     ExpectRefusals(calls, ZEL_E_INVALID, [](int32_t r) { return r >= 0; });
 }
 
 TEST(DamagedRecords, EigenproblemsAnswerMinus4) {
-    Mat dense = Filled(3, 3, ZEL_GENERAL), packed = Filled(3, 3, ZEL_SYMMETRIC), band = Filled(3, 3, ZEL_BAND, kD, 1, 0);
+    Mat dense = Filled(3, 3, ZEL_GENERAL), packed = Filled(3, 3, ZEL_SYMMETRIC),
+        band = Filled(3, 3, ZEL_BAND, kD, 1, 0);
     Mat z = Filled(3, 3, ZEL_GENERAL), q = Filled(3, 3, ZEL_GENERAL);
     Vec w = Values(3), work = Values(200);
-    Vec ifail(ZelVectorAlloc(3, ZEL_VECTOR | ZEL_DENSE | ZEL_INT)), info(ZelVectorAlloc(15, ZEL_VECTOR | ZEL_DENSE | ZEL_INT));
+    Vec ifail(ZelVectorAlloc(3, ZEL_VECTOR | ZEL_DENSE | ZEL_INT)),
+        info(ZelVectorAlloc(15, ZEL_VECTOR | ZEL_DENSE | ZEL_INT));
     auto solve = [&](ZelMatrix* a, ZelMatrix* qm) {
-        return ZelEgvSolve(a, nullptr, w.get(), z.get(), ifail.get(), 0, 0, 1, 0, 0, work.get(), nullptr, info.get(), qm);
+        return ZelEgvSolve(a, nullptr, w.get(), z.get(), ifail.get(), 0, 0, 1, 0, 0, work.get(), nullptr, info.get(),
+                           qm);
     };
     const std::vector<Call> calls = {
-        {"dense", {dense.get(), w.get(), z.get(), ifail.get(), work.get(), info.get()}, [&] { return solve(dense.get(), nullptr); }},
-        {"packed", {packed.get(), w.get(), z.get(), ifail.get(), work.get(), info.get()}, [&] { return solve(packed.get(), nullptr); }},
+        {"dense",
+         {dense.get(), w.get(), z.get(), ifail.get(), work.get(), info.get()},
+         [&] { return solve(dense.get(), nullptr); }},
+        {"packed",
+         {packed.get(), w.get(), z.get(), ifail.get(), work.get(), info.get()},
+         [&] { return solve(packed.get(), nullptr); }},
         {"band", {band.get(), q.get(), w.get(), z.get(), info.get()}, [&] { return solve(band.get(), q.get()); }},
     };
     ExpectRefusals(calls, ZEL_E_SIZE, [](int32_t r) { return r == 0; });
@@ -160,7 +185,8 @@ TEST(DamagedRecords, LuFamilyAnswersMinus4) {
     Vec piv(ZelVectorAlloc(3, ZEL_VECTOR | ZEL_DENSE | ZEL_INT)), x = Values(3);
     ASSERT_EQ(ZelLuDecomp(solver.get(), a.get(), piv.get(), nullptr, 0), 0);
     const std::vector<Call> calls = {
-        {"solve", {a.get(), x.get(), piv.get()},
+        {"solve",
+         {a.get(), x.get(), piv.get()},
          [&] { return ZelLuSolve(solver.get(), a.get(), nullptr, x.get(), piv.get(), nullptr, 0, 0); }},
     };
     ExpectRefusals(calls, ZEL_E_SIZE, [](int32_t r) { return r == 0; });

@@ -34,9 +34,9 @@ struct Objects {
     VectorPtr sparse_vector{ZelVectorAlloc(30, ZEL_SPARSE | ZEL_VECTOR | ZEL_DOUBLE)};
 
     Objects() {
-        for (void* o : {static_cast<void*>(general.get()), static_cast<void*>(band.get()),
-                        static_cast<void*>(packed.get()), static_cast<void*>(sparse.get()),
-                        static_cast<void*>(dense.get())}) {
+        for (void* o :
+             {static_cast<void*>(general.get()), static_cast<void*>(band.get()), static_cast<void*>(packed.get()),
+              static_cast<void*>(sparse.get()), static_cast<void*>(dense.get())}) {
             ZelArray* a = static_cast<ZelArray*>(o);
             for (int32_t p = 1; p <= a->count; ++p) {
                 const ZelComplex v{10.0 - p, 0.0};
@@ -60,23 +60,28 @@ TEST(DamagedRecords, TypedArrayOperationsRefuseAndTouchNothing) {
         ZelArray* a = static_cast<ZelArray*>(o);
         SCOPED_TRACE(::testing::Message() << "flags " << std::hex << a->type);
         const std::vector<Call> calls = {
-            {"add", [&] { return ZelArrayAddDD(a, 1.0, 1) == ZEL_E_SIZE; }, [&] { return ZelArrayAddDD(a, 1.0, 1) == 0; }},
+            {"add", [&] { return ZelArrayAddDD(a, 1.0, 1) == ZEL_E_SIZE; },
+             [&] { return ZelArrayAddDD(a, 1.0, 1) == 0; }},
             {"divide from", [&] { return ZelArrayDivDD(a, 1.0, -1) == ZEL_E_SIZE; },
              [&] { return ZelArrayDivDD(a, 1.0, -1) == 0; }},
             {"negate", [&] { return ZelArrayNegate(a) == ZEL_E_SIZE; }, [&] { return ZelArrayNegate(a) == a->count; }},
-            {"conjugate", [&] { return ZelArrayConjugate(a) == ZEL_E_SIZE; }, [&] { return ZelArrayConjugate(a) == 0; }},
-            {"fill", [&] { return ZelArrayFill(a, &two) == ZEL_E_SIZE; }, [&] { return ZelArrayFill(a, &two) == a->count; }},
+            {"conjugate", [&] { return ZelArrayConjugate(a) == ZEL_E_SIZE; },
+             [&] { return ZelArrayConjugate(a) == 0; }},
+            {"fill", [&] { return ZelArrayFill(a, &two) == ZEL_E_SIZE; },
+             [&] { return ZelArrayFill(a, &two) == a->count; }},
             {"get", [&] { return ZelArrayGetElement(a, 1).status == ZEL_E_SIZE; },
              [&] { return ZelArrayGetElement(a, 1).status == 0; }},
             {"set", [&] { return ZelArraySetElement(a, 1, &two) == ZEL_E_SIZE; },
              [&] { return ZelArraySetElement(a, 1, &two) == 0; }},
             {"sum", [&] { return ZelArraySum(a).status == ZEL_E_SIZE; }, [&] { return ZelArraySum(a).status == 0; }},
-            {"absolute sum", [&] { return Marker(ZelArrayGetAbsSum(a)); }, [&] { return !Marker(ZelArrayGetAbsSum(a)); }},
+            {"absolute sum", [&] { return Marker(ZelArrayGetAbsSum(a)); },
+             [&] { return !Marker(ZelArrayGetAbsSum(a)); }},
             {"square sum", [&] { return Marker(ZelArrayGetSquareSum(a)); },
              [&] { return !Marker(ZelArrayGetSquareSum(a)); }},
             {"largest magnitude", [&] { return Marker(ZelArrayGetMaxAbs(a)); },
              [&] { return !Marker(ZelArrayGetMaxAbs(a)); }},
-            {"minimum and maximum", [&] { return Marker(ZelArrayGetMinMax(a).min) && Marker(ZelArrayGetMinMax(a).max); },
+            {"minimum and maximum",
+             [&] { return Marker(ZelArrayGetMinMax(a).min) && Marker(ZelArrayGetMinMax(a).max); },
              [&] { return !Marker(ZelArrayGetMinMax(a).min); }},
         };
         for (const Call& c : calls) {
@@ -90,7 +95,8 @@ TEST(DamagedRecords, TypedArrayOperationsRefuseAndTouchNothing) {
             {a, b}, [&] { return ZelArrayCopy(b, a) == ZEL_E_SIZE && ZelArrayCopy(a, b) == ZEL_E_SIZE; },
             [&] { return ZelArrayCopy(b, a) > 0; });
         ExpectEveryDamageRefused(
-            {a, b}, [&] { return ZelArrayCopyN(b, 0, a, 0, 2) == ZEL_E_SIZE && ZelArrayCopyN(a, 0, b, 0, 2) == ZEL_E_SIZE; },
+            {a, b},
+            [&] { return ZelArrayCopyN(b, 0, a, 0, 2) == ZEL_E_SIZE && ZelArrayCopyN(a, 0, b, 0, 2) == ZEL_E_SIZE; },
             [&] { return ZelArrayCopyN(b, 0, a, 0, 2) > 0; });
     }
 }
@@ -112,7 +118,8 @@ TEST(DamagedRecords, HeapSortLeavesEverythingAlone) {
             return true;
         };
         ExpectEveryDamageRefused({source}, [&] { return flip(nullptr); });
-        ExpectEveryDamageRefused({source, index.get()}, [&] { return flip(AsArray(index.get())); }, nullptr, "no data");
+        ExpectEveryDamageRefused(
+            {source, index.get()}, [&] { return flip(AsArray(index.get())); }, nullptr, "no data");
     }
 }
 
@@ -127,7 +134,8 @@ TEST(DamagedRecords, ElementAccessWalkAndClones) {
              [&] { return !std::isnan(ZelMatrixGetDouble(m, 1, 1)); }},
             {"set", [&] { return ZelMatrixSetDouble(m, 5.0, 1, 1) == ZEL_E_SIZE; },
              [&] { return ZelMatrixSetDouble(m, 5.0, 1, 1) > 0; }},
-            {"walk", [&] { return ZelMatrixRegisteredIndex(m, 1, 1).position == -1 && ZelMatrixRegisteredCount(m, 1) == 0; },
+            {"walk",
+             [&] { return ZelMatrixRegisteredIndex(m, 1, 1).position == -1 && ZelMatrixRegisteredCount(m, 1) == 0; },
              [&] { return ZelMatrixRegisteredIndex(m, 1, 1).position > 0; }},
             {"clone", [&] { return ZelMatrixClone(m) == nullptr; },
              [&] { return MatrixPtr(ZelMatrixClone(m)) != nullptr; }},

@@ -42,7 +42,8 @@ inline std::vector<HeaderDamage> DamagesOf(const void* object) {
         d.push_back({"negative columns", [](void* o) { AsMatrix(o)->columns = -1; }});
         if (band) {
             d.push_back({"band widths too large", [](void* o) { AsMatrix(o)->u.band.kl = 5000; }});
-            d.push_back({"band widths past 32 bits", [](void* o) { AsMatrix(o)->u.band.kl = AsMatrix(o)->u.band.ku = INT32_MAX; }});
+            d.push_back({"band widths past 32 bits",
+                         [](void* o) { AsMatrix(o)->u.band.kl = AsMatrix(o)->u.band.ku = INT32_MAX; }});
             d.push_back({"negative band width", [](void* o) { AsMatrix(o)->u.band.ku = -1; }});
         }
         if (sparse) {
@@ -61,7 +62,7 @@ inline std::vector<HeaderDamage> DamagesOf(const void* object) {
 class Snapshot {
 public:
     explicit Snapshot(void* object) : object_(object) {
-        const std::size_t record = HasMask(object, ZEL_MATRIX) ? sizeof(ZelMatrix)
+        const std::size_t record = HasMask(object, ZEL_MATRIX)   ? sizeof(ZelMatrix)
                                    : HasMask(object, ZEL_VECTOR) ? sizeof(ZelVector)
                                                                  : sizeof(ZelArray);
         header_.resize(record);
