@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
+#include <vector>
 
 #include "objects/access.hpp"
 #include "objects/kind.hpp"
@@ -78,12 +79,45 @@ R DispatchFloating(ElemType t, R refused, F&& f) {
     }
 }
 
+// The stored (k, c), k < c, of a sparse mirrored matrix by column c and
+// ascending k: the part of row c in the unstored triangle. Entries
+// start[c] .. start[c + 1] - 1 of `row` and `pos` belong to column c.
+struct UpperColumns {
+    std::vector<int32_t> start;
+    std::vector<int32_t> row;
+    std::vector<int32_t> pos;
+
+    // False when the memory is not there.
+    bool Build(const ZelMatrix* m, const ObjectKind& kind) {
+        try {
+            start.assign(static_cast<std::size_t>(m->columns) + 2, 0);
+            ForEachStored(m, kind, [&](int32_t r, int32_t c, int32_t) {
+                if (c > r) ++start[c + 1];
+            });
+            for (std::size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
+            row.resize(static_cast<std::size_t>(start.back()));
+            pos.resize(row.size());
+            std::vector<int32_t> fill(start.begin(), start.end() - 1);
+            ForEachStored(m, kind, [&](int32_t r, int32_t c, int32_t p) {
+                if (c <= r) return;
+                row[fill[c]] = r;
+                pos[fill[c]++] = p;
+            });
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }
+};
+
 // A matrix read through its positions; Full() applies the mirror rule.
 template <class T>
 struct MatrixView {
     ZelMatrix* m;
     ObjectKind kind;
     const T* data;
+    // Set for a sparse mirrored matrix: FullRow then costs what the row holds.
+    const UpperColumns* upper = nullptr;
 
     MatrixView(ZelMatrix* matrix, const ObjectKind& k) : m(matrix), kind(k), data(Elems<T>(matrix)) {}
 
@@ -101,6 +135,24 @@ struct MatrixView {
     template <class F>
     void Row(int32_t r, F&& f) const {
         ForEachInRow(m, kind, r, [&](int32_t c, int32_t p) { f(c, data[p - 1]); });
+    }
+
+    // f(c, Full(r, c)) for every c in 1..columns where Full finds an element,
+    // in ascending c. With `upper` the mirrored part comes from the index and
+    // the rest from the stored row, so the cost is what row r holds.
+    template <class F>
+    void FullRow(int32_t r, int32_t columns, F&& f) const {
+        if (upper == nullptr) {
+            T v{};
+            for (int32_t c = 1; c <= columns; ++c)
+                if (Full(r, c, &v)) f(c, v);
+            return;
+        }
+        for (int32_t q = upper->start[r]; q < upper->start[r + 1]; ++q)
+            f(upper->row[q], ConjIf(hermitian(), data[upper->pos[q] - 1]));
+        Row(r, [&](int32_t c, T v) {
+            if (c >= r) f(c, v);
+        });
     }
 };
 

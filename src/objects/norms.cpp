@@ -118,31 +118,6 @@ double OneNorm(ZelMatrix* m, const ObjectKind& kind) {
     return best;
 }
 
-// Positions of the stored (k, c), k < c, of a sparse mirrored matrix, by
-// column c and ascending k: the unstored lower part of row c.
-struct UpperColumns {
-    std::vector<int32_t> start;
-    std::vector<int32_t> pos;
-
-    bool Build(const ZelMatrix* m, const ObjectKind& kind) {
-        try {
-            start.assign(static_cast<std::size_t>(m->columns) + 2, 0);
-            ForEachStored(m, kind, [&](int32_t r, int32_t c, int32_t) {
-                if (c > r) ++start[c + 1];
-            });
-            for (std::size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
-            pos.resize(static_cast<std::size_t>(start.back()));
-            std::vector<int32_t> fill(start.begin(), start.end() - 1);
-            ForEachStored(m, kind, [&](int32_t r, int32_t c, int32_t p) {
-                if (c > r) pos[fill[c]++] = p;
-            });
-            return true;
-        } catch (...) {
-            return false;
-        }
-    }
-};
-
 template <class T>
 double InfNorm(ZelMatrix* m, const ObjectKind& kind) {
     const T* data = Elems<T>(m);

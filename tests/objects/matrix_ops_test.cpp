@@ -455,6 +455,48 @@ TEST(MatrixOps, TallBandCostsWhatItStores) {
     EXPECT_EQ(FullOf(from_tall.get()), Zero(5, 5));
 }
 
+// A sparse symmetric matrix of order 2^17 with a handful of elements off its
+// diagonal, against a dense operand of one or two rows or columns: the
+// products cost the terms they add, not order x order lookups (which would
+// take minutes), and give B's column sums and the weighted sums exactly.
+TEST(MatrixOps, SparseMirroredProductsCostTheirTerms) {
+    const int32_t n = 1 << 17;
+    MatrixPtr b(ZelMatrixAlloc(n, n, 0, 0, ZEL_SPARSE | ZEL_SYMMETRIC | ZEL_DOUBLE));
+    ASSERT_NE(b, nullptr);
+    for (int32_t i = 1; i <= n; ++i) ZelMatrixSetDouble(b.get(), 2.0, i, i);
+    ZelMatrixSetDouble(b.get(), 3.0, 1, n);
+    ZelMatrixSetDouble(b.get(), -1.0, 7, 5);  // stored as (5, 7)
+    // Sum over j of w(j) B(j, l) for the full B.
+    auto weighted = [&](int32_t l, double (*w)(int32_t)) {
+        double s = 2.0 * w(l);
+        if (l == 1) s += 3.0 * w(n);
+        if (l == n) s += 3.0 * w(1);
+        if (l == 5) s += -1.0 * w(7);
+        if (l == 7) s += -1.0 * w(5);
+        return s;
+    };
+    double (*one)(int32_t) = [](int32_t) { return 1.0; };
+    double (*index)(int32_t) = [](int32_t j) { return static_cast<double>(j); };
+
+    MatrixPtr a(ZelMatrixAlloc(2, n, 0, 0, ZEL_DENSE | ZEL_GENERAL | ZEL_DOUBLE));
+    MatrixPtr x(ZelMatrixAlloc(n, 1, 0, 0, ZEL_DENSE | ZEL_GENERAL | ZEL_DOUBLE));
+    MatrixPtr ab(ZelMatrixAlloc(2, n, 0, 0, ZEL_DENSE | ZEL_GENERAL | ZEL_DOUBLE));
+    MatrixPtr bx(ZelMatrixAlloc(n, 1, 0, 0, ZEL_DENSE | ZEL_GENERAL | ZEL_DOUBLE));
+    for (int32_t j = 1; j <= n; ++j) {
+        ZelMatrixSetDouble(a.get(), 1.0, 1, j);
+        ZelMatrixSetDouble(a.get(), j, 2, j);
+        ZelMatrixSetDouble(x.get(), j, j, 1);
+    }
+    ASSERT_EQ(ZelMatMatMul(ab.get(), a.get(), b.get(), 0), 0);
+    ASSERT_EQ(ZelMatMatMul(bx.get(), b.get(), x.get(), 0), 0);
+    for (int32_t l : {1, 2, 5, 6, 7, n - 1, n}) {
+        SCOPED_TRACE(l);
+        EXPECT_EQ(ZelMatrixGetDouble(ab.get(), 1, l), weighted(l, one));
+        EXPECT_EQ(ZelMatrixGetDouble(ab.get(), 2, l), weighted(l, index));
+        EXPECT_EQ(ZelMatrixGetDouble(bx.get(), l, 1), weighted(l, index));
+    }
+}
+
 // Hosts read and may write the record fields and arrays directly. A record
 // whose row starts or column indices leave the matrix, or whose dense count
 // is short of its kind, is refused by every generic operation instead of
