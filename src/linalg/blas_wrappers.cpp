@@ -1,6 +1,7 @@
 // BLAS-level product wrappers over the library's objects: dense general,
 // band and packed matrices go to the kit's BLAS levels 2 and 3, compressed-row
-// matrices to the kit's sparse BLAS. Each export checks presence (-2), then
+// matrices to the kit's sparse BLAS. Each export checks presence (-2), that
+// every record is sound (-4: RecordSound, and for a sparse A its arrays),
 // that every object has the storage and element type the routine reads (-6),
 // then that the sizes fit (-4), and calls the routine once through a template
 // instantiated for double or complex elements. The deciding object is A
@@ -64,6 +65,7 @@ int32_t CheckMv(char letter, int32_t rows, int32_t cols, const void* x, const vo
 // given dense shape, x and y dense of its element type, sizes as op(A) needs.
 int32_t CheckDenseMv(ZelVector* y, ZelMatrix* a, ZelVector* x, Shape shape, char letter, ElemType* e) {
     if (a == nullptr || y == nullptr || x == nullptr) return ZEL_E_MISSING;
+    if (!AllSound({a, y, x})) return ZEL_E_SIZE;
     if (!PathElem(a, e) || !DenseShapeOf(a, shape, *e) || !DenseOf(x, *e) || !DenseOf(y, *e)) return ZEL_E_TYPE;
     return CheckMv(letter, a->rows, a->columns, x, y);
 }
@@ -141,6 +143,7 @@ ZEL_API int32_t ZelGbmv(ZelVector* y, ZelMatrix* a, ZelVector* x, int32_t t, dou
 
 ZEL_API int32_t ZelHpmv(ZelVector* y, ZelMatrix* a, ZelVector* x, const ZelComplex* alpha, const ZelComplex* beta) {
     if (a == nullptr || y == nullptr || x == nullptr || alpha == nullptr || beta == nullptr) return ZEL_E_MISSING;
+    if (!AllSound({a, y, x})) return ZEL_E_SIZE;
     const ObjectKind k = KindOf(a);
     // The routine reads the upper triangle packed by columns, as complex values.
     if (!k.dense() || k.elem != ElemType::Complex || !Packed(k.shape) || k.shape == Shape::Lower ||
@@ -155,6 +158,7 @@ ZEL_API int32_t ZelHpmv(ZelVector* y, ZelMatrix* a, ZelVector* x, const ZelCompl
 
 ZEL_API int32_t ZelDspmv(ZelVector* y, ZelMatrix* a, ZelVector* x, double alpha, double beta) {
     if (a == nullptr || y == nullptr || x == nullptr) return ZEL_E_MISSING;
+    if (!AllSound({a, y, x})) return ZEL_E_SIZE;
     const ObjectKind k = KindOf(a);
     if (!k.dense() || k.elem != ElemType::Double || !Packed(k.shape) || !DenseOf(x, ElemType::Double) ||
         !DenseOf(y, ElemType::Double))
@@ -168,6 +172,7 @@ ZEL_API int32_t ZelDspmv(ZelVector* y, ZelMatrix* a, ZelVector* x, double alpha,
 
 ZEL_API int32_t ZelTpmv(ZelVector* x, ZelMatrix* a, int32_t t, int32_t unit) {
     if (a == nullptr || x == nullptr) return ZEL_E_MISSING;
+    if (!AllSound({a, x})) return ZEL_E_SIZE;
     const ObjectKind k = KindOf(a);
     ElemType e;
     if (!PathElem(a, &e) || !k.dense() || !Packed(k.shape) || !DenseOf(x, e)) return ZEL_E_TYPE;
@@ -182,6 +187,7 @@ ZEL_API int32_t ZelTpmv(ZelVector* x, ZelMatrix* a, int32_t t, int32_t unit) {
 
 ZEL_API int32_t ZelLeMvv(ZelMatrix* a, ZelVector* x, ZelVector* y, double alphaRe, double alphaIm, int32_t conj) {
     if (a == nullptr || x == nullptr) return ZEL_E_MISSING;
+    if (!AllSound({a, x, y})) return ZEL_E_SIZE;
     ElemType e;
     // The routines read x and y as dense arrays of their stored count.
     if (!PathElem(a, &e) || !DenseOf(x, e) || (y != nullptr && !DenseOf(y, e))) return ZEL_E_TYPE;
@@ -222,6 +228,7 @@ ZEL_API int32_t ZelLeMvv(ZelMatrix* a, ZelVector* x, ZelVector* y, double alphaR
 ZEL_API int32_t ZelGemm(ZelMatrix* c, ZelMatrix* a, ZelMatrix* b, int32_t tA, int32_t tB, double alphaRe,
                         double alphaIm, double betaRe, double betaIm) {
     if (c == nullptr || a == nullptr || b == nullptr) return ZEL_E_MISSING;
+    if (!AllSound({c, a, b})) return ZEL_E_SIZE;
     ElemType e;
     if (!PathElem(c, &e) || !DenseShapeOf(c, Shape::General, e) || !DenseShapeOf(a, Shape::General, e) ||
         !DenseShapeOf(b, Shape::General, e))
@@ -246,8 +253,10 @@ ZEL_API int32_t ZelGemm(ZelMatrix* c, ZelMatrix* a, ZelMatrix* b, int32_t tA, in
 
 ZEL_API int32_t ZelCsrGemv(ZelVector* y, ZelMatrix* a, ZelVector* x, int32_t t) {
     if (a == nullptr || x == nullptr || y == nullptr) return ZEL_E_MISSING;
+    if (!AllSound({a, y, x})) return ZEL_E_SIZE;
     ElemType e;
     if (!PathElem(a, &e) || !SparseOf(a, e) || !DenseOf(x, e) || !DenseOf(y, e)) return ZEL_E_TYPE;
+    if (!MatrixSound(a, KindOf(a))) return ZEL_E_SIZE;
     if (a->rows != a->columns || a->columns != Length(x)) return ZEL_E_SIZE;
     if (a->rows != Length(y)) return ZEL_E_MEMORY;  // this export's own code for a short y
     const Csr s = CsrOf(a);
@@ -260,8 +269,10 @@ ZEL_API int32_t ZelCsrGemv(ZelVector* y, ZelMatrix* a, ZelVector* x, int32_t t) 
 
 ZEL_API int32_t ZelCsrSymv(ZelVector* y, ZelMatrix* a, ZelVector* x) {
     if (a == nullptr || y == nullptr || x == nullptr) return ZEL_E_MISSING;
+    if (!AllSound({a, y, x})) return ZEL_E_SIZE;
     ElemType e;
     if (!PathElem(a, &e) || !SparseOf(a, e) || !DenseOf(x, e) || !DenseOf(y, e)) return ZEL_E_TYPE;
+    if (!MatrixSound(a, KindOf(a))) return ZEL_E_SIZE;
     if (a->rows != a->columns || a->columns != Length(x) || a->rows != Length(y)) return ZEL_E_SIZE;
     const Csr s = CsrOf(a);
     return DispatchFloating(e, [&](auto z) {
@@ -273,8 +284,10 @@ ZEL_API int32_t ZelCsrSymv(ZelVector* y, ZelMatrix* a, ZelVector* x) {
 ZEL_API int32_t ZelCsrmv(ZelVector* y, ZelMatrix* a, ZelVector* x, int32_t t, double alphaRe, double alphaIm,
                          double betaRe, double betaIm) {
     if (a == nullptr || y == nullptr || x == nullptr) return ZEL_E_MISSING;
+    if (!AllSound({a, y, x})) return ZEL_E_SIZE;
     ElemType e;
     if (!PathElem(a, &e) || !SparseOf(a, e) || !DenseOf(x, e) || !DenseOf(y, e)) return ZEL_E_TYPE;
+    if (!MatrixSound(a, KindOf(a))) return ZEL_E_SIZE;
     const char letter = ZelTransChar(t);
     if (int32_t rc = CheckMv(letter, a->rows, a->columns, x, y); rc != ZEL_OK) return rc;
     const Descriptor d = DescriptorOf(a, t);
@@ -290,10 +303,12 @@ ZEL_API int32_t ZelCsrmv(ZelVector* y, ZelMatrix* a, ZelVector* x, int32_t t, do
 ZEL_API int32_t ZelCsrmm(ZelMatrix* c, ZelMatrix* a, ZelMatrix* b, int32_t t, double alphaRe, double alphaIm,
                          double betaRe, double betaIm) {
     if (c == nullptr || a == nullptr || b == nullptr) return ZEL_E_MISSING;
+    if (!AllSound({c, a, b})) return ZEL_E_SIZE;
     ElemType e;
     if (!PathElem(c, &e) || !SparseOf(a, e) || !DenseShapeOf(b, Shape::General, e) ||
         !DenseShapeOf(c, Shape::General, e))
         return ZEL_E_TYPE;
+    if (!MatrixSound(a, KindOf(a))) return ZEL_E_SIZE;
     const char letter = ZelTransChar(t);
     const bool fits = letter == 'N'
                           ? b->rows == a->columns && b->columns == c->columns && c->rows == a->rows

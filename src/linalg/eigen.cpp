@@ -229,6 +229,7 @@ ZEL_API int32_t ZelEgvSolve(ZelMatrix* A, ZelMatrix* B, ZelVector* W, ZelMatrix*
                             double vu, int32_t il, int32_t iu, double abstol, ZelVector* work, ZelVector* rwork,
                             ZelVector* info, ZelMatrix* Q) {
     if (A == nullptr || W == nullptr || info == nullptr) return ZEL_E_MISSING;
+    if (!AllSound({A, B, W, Z, ifail, work, rwork, info, Q})) return ZEL_E_SIZE;
     // Five outcome values are written in every case, as 32-bit integers.
     if (!TypeFits<kit_int>(info)) return ZEL_E_TYPE;
     if (!Holds<kit_int>(info, 5)) return ZEL_E_SIZE;

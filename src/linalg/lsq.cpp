@@ -142,6 +142,7 @@ int32_t Gglse(ZelMatrix* A, ZelMatrix* B, ZelVector* c, ZelVector* d, ZelVector*
 int32_t MinNormExport(MinNorm driver, ZelMatrix* A, void* B, void* S, ZelVector* jpvt, ZelVector* work,
                       ZelVector* rwork, ZelVector* iwork, double rcond) {
     if (A == nullptr || B == nullptr) return ZEL_E_MISSING;
+    if (!AllSound({A, B, S, jpvt, work, rwork, iwork})) return ZEL_E_INVALID;
     return DispatchDenseGeneral(A, [&]<class T>(T) {
         return MinNormSolve<T>(driver, A, B, S, jpvt, work, rwork, iwork, rcond);
     });
@@ -156,6 +157,7 @@ extern "C" {
 
 ZEL_API int32_t ZelGeLs(int32_t t, ZelMatrix* A, void* B, ZelVector* work) {
     if (A == nullptr || B == nullptr) return ZEL_E_MISSING;
+    if (!AllSound({A, B, work})) return ZEL_E_INVALID;
     const char trans = ZelTransChar(t);
     return DispatchDenseGeneral(A, [&]<class T>(T) { return Gels<T>(trans, A, B, work); });
 }
@@ -175,6 +177,7 @@ ZEL_API int32_t ZelGeLsy(ZelMatrix* A, void* B, ZelVector* jpvt, ZelVector* work
 
 ZEL_API int32_t ZelGeLse(ZelMatrix* A, ZelMatrix* B, ZelVector* c, ZelVector* d, ZelVector* x, ZelVector* work) {
     if (A == nullptr || B == nullptr || c == nullptr || d == nullptr || x == nullptr) return ZEL_E_MISSING;
+    if (!AllSound({A, B, c, d, x, work})) return ZEL_E_INVALID;
     return DispatchDenseGeneral(A, [&]<class T>(T) { return Gglse<T>(A, B, c, d, x, work); });
 }
 

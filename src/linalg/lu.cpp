@@ -81,6 +81,7 @@ struct System {
 };
 
 int32_t CheckSystem(const ZelMatrix* a, const ObjectKind& kind, const Route& route, bool factoring, System& s) {
+    if (!RecordSound(a, kind)) return ZEL_E_SIZE;
     if (kind.elem == ElemType::Int32) return ZEL_E_TYPE;
     if (route.complexOnly && kind.elem != ElemType::Complex) return ZEL_E_TYPE;
     const bool rectangular = factoring && (route.method == Method::Lu || route.method == Method::Band);
@@ -114,6 +115,7 @@ int64_t ByteCount(const ZelVector* v) { return static_cast<int64_t>(std::max(v->
 
 int32_t CheckPivots(const ZelVector* p, int n, int** ipiv) {
     if (p == nullptr) return ZEL_E_MISSING;
+    if (!RecordSound(p)) return ZEL_E_SIZE;
     const ObjectKind k = KindOf(p);
     if (k.elem != ElemType::Int32 || !k.dense()) return ZEL_E_TYPE;
     if (p->capacity < n) return ZEL_E_SIZE;
@@ -155,6 +157,7 @@ int32_t CheckFactorPivots(const ZelVector* p, const Route& r, int n, int** ipiv)
 // X: a dense vector or dense general matrix of A's element type with n rows.
 int32_t CheckRhs(void* object, const System& s, void** b, int* nrhs) {
     if (object == nullptr) return ZEL_E_MISSING;
+    if (!RecordSound(object)) return ZEL_E_SIZE;
     const auto* x = static_cast<const ZelArray*>(object);
     const ObjectKind k = KindOf(x);
     if (!k.dense() || k.elem != s.elem) return ZEL_E_TYPE;
@@ -282,6 +285,7 @@ int32_t Decompose(ZelMatrix* a, const ObjectKind& kind, const Route& route, ZelV
     void* wdata = nullptr;
     if ((route.method == Method::Symmetric || route.method == Method::Hermitian) && !route.packed) {
         if (work == nullptr) return ZEL_E_MISSING;
+        if (!RecordSound(work)) return ZEL_E_SIZE;
         // LWORK counts elements of A's type, whatever the work vector holds.
         lwork = static_cast<int>(std::min<int64_t>(ByteCount(work) / kind.width(), INT_MAX));
         wdata = work->data;
@@ -309,6 +313,7 @@ ZelConditionResult Condition(ZelMatrix* a, const ObjectKind& kind, const Route& 
     System s;
     if (int32_t rc = CheckSystem(a, kind, route, false, s); rc != ZEL_OK) return {0.0, static_cast<double>(rc)};
     if (work == nullptr) return {0.0, ZEL_E_MISSING};
+    if (!RecordSound(work)) return {0.0, ZEL_E_SIZE};
     const bool complex = s.elem == ElemType::Complex;
     const int64_t n = std::max(s.n, 0);
     const int64_t second = SecondWorkspaceBytes(route.method, complex, n);

@@ -66,12 +66,14 @@ extern "C" {
 
 ZEL_API int32_t ZelGeSvd(ZelMatrix* A, ZelMatrix* U, void* S, ZelMatrix* VT, ZelVector* work, ZelVector* rwork) {
     if (A == nullptr || S == nullptr) return ZEL_E_MISSING;
+    if (!AllSound({A, U, S, VT, work, rwork})) return ZEL_E_INVALID;
     return DispatchDenseGeneral(A, [&]<class T>(T) { return Svd<T>(false, A, U, S, VT, work, rwork, nullptr); });
 }
 
 ZEL_API int32_t ZelGeSvd2(ZelMatrix* A, ZelMatrix* U, void* S, ZelMatrix* VT, ZelVector* work, ZelVector* rwork,
                           ZelVector* iwork) {
     if (A == nullptr || S == nullptr) return ZEL_E_MISSING;
+    if (!AllSound({A, U, S, VT, work, rwork, iwork})) return ZEL_E_INVALID;
     // One job letter covers both: U and VT come together or not at all.
     if ((U == nullptr) != (VT == nullptr)) return ZEL_E_INVALID;
     return DispatchDenseGeneral(A, [&]<class T>(T) { return Svd<T>(true, A, U, S, VT, work, rwork, iwork); });

@@ -131,23 +131,32 @@ int32_t DispatchFloating(ElemType t, F&& f) {
 }
 
 inline constexpr int64_t kMaxCount = std::numeric_limits<int32_t>::max();
+// What a size product saturates at instead of wrapping; above every limit.
+inline constexpr int64_t kTooLarge = std::numeric_limits<int64_t>::max();
 
-// Element places of a dense matrix kind, in 64 bits; -1 for a shape without storage.
+// a * b for sizes that are not negative, saturating at kTooLarge.
+constexpr int64_t SizeProduct(int64_t a, int64_t b) {
+    int64_t p = 0;
+    return __builtin_mul_overflow(a, b, &p) ? kTooLarge : p;
+}
+
+// Element places of a dense matrix kind from sizes that are not negative, in
+// saturating 64 bits; -1 for a shape without storage.
 constexpr int64_t DenseMatrixCount(Shape shape, bool extended, int64_t rows, int64_t cols, int64_t ku, int64_t kl) {
     switch (shape) {
-        case Shape::General: return rows * cols;
-        case Shape::Band: return cols * ((extended ? 2 * kl : kl) + ku + 1);
+        case Shape::General: return SizeProduct(rows, cols);
+        case Shape::Band: return SizeProduct(cols, (extended ? 2 * kl : kl) + ku + 1);
         case Shape::Upper:
         case Shape::Lower:
         case Shape::Symmetric:
-        case Shape::Hermitian: return rows * (rows + 1) / 2;
+        case Shape::Hermitian: return SizeProduct(rows, rows + 1) / 2;
         default: return -1;
     }
 }
 
 // Size limit of a sparse matrix: saturates instead of wrapping.
 constexpr int32_t SparseSizeLimit(Shape shape, int64_t rows, int64_t cols) {
-    int64_t n = shape == Shape::General ? rows * cols : rows * (rows + 1) / 2;
+    const int64_t n = shape == Shape::General ? SizeProduct(rows, cols) : SizeProduct(rows, rows + 1) / 2;
     return static_cast<int32_t>(n > kMaxCount ? kMaxCount : n);
 }
 
