@@ -238,14 +238,15 @@ const std::vector<Family>& Families() {
 }
 
 constexpr int kThreads = 8;
-constexpr int kJobsPerThread = 16;  // two of each family
+constexpr int kJobsPerThread = 24;  // three of each family
 
-// The family and seed of a thread's j-th job: in the first round all threads
-// take the families in one order, so the same routines run side by side; in
-// the second each thread has its own order, so different families overlap.
+// The family and seed of a thread's j-th job: in the first two rounds all
+// threads take the families in one order, so the same routines run side by
+// side; in the last each thread has its own order, so different families
+// overlap.
 std::pair<size_t, uint32_t> Job(int thread, int j) {
     const size_t families = Families().size();
-    const size_t shift = static_cast<size_t>(j) < families ? 0 : static_cast<size_t>(thread);
+    const size_t shift = static_cast<size_t>(j) < 2 * families ? 0 : static_cast<size_t>(thread);
     return {(shift + static_cast<size_t>(j)) % families, static_cast<uint32_t>(1000 * thread + j)};
 }
 
