@@ -429,7 +429,22 @@ int ComputeRobust(Task& t, int p, int64_t n, const double* x) {
             break;
         }
     }
-    // At the normal model the constraint gives a consistent scale.
+    // Under contamination the constraint inflates the scale (rejected points
+    // sit at sup rho), so finish with two reweighting steps: the mean and
+    // covariance of the points within the 0.975 chi-square quantile, the
+    // covariance made consistent for that truncation.
+    const double cut = ChiSquareUpper(p, 0.025);
+    const boost::math::chi_squared_distribution<double> wider(p + 2);
+    const double consistency = 0.975 / boost::math::cdf(wider, cut);
+    for (int step = 0; step < 2; ++step) {
+        if (!Mahalanobis(x, n, p, mean, cov, d2)) return kSingularCov;
+        std::vector<int64_t> kept;
+        for (int64_t i = 0; i < n; ++i)
+            if (d2[i] <= cut) kept.push_back(i);
+        if (kept.size() <= static_cast<std::size_t>(p)) break;
+        WeightedMeanCov(x, n, p, nullptr, kept, mean, cov);
+        for (double& c : cov) c *= consistency;
+    }
     std::copy(mean.begin(), mean.end(), r.means);
     std::copy(cov.begin(), cov.end(), r.cov);
     return kOk;
