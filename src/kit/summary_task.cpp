@@ -2,10 +2,10 @@
 // and the basic estimates (moments, covariance, correlation, extrema,
 // quantiles, order statistics, absolute deviations, streaming quantiles).
 //
-// A compute reads the block twice: block means first, then the centred
-// powers and, for covariance, the centred rows in chunks of kChunk handed to
-// dsyrk. Block sums are merged into the task's by the pairwise formulas, so
-// large offsets (1e9 + small spread) cost no precision.
+// A compute reads the block once (twice when a sampled centre proves poor):
+// centred powers and, for covariance, the centred rows in chunks of kChunk
+// handed to dsyrk. Block sums are merged into the task's by the pairwise
+// formulas, so large offsets (1e9 + small spread) cost no precision.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -20,7 +20,7 @@ namespace kit::summary {
 
 namespace {
 
-constexpr int64_t kChunk = 512;
+constexpr int64_t kChunk = 2048;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 constexpr uint64_t kMomentBits = kMean | kRaw2 | kRaw3 | kRaw4 | kCentral2 | kCentral3 | kCentral4 | kKurtosis |
@@ -76,78 +76,120 @@ struct BlockSums {
     std::vector<double> mean, sum, m2, m3, m4, comoment;  // comoment: p x p column-major, upper
 };
 
-// Block means (pass 1), then centred powers and co-moments (pass 2).
+// Sum of f(i), i < n, in eight independent lanes: the additions pipeline
+// and vectorise without reassociation flags.
+template <class F>
+double LaneSum(int64_t n, F f) {
+    double acc[8] = {};
+    int64_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (int j = 0; j < 8; ++j) acc[j] += f(i + j);
+    double tail = 0;
+    for (; i < n; ++i) tail += f(i);
+    return ((acc[0] + acc[1]) + (acc[2] + acc[3])) + ((acc[4] + acc[5]) + (acc[6] + acc[7])) + tail;
+}
+
+// Unweighted centred sums of one chunk of a column, 4 lanes; the centred
+// values go to d when it is given.
+void CentredSums(const double* col, int64_t rows, double m, double* d, double& s1, double& s2) {
+    double a1[4] = {}, a2[4] = {};
+    int64_t i = 0;
+    for (; i + 4 <= rows; i += 4)
+        for (int j = 0; j < 4; ++j) {
+            const double c = col[i + j] - m;
+            a1[j] += c;
+            a2[j] += c * c;
+            if (d) d[i + j] = c;
+        }
+    s1 = (a1[0] + a1[1]) + (a1[2] + a1[3]);
+    s2 = (a2[0] + a2[1]) + (a2[2] + a2[3]);
+    for (; i < rows; ++i) {
+        const double c = col[i] - m;
+        s1 += c, s2 += c * c;
+        if (d) d[i] = c;
+    }
+}
+
+// Centred sums of a block in one pass about a provisional centre K per
+// variable (the mean of up to kSample evenly spread observations), then
+// re-centred exactly on the block mean K + e, e = sum w (x - K) / W, by the
+// binomial formulas (the corrected two-pass algorithm's correction). When K
+// misses the mean by more than half a standard deviation for some variable
+// the pass is repeated about K + e, so the correction never cancels much.
 void SumBlock(const double* x, const double* wt, int64_t n, int p, int order, bool comoments, BlockSums& b,
               double* mins, double* maxs) {
-    b.mean.assign(p, 0), b.sum.assign(p, 0), b.m2.assign(p, 0), b.m3.assign(p, 0), b.m4.assign(p, 0);
+    constexpr int64_t kSample = 64;
+    b.mean.assign(p, 0), b.sum.assign(p, 0);
     if (wt == nullptr) {
         b.w = b.w2 = static_cast<double>(n);
     } else {
-        for (int64_t i = 0; i < n; ++i) b.w += wt[i], b.w2 += wt[i] * wt[i];
+        b.w = LaneSum(n, [&](int64_t i) { return wt[i]; });
+        b.w2 = LaneSum(n, [&](int64_t i) { return wt[i] * wt[i]; });
     }
+    const int64_t step = std::max<int64_t>(1, n / kSample);
     for (int k = 0; k < p; ++k) {
-        const double* col = x + k * n;
-        double s = 0, lo = col[0], hi = col[0];
-        if (wt == nullptr) {
-            for (int64_t i = 0; i < n; ++i) s += col[i];
-        } else {
-            for (int64_t i = 0; i < n; ++i) s += wt[i] * col[i];
-        }
-        if (mins != nullptr || maxs != nullptr) {
-            for (int64_t i = 0; i < n; ++i) lo = std::min(lo, col[i]), hi = std::max(hi, col[i]);
-            if (mins != nullptr) mins[k] = std::min(mins[k], lo);
-            if (maxs != nullptr) maxs[k] = std::max(maxs[k], hi);
-        }
-        b.sum[k] = s;
-        b.mean[k] = b.w > 0 ? s / b.w : 0.0;
+        double s = 0, c = 0;
+        for (int64_t i = 0; i < n; i += step) s += x[k * n + i], ++c;
+        b.mean[k] = s / c;  // the centre K
     }
-    if (comoments) b.comoment.assign(static_cast<std::size_t>(p) * p, 0.0);
-    std::vector<double> residual(p, 0.0);  // sum w (x - mean): the rounding of the block means
-    std::vector<double> chunk(comoments ? static_cast<std::size_t>(kChunk) * p : 0);
+    std::vector<double> residual(p), chunk(comoments ? static_cast<std::size_t>(kChunk) * p : 0);
     std::vector<double> root(wt != nullptr ? kChunk : 0);
-    for (int64_t start = 0; start < n; start += kChunk) {
-        const int64_t rows = std::min(kChunk, n - start);
-        const double* w = wt != nullptr ? wt + start : nullptr;
-        if (w != nullptr)
-            for (int64_t i = 0; i < rows; ++i) root[i] = std::sqrt(w[i]);
-        for (int k = 0; k < p; ++k) {
-            const double* col = x + k * n + start;
-            const double m = b.mean[k];
-            double s1 = 0, s2 = 0, s3 = 0, s4 = 0;
-            double* d = comoments ? chunk.data() + k * kChunk : nullptr;
-            if (order == 2 && w == nullptr) {
-                for (int64_t i = 0; i < rows; ++i) {
-                    const double c = col[i] - m;
-                    s1 += c;
-                    s2 += c * c;
-                    if (d) d[i] = c;
+    for (int attempt = 0;; ++attempt) {
+        b.m2.assign(p, 0), b.m3.assign(p, 0), b.m4.assign(p, 0);
+        std::fill(residual.begin(), residual.end(), 0.0);
+        if (comoments) b.comoment.assign(static_cast<std::size_t>(p) * p, 0.0);
+        const bool extremes = attempt == 0 && (mins != nullptr || maxs != nullptr);
+        for (int64_t start = 0; start < n; start += kChunk) {
+            const int64_t rows = std::min(kChunk, n - start);
+            const double* w = wt != nullptr ? wt + start : nullptr;
+            if (w != nullptr)
+                for (int64_t i = 0; i < rows; ++i) root[i] = std::sqrt(w[i]);
+            for (int k = 0; k < p; ++k) {
+                const double* col = x + k * n + start;
+                const double m = b.mean[k];
+                double s1 = 0, s2 = 0, s3 = 0, s4 = 0;
+                double* d = comoments ? chunk.data() + k * kChunk : nullptr;
+                if (order == 2 && w == nullptr) {
+                    CentredSums(col, rows, m, d, s1, s2);
+                } else {
+                    for (int64_t i = 0; i < rows; ++i) {
+                        const double c = col[i] - m, wi = w ? w[i] : 1.0, c2 = c * c;
+                        s1 += wi * c;
+                        s2 += wi * c2;
+                        if (order >= 3) s3 += wi * c2 * c;
+                        if (order >= 4) s4 += wi * c2 * c2;
+                        if (d) d[i] = w ? c * root[i] : c;
+                    }
                 }
-            } else {
-                for (int64_t i = 0; i < rows; ++i) {
-                    const double c = col[i] - m, wi = w ? w[i] : 1.0, c2 = c * c;
-                    s1 += wi * c;
-                    s2 += wi * c2;
-                    if (order >= 3) s3 += wi * c2 * c;
-                    if (order >= 4) s4 += wi * c2 * c2;
-                    if (d) d[i] = w ? c * root[i] : c;
+                residual[k] += s1, b.m2[k] += s2, b.m3[k] += s3, b.m4[k] += s4;
+                if (extremes) {
+                    double lo = col[0], hi = col[0];
+                    for (int64_t i = 0; i < rows; ++i) lo = std::min(lo, col[i]), hi = std::max(hi, col[i]);
+                    if (mins != nullptr) mins[k] = std::min(mins[k], lo);
+                    if (maxs != nullptr) maxs[k] = std::max(maxs[k], hi);
                 }
             }
-            residual[k] += s1, b.m2[k] += s2, b.m3[k] += s3, b.m4[k] += s4;
+            if (comoments) {
+                const int k = static_cast<int>(rows), ld = static_cast<int>(kChunk);
+                const double one = 1.0;
+                dsyrk_("U", "T", &p, &k, &one, chunk.data(), &ld, &one, b.comoment.data(), &p, 1, 1);
+            }
         }
-        if (comoments) {
-            const int k = static_cast<int>(rows), ld = static_cast<int>(kChunk);
-            const double one = 1.0;
-            dsyrk_("U", "T", &p, &k, &one, chunk.data(), &ld, &one, b.comoment.data(), &p, 1, 1);
+        if (!(b.w > 0)) return;
+        bool far = false;
+        for (int k = 0; k < p; ++k) {
+            const double e = residual[k] / b.w;
+            far |= 4.0 * e * e > b.m2[k] / b.w - e * e;
         }
+        if (!far || attempt == 1) break;
+        for (int k = 0; k < p; ++k) b.mean[k] += residual[k] / b.w;
     }
-    // Re-centre on the corrected mean m + e, e = residual / W (the
-    // corrected two-pass algorithm), binomially for the higher powers.
-    if (!(b.w > 0)) return;
     for (int k = 0; k < p; ++k) {
         const double r = residual[k], e = r / b.w, e2 = e * e;
         b.m4[k] += -4.0 * e * b.m3[k] + 6.0 * e2 * b.m2[k] - 4.0 * e2 * e * r + e2 * e2 * b.w;
         b.m3[k] += -3.0 * e * b.m2[k] + 3.0 * e2 * r - e2 * e * b.w;
         b.m2[k] -= r * e;
+        b.sum[k] = b.mean[k] * b.w + r;
         b.mean[k] += e;
     }
     if (comoments)
