@@ -299,21 +299,31 @@ struct Biweight {
         return u * u;
     }
     double Sup() const { return m * m / 2 + c * m * 8.0 / 15.0 + c * c / 6.0; }
-    // E rho(d) / sup rho for d^2 chi-square with p degrees (Simpson's rule
-    // up to the rejection point, the supremum beyond).
-    double BreakdownAt(int p) const {
+};
+
+// E rho(d) / sup rho for d^2 chi-square with p degrees, for biweights with
+// M + c at most `reject`: Simpson's rule on a fixed grid up to reject^2 (rho
+// is flat beyond M + c), the tail's probability times sup rho beyond.
+class BreakdownRule {
+public:
+    BreakdownRule(int p, double reject) : step_(reject * reject / kSteps) {
         const boost::math::chi_squared_distribution<double> chi(p);
-        const double end = (m + c) * (m + c);
-        constexpr int kSteps = 2000;
-        const double hstep = end / kSteps;
-        double s = 0;
         for (int i = 0; i <= kSteps; ++i) {
-            const double u = i * hstep;
+            const double u = i * step_;
             const double f = u == 0 && p < 2 ? 0.0 : boost::math::pdf(chi, u);
-            s += (i == 0 || i == kSteps ? 1 : i % 2 ? 4 : 2) * Rho(std::sqrt(u)) * f;
+            weight_[i] = (i == 0 || i == kSteps ? 1 : i % 2 ? 4 : 2) * f * step_ / 3;
         }
-        return (s * hstep / 3 + Sup() * boost::math::cdf(boost::math::complement(chi, end))) / Sup();
+        tail_ = boost::math::cdf(boost::math::complement(chi, reject * reject));
     }
+    double operator()(const Biweight& b) const {
+        double s = 0;
+        for (int i = 0; i <= kSteps; ++i) s += weight_[i] * b.Rho(std::sqrt(i * step_));
+        return (s + b.Sup() * tail_) / b.Sup();
+    }
+
+private:
+    static constexpr int kSteps = 2000;
+    double step_, tail_ = 0, weight_[kSteps + 1];
 };
 
 // M and c: M + c is the distance rejected with probability `rejection`, M
@@ -321,12 +331,13 @@ struct Biweight {
 // little, the plain biweight (M = 0) with c set for the breakdown.
 Biweight Constants(int p, double breakdown, double rejection) {
     const double reject = std::sqrt(ChiSquareUpper(p, rejection));
+    const BreakdownRule at(p, reject);
     Biweight b{0.0, reject};
-    if (b.BreakdownAt(p) < breakdown) {
+    if (at(b) < breakdown) {
         double lo = 1e-6 * reject, hi = reject;
         for (int i = 0; i < 60; ++i) {
             b.c = (lo + hi) / 2;
-            (b.BreakdownAt(p) > breakdown ? lo : hi) = b.c;
+            (at(b) > breakdown ? lo : hi) = b.c;
         }
         b.c = (lo + hi) / 2;
         return b;
@@ -334,7 +345,7 @@ Biweight Constants(int p, double breakdown, double rejection) {
     double lo = 0, hi = reject * (1 - 1e-6);
     for (int i = 0; i < 60; ++i) {
         b.m = (lo + hi) / 2, b.c = reject - b.m;
-        (b.BreakdownAt(p) > breakdown ? lo : hi) = b.m;
+        (at(b) > breakdown ? lo : hi) = b.m;
     }
     b.m = (lo + hi) / 2, b.c = reject - b.m;
     return b;

@@ -351,18 +351,11 @@ int ComputeBlockStatistics(Task& t, const double* x, int64_t n, int p, uint64_t 
 
 // ---- Streaming quantiles (Greenwald and Khanna 2001) -----------------------
 
-void SketchInsert(QuantileSketch& s, double v, double eps) {
+// Fold a tuple into its right neighbour while the pair's rank uncertainty
+// stays within 2 eps N; the extremes stay.
+void SketchCompress(QuantileSketch& s, double eps) {
     auto& t = s.t;
-    const auto at = std::upper_bound(t.begin(), t.end(), v, [](double x, const QuantileSketch::Tuple& e) { return x < e.v; });
-    // The new value's rank lies between its neighbours': its uncertainty is
-    // the right neighbour's g + delta - 1 (0 at either end).
-    const int64_t delta = (at == t.begin() || at == t.end()) ? 0 : at->g + at->delta - 1;
-    t.insert(at, {v, 1, delta});
-    ++s.n;
-    const int64_t period = std::max<int64_t>(1, static_cast<int64_t>(1.0 / (2.0 * eps)));
-    if (s.n % period != 0 || t.size() < 3) return;
-    // Compress: fold a tuple into its right neighbour while the pair's
-    // rank uncertainty stays within 2 eps N.
+    if (t.size() < 3) return;
     const int64_t limit = static_cast<int64_t>(std::floor(2.0 * eps * static_cast<double>(s.n)));
     std::vector<QuantileSketch::Tuple> kept;
     kept.reserve(t.size());
@@ -378,6 +371,27 @@ void SketchInsert(QuantileSketch& s, double v, double eps) {
     kept.push_back(t.front());
     std::reverse(kept.begin(), kept.end());
     t.swap(kept);
+}
+
+// Inserts m ascending values in one merge. A value between two old tuples
+// has the rank uncertainty of its old right neighbour, g + delta - 1; one
+// below or above every old tuple knows its rank exactly.
+void SketchInsertSorted(QuantileSketch& s, const double* v, int64_t m, double eps) {
+    const auto& t = s.t;
+    std::vector<QuantileSketch::Tuple> out;
+    out.reserve(t.size() + static_cast<std::size_t>(m));
+    std::size_t a = 0;
+    for (int64_t j = 0; a < t.size() || j < m;) {
+        if (j < m && (a == t.size() || v[j] < t[a].v)) {
+            const bool inner = a > 0 && a < t.size();
+            out.push_back({v[j++], 1, inner ? t[a].g + t[a].delta - 1 : 0});
+        } else {
+            out.push_back(t[a++]);
+        }
+    }
+    s.t.swap(out);
+    s.n += m;
+    SketchCompress(s, eps);
 }
 
 double SketchQuery(const QuantileSketch& s, double phi) {
@@ -408,9 +422,17 @@ int StreamStatus(const Task& t) {
 void ComputeStream(Task& t, const double* x, int64_t n, int p) {
     const double eps = t.stream.params[0];
     const int32_t count = *t.stream.order_count;
+    // Batches of about 1 / (2 eps) values keep the summary near its bound.
+    const int64_t batch = std::clamp<int64_t>(static_cast<int64_t>(1.0 / (2.0 * eps)), 256, 1 << 16);
+    std::vector<double> buf(static_cast<std::size_t>(std::min(batch, n)));
     for (int k = 0; k < p; ++k) {
         QuantileSketch& s = t.sketches[k];
-        for (int64_t i = 0; i < n; ++i) SketchInsert(s, x[k * n + i], eps);
+        for (int64_t i = 0; i < n; i += batch) {
+            const int64_t m = std::min(batch, n - i);
+            std::copy(x + k * n + i, x + k * n + i + m, buf.begin());
+            std::sort(buf.begin(), buf.begin() + m);
+            SketchInsertSorted(s, buf.data(), m, eps);
+        }
         for (int32_t j = 0; j < count; ++j) t.stream.quantiles[k * count + j] = SketchQuery(s, t.stream.orders[j]);
     }
 }
