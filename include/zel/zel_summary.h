@@ -42,7 +42,7 @@
  *   overall means; group indices (32-bit integers, one per observation) in
  *   0..G-1 with G = 1 + the largest (negative: -4038); requested groups: G
  *   32-bit integers, 1 = write that group's means (p) and covariance
- *   (p(p+1)/2), in ascending group order.
+ *   (p(p+1)/2), in ascending group order (null: no group estimates).
  *
  * Statuses are the statistical library's codes (messages through
  * ZelGetVslErrorString). A null handle answers -4031.

@@ -109,8 +109,10 @@ int ComputePooled(Task& t, int p, int64_t n, const double* x, const double* w, u
         if (g.means == nullptr) return kNoPooledMeans;
         if (g.cov == nullptr) return kNoPooledCov;
     }
-    if (mask & kGroupCov) {
-        if (g.requested == nullptr) return kNoGroupIndices;
+    // No requested-groups array asks for no group estimates.
+    const bool per_group = (mask & kGroupCov) && g.requested != nullptr &&
+                           std::count(g.requested, g.requested + groups, 1) > 0;
+    if (per_group) {
         if (g.group_means == nullptr) return kNoGroupMeans;
         if (g.group_covs == nullptr) return kNoGroupCov;
     }
@@ -132,7 +134,7 @@ int ComputePooled(Task& t, int p, int64_t n, const double* x, const double* w, u
         const double div = wg > 0 ? wg - w2g / wg : 0.0;
         const double f = div > 0 ? (wg - 1.0) : 0.0;
         for (int64_t e = 0; e < tri; ++e) pooled[e] += f * cov[e];
-        if ((mask & kGroupCov) && g.requested[c] == 1) {
+        if (per_group && g.requested[c] == 1) {
             std::copy(mean.begin(), mean.end(), g.group_means + out * p);
             std::copy(cov.begin(), cov.end(), g.group_covs + out * tri);
             ++out;
@@ -161,6 +163,8 @@ int ComputeParametrized(Task& t, int p) {
     if (int st = Storage(q.cor_storage)) return st;
     if (int st = Storage(q.out_storage)) return st;
     std::vector<double> a = Unpack(q.cor, p), lambda(p);
+    for (double v : a)
+        if (!std::isfinite(v)) return kBadArgs;
     int lwork = 1 + 6 * p + 2 * p * p, liwork = 3 + 5 * p, info = 0;
     std::vector<double> work(lwork);
     std::vector<int> iwork(liwork);

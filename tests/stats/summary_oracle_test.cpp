@@ -186,6 +186,14 @@ TEST(SummaryOracle, PooledAndGroupCovariance) {
     ExpectClose(Values(pcov.get()), Want("pooled.cov"), 1e-12, "pooled covariance");
     ExpectClose(Values(gmeans.get()), Want("pooled.gmeans"), 1e-13, "group means");
     ExpectClose(Values(gcovs.get()), Want("pooled.gcovs"), 1e-12, "group covariances");
+    // Without requested groups: the pooled estimates alone.
+    auto pcov2 = Vector(static_cast<int>(Packed(p)));
+    ASSERT_EQ(ZelVslPooledGroupCov(t.get(), groups.get(), pmean.get(), pcov2.get(), nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(Values(pcov2.get()), Values(pcov.get()));
+    auto small = Vector(p);
+    EXPECT_EQ(ZelVslPooledGroupCov(t.get(), groups.get(), pmean.get(), pcov.get(), requested.get(), small.get(),
+                                   gcovs.get()),
+              -3);
 }
 
 }  // namespace
