@@ -56,7 +56,9 @@ TEST(SummaryOracle, EveryEstimateMatchesNumpyUnweightedAndWeighted) {
         TaskOwner t(ZelVslAlloc(x.get()));
         ASSERT_TRUE(t);
         auto w = Vector(n, Want("w"));
-        if (weighted) ASSERT_EQ(ZelVslWeight(t.get(), w.get()), 0);
+        if (weighted) {
+            ASSERT_EQ(ZelVslWeight(t.get(), w.get()), 0);
+        }
         Outputs out(t.get(), p);
         ASSERT_EQ(ZelVslCompute(t.get(), 0, 0.01), 0);
         const std::string suffix = weighted ? ".w" : ".u";
@@ -77,7 +79,9 @@ TEST(SummaryOracle, FiveBlocksAgreeWithOne) {
             auto first = Matrix(n, p, Want("x"));
             TaskOwner t(ZelVslAlloc(first.get()));
             auto w = Vector(n, Want("w"));
-            if (weighted) ASSERT_EQ(ZelVslWeight(t.get(), w.get()), 0);
+            if (weighted) {
+                ASSERT_EQ(ZelVslWeight(t.get(), w.get()), 0);
+            }
             Outputs out(t.get(), p);
             std::vector<zel::MatrixOwner> keep;
             int from = 0;
