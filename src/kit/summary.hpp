@@ -2,7 +2,8 @@
 // that keeps every address it is given and reads through it at each call
 // (the observation count, the storage codes, the parameter blocks, the
 // accumulated weights and every output array), as the summary-statistics
-// family expects. Everything behind it is our own code plus LAPACK's dsyevd.
+// family expects. Everything behind it is our own code plus dsyrk and dsyevd
+// from OpenBLAS.
 //
 // Layouts:
 //  - data (storage kColumnLayout): variable k's n observations at x[k n + i];

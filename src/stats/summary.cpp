@@ -85,10 +85,12 @@ int32_t DataStatus(const ZelMatrix* x) {
     return ss::kOk;
 }
 
+// Registered objects were checked then; a header damaged since is not
+// written past its capacity.
 void ZeroElements(void* o) {
-    if (o == nullptr) return;
+    if (o == nullptr || Doubles(o) == nullptr) return;
     const ZelArray* a = Obj(o);
-    std::fill(Doubles(o), Doubles(o) + a->count, 0.0);
+    std::fill(Doubles(o), Doubles(o) + std::clamp(a->count, 0, a->capacity), 0.0);
 }
 
 // Minima and maxima start from each variable's first observation.
