@@ -32,7 +32,7 @@
  *   from the BACON clean subset. Outliers: BACON (Billor, Hadi, Velleman),
  *   weight 0 for an outlier and 1 otherwise; initialisation 1 Mahalanobis
  *   distances, 2 coordinate medians (others -3). Missing values: EM, then
- *   data augmentation (Schafer) drawing from MCG59 with a fixed seed.
+ *   data augmentation (Schafer) drawing from MCG59 seeded with 20250101.
  *   Parametrisation: spectral decomposition, negative eigenvalues set to 0,
  *   unit diagonal restored; warnings 4028 (negative eigenvalues were
  *   removed: not of full rank) and 4029 (zero eigenvalues: semidefinite),

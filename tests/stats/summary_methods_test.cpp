@@ -137,6 +137,30 @@ TEST(SummaryMethods, ParametrisationGivesUnitDiagonalSemidefinite) {
     for (int e : {1, 3, 4}) EXPECT_LT(std::abs(r[e]), 1.0);
 }
 
+// The kit's parametrisation on matrices no data makes.
+TEST(SummaryMethods, ParametrisationWithoutPositiveEigenvalues) {
+    namespace ss = kit::summary;
+    int32_t p = 2, n = 1, storage = ss::kColumnLayout, packed = ss::kPackedTriangle, other = 2;
+    double x[2] = {0, 0};
+    const struct {
+        std::vector<double> cor;
+        int32_t* storage;
+        int status;
+    } cases[] = {{{-1, 0, -1}, &packed, ss::kNoPositiveEigenvalue},
+                 {{1, 0, 1}, &packed, 0},
+                 {{1, std::nan(""), 1}, &packed, ss::kBadArgs},
+                 {{1, 0, 1}, &other, ss::kBadStorage}};
+    for (const auto& c : cases) {
+        ss::Task* task = nullptr;
+        ASSERT_EQ(ss::NewTask(&task, &p, &n, &storage, x, nullptr, nullptr), 0);
+        std::vector<double> cor = c.cor, out(3);
+        int status = ss::EditCorParametrization(task, cor.data(), c.storage, out.data(), &packed);
+        if (status == 0) status = ss::Compute(task, ss::kParametrizedCor, ss::kMethodSpectral);
+        EXPECT_EQ(status, c.status);
+        ss::DeleteTask(&task);
+    }
+}
+
 // Every reported value's rank interval lies within accuracy * N of the
 // requested rank.
 TEST(SummaryMethods, StreamingQuantilesStayWithinTheirRankError) {
