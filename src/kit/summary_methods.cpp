@@ -226,7 +226,7 @@ int Bacon(const double* x, int64_t n, int p, int init, double alpha, std::vector
         std::vector<double> col(static_cast<std::size_t>(n)), med(p);
         for (int k = 0; k < p; ++k) {
             std::copy(x + k * n, x + (k + 1) * n, col.begin());
-            std::nth_element(col.begin(), col.begin() + n / 2, col.end());
+            std::nth_element(col.begin(), col.begin() + n / 2, col.end(), NumberLess);
             med[k] = col[n / 2];
         }
         for (int64_t r = 0; r < n; ++r) {
@@ -237,7 +237,7 @@ int Bacon(const double* x, int64_t n, int p, int init, double alpha, std::vector
     }
     std::vector<int64_t> order(static_cast<std::size_t>(n));
     std::iota(order.begin(), order.end(), int64_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](int64_t a, int64_t b) { return dist[a] < dist[b]; });
+    std::stable_sort(order.begin(), order.end(), [&](int64_t a, int64_t b) { return NumberLess(dist[a], dist[b]); });
     std::vector<int64_t> rows;
     if (!FullRankStart(x, n, p, order, std::min<int64_t>(n, 4 * p), rows, mean, cov)) return kSingularCov;
     const double chi = std::sqrt(ChiSquareUpper(p, alpha / static_cast<double>(n)));

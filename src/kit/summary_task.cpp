@@ -300,10 +300,10 @@ void SelectQuantiles(double* buf, int64_t n, const double* orders, int32_t count
     for (int32_t j : by) {
         const double h = static_cast<double>(n - 1) * orders[j];
         const int64_t lo = std::min<int64_t>(static_cast<int64_t>(h), n - 1);
-        std::nth_element(buf + from, buf + lo, buf + n);
+        std::nth_element(buf + from, buf + lo, buf + n, NumberLess);
         from = lo;
         const double f = h - static_cast<double>(lo);
-        q[j] = f > 0 && lo + 1 < n ? Lerp(buf[lo], *std::min_element(buf + lo + 1, buf + n), f) : buf[lo];
+        q[j] = f > 0 && lo + 1 < n ? Lerp(buf[lo], *std::min_element(buf + lo + 1, buf + n, NumberLess), f) : buf[lo];
     }
 }
 
@@ -329,7 +329,7 @@ int ComputeBlockStatistics(Task& t, const double* x, int64_t n, int p, uint64_t 
         const double* col = x + k * n;
         std::copy(col, col + n, buf.begin());
         if (mask & kOrderStats) {
-            std::sort(buf.begin(), buf.end());
+            std::sort(buf.begin(), buf.end(), NumberLess);
             std::copy(buf.begin(), buf.end(), t.doubles[kParamOrderStats] + k * n);
         }
         if (mask & kQuantiles) SelectQuantiles(buf.data(), n, orders, count, t.doubles[kParamQuantiles] + k * count);
@@ -430,7 +430,7 @@ void ComputeStream(Task& t, const double* x, int64_t n, int p) {
         for (int64_t i = 0; i < n; i += batch) {
             const int64_t m = std::min(batch, n - i);
             std::copy(x + k * n + i, x + k * n + i + m, buf.begin());
-            std::sort(buf.begin(), buf.begin() + m);
+            std::sort(buf.begin(), buf.begin() + m, NumberLess);
             SketchInsertSorted(s, buf.data(), m, eps);
         }
         for (int32_t j = 0; j < count; ++j) t.stream.quantiles[k * count + j] = SketchQuery(s, t.stream.orders[j]);

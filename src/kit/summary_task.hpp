@@ -70,6 +70,10 @@ struct Task {
     std::vector<QuantileSketch> sketches;
 };
 
+// Ascending order with NaN (the missing-value marker among them) after every
+// number: a strict weak order, so sorting data that holds NaN stays defined.
+inline bool NumberLess(double a, double b) { return a < b || (!std::isnan(a) && std::isnan(b)); }
+
 inline int64_t Packed(int64_t p) { return p * (p + 1) / 2; }
 // 0-based (i, j), i <= j, in the packed triangle.
 inline int64_t PackedAt(int64_t i, int64_t j) { return j * (j + 1) / 2 + i; }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 #include "stats/summary_support.hpp"
@@ -230,6 +231,38 @@ TEST(SummaryTask, QuantileArgumentsAreChecked) {
     EXPECT_EQ(ZelVslQuantile(t.get(), orders.get(), q.get(), os.get()), -3);
     EXPECT_EQ(ZelVslQuantile(t.get(), orders.get(), q.get(), nullptr), -4022);
     EXPECT_EQ(ZelVslQuantile(t.get(), orders.get(), nullptr, nullptr), -4023);
+}
+
+}  // namespace
+
+namespace {
+
+// Data holding the missing-value marker (a NaN): every estimate runs and
+// sorting places the markers last instead of running past the array.
+TEST(SummaryTask, DataWithMissingValuesIsSafe) {
+    const int n = 300, p = 3;
+    std::vector<double> v(n * p);
+    for (int i = 0; i < n * p; ++i) v[i] = (i * 7919 % 1013) / 10.0;
+    for (int i = 0; i < n * p; i += 17) v[i] = ZelVslMissingValue();
+    auto x = Matrix(n, p, v);
+    TaskOwner t(ZelVslAlloc(x.get()));
+    auto mean = Vector(p), mad = Vector(p), cov = Vector(6), orders = Vector(3, {0.1, 0.5, 1.0});
+    auto q = Vector(9), sq = Vector(9), os = Vector(n * p), w = Vector(n);
+    ZelVslMean(t.get(), mean.get());
+    ZelVslCovMatrix(t.get(), cov.get());
+    ZelVslMedianAbsDeviations(t.get(), mad.get());
+    ZelVslStreamQuantileOrder(t.get(), orders.get());
+    ZelVslStreamQuantileMatrix(t.get(), sq.get());
+    EXPECT_EQ(ZelVslCompute(t.get(), 0, 0.05), 0);
+    EXPECT_EQ(ZelVslQuantile(t.get(), orders.get(), q.get(), os.get()), 0);
+    const auto sorted = Values(os.get());
+    EXPECT_TRUE(std::isnan(sorted[n - 1]));
+    EXPECT_FALSE(std::isnan(sorted[0]));
+    ZelVslOutlier(t.get(), w.get(), 2, 0.05, 0.005);
+    ZelVslRobustStat(t.get(), 0.4, 0.001, 1e-6, 20);
+    auto out = Vector(6);
+    ZelVslCorMatrix(t.get(), cov.get());
+    ZelVslParametrizeCor(t.get(), out.get());
 }
 
 }  // namespace
