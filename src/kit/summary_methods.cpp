@@ -407,7 +407,7 @@ int ComputeRobust(Task& t, int p, int64_t n, const double* x) {
         for (int64_t i = 0; i < n; ++i) d[i] = std::sqrt(d2[i]);
         const double k = Rescale(b, d, target);
         for (double& c : cov) c *= k * k;
-        if (iter >= static_cast<int64_t>(limit)) break;
+        if (iter >= static_cast<int64_t>(std::min(limit, 1e9))) break;
         // Weighted mean and the M-step scatter p sum w (x - m)(x - m)^T / sum w d^2.
         double sw = 0, swd = 0;
         std::vector<double> nm(p, 0.0), nc(static_cast<std::size_t>(Packed(p)), 0.0), e(p);
