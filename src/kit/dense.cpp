@@ -492,4 +492,15 @@ int Hbgvx(char jobz, char range, char uplo, int n, int ka, int kb, C* ab, int ld
     return info;
 }
 
+void Syrk(char uplo, char tr, int n, int k, double al, const double* a, int lda, double be, double* c, int ldc) {
+    dsyrk_(&uplo, &tr, &n, &k, &al, a, &lda, &be, c, &ldc, 1, 1);
+}
+
+int Syevd(char jobz, char uplo, int n, double* a, int lda, double* w, double* work, int lwork, int* iwork,
+          int liwork) {
+    int info = 0;
+    dsyevd_(&jobz, &uplo, &n, a, &lda, w, work, &lwork, iwork, &liwork, &info, 1, 1);
+    return info;
+}
+
 }  // namespace kit

@@ -175,4 +175,9 @@ int Hbgvx(char jobz, char range, char uplo, int n, int ka, int kb, C* ab, int ld
           double vl, double vu, int il, int iu, double abstol, int* m, double* w, C* z, int ldz, C* work,
           double* rwork, int* iwork, int* ifail);
 
+// ---- Symmetric rank-k update and divide-and-conquer eigensolver (double) ----
+void Syrk(char uplo, char tr, int n, int k, double al, const double* a, int lda, double be, double* c, int ldc);
+int Syevd(char jobz, char uplo, int n, double* a, int lda, double* w, double* work, int lwork, int* iwork,
+          int liwork);
+
 }  // namespace kit

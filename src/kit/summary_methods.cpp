@@ -12,7 +12,7 @@
 #include <boost/math/distributions/chi_squared.hpp>
 
 #include "kit/rng.hpp"
-#include "kit/summary_lapack.hpp"
+#include "kit/dense.hpp"
 #include "kit/summary_task.hpp"
 
 namespace kit::summary {
@@ -168,7 +168,7 @@ int ComputeParametrized(Task& t, int p) {
     int lwork = 1 + 6 * p + 2 * p * p, liwork = 3 + 5 * p, info = 0;
     std::vector<double> work(lwork);
     std::vector<int> iwork(liwork);
-    dsyevd_("V", "U", &p, a.data(), &p, lambda.data(), work.data(), &lwork, iwork.data(), &liwork, &info, 1, 1);
+    info = kit::Syevd('V', 'U', p, a.data(), p, lambda.data(), work.data(), lwork, iwork.data(), liwork);
     if (info != 0) return kBadArgs;
     const double top = lambda[p - 1];
     if (!(top > 0)) return kNoPositiveEigenvalue;

@@ -13,7 +13,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "kit/summary_lapack.hpp"
+#include "kit/dense.hpp"
 #include "kit/summary_task.hpp"
 
 namespace kit::summary {
@@ -172,7 +172,7 @@ void SumBlock(const double* x, const double* wt, int64_t n, int p, int order, bo
             if (comoments) {
                 const int k = static_cast<int>(rows), ld = static_cast<int>(kChunk);
                 const double one = 1.0;
-                dsyrk_("U", "T", &p, &k, &one, chunk.data(), &ld, &one, b.comoment.data(), &p, 1, 1);
+                kit::Syrk('U', 'T', p, k, one, chunk.data(), ld, one, b.comoment.data(), p);
             }
         }
         if (!(b.w > 0)) return;
