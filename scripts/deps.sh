@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev libgmp-dev libsqlite3-dev librandom123-dev
   clang libclang-rt-14-dev
+  clang-format pkg-config
 )
 missing=()
 for p in "${packages[@]}"; do
