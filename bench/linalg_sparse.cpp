@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "frame/frame.hpp"
-#include "kit/lapack.hpp"
+#include "lu_reference.hpp"
 #include "pair.hpp"
 #include "zel/zel.h"
 
@@ -215,17 +215,25 @@ void SparseLuVsSupernodal(benchmark::State& state) {
     bench::RunPair(state, [&] { c.Lu(); }, [&] { c.Direct(true); });
 }
 
-void Sizes(benchmark::internal::Benchmark* b) {
-    b->Arg(100)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+// n = 10^4 (grid 100) and 2.5 * 10^5 (grid 500, seconds a factorisation).
+void Small(benchmark::internal::Benchmark* b) {
+    b->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+}
+void Large(benchmark::internal::Benchmark* b) {
+    b->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 }
 
-BENCHMARK_CAPTURE(SparseLu, convection_11, Problem::Convection11)->Apply(Sizes);
-BENCHMARK_CAPTURE(SparseKiv, convection_11, Problem::Convection11)->Apply(Sizes);
-BENCHMARK_CAPTURE(SparseLu, laplacian_2, Problem::Laplacian2)->Apply(Sizes);
-BENCHMARK_CAPTURE(SparseKiv, laplacian_2, Problem::Laplacian2)->Apply(Sizes);
-BENCHMARK_CAPTURE(SparseLu, laplacian_minus2, Problem::LaplacianIndefinite)->Apply(Sizes);
-BENCHMARK_CAPTURE(SparseKiv, laplacian_minus2, Problem::LaplacianIndefinite)->Apply(Sizes);
-BENCHMARK(SparseLuVsSupernodal)->Apply(Sizes);
+#define SPARSE_PAIRS(apply)                                                                  \
+    BENCHMARK_CAPTURE(SparseLu, convection_11, Problem::Convection11)->Apply(apply);         \
+    BENCHMARK_CAPTURE(SparseKiv, convection_11, Problem::Convection11)->Apply(apply);        \
+    BENCHMARK_CAPTURE(SparseLu, laplacian_2, Problem::Laplacian2)->Apply(apply);             \
+    BENCHMARK_CAPTURE(SparseKiv, laplacian_2, Problem::Laplacian2)->Apply(apply);            \
+    BENCHMARK_CAPTURE(SparseLu, laplacian_minus2, Problem::LaplacianIndefinite)->Apply(apply); \
+    BENCHMARK_CAPTURE(SparseKiv, laplacian_minus2, Problem::LaplacianIndefinite)->Apply(apply); \
+    BENCHMARK(SparseLuVsSupernodal)->Apply(apply)
+
+SPARSE_PAIRS(Small);
+SPARSE_PAIRS(Large);
 
 struct DenseCase {
     int n;
@@ -262,16 +270,7 @@ struct DenseCase {
         KivGeneralSetMatrixElement(handle, 1, 1, a0[0]);  // an element write: the values are entries again
         benchmark::DoNotOptimize(KivGeneralSolve(handle));
     }
-    void Direct() {
-        std::memcpy(da, a0.data(), a0.size() * sizeof(double));
-        std::memcpy(dx, b0.data(), b0.size() * sizeof(double));
-        const int nrhs = 1;
-        const char trans = 'N';
-        int info = 0;
-        dgetrf_(&n, &n, da, &n, dpiv, &info);
-        dgetrs_(&trans, &n, &nrhs, da, &n, dpiv, dx, &n, &info, 1);
-        benchmark::DoNotOptimize(info);
-    }
+    void Direct() { bench::DirectLu(n, a0.data(), b0.data(), da, dx, dpiv); }
 };
 
 void DenseKiv(benchmark::State& state) {
