@@ -15,6 +15,7 @@
 
 #include "frame/frame.hpp"
 #include "kit/lapack.hpp"
+#include "lu_reference.hpp"
 #include "zel/zel.h"
 
 namespace {
@@ -68,16 +69,7 @@ struct LuCase {
         rc |= ZelLuSolve(solver, a, nullptr, x, piv, nullptr, 0, 0);
         benchmark::DoNotOptimize(rc);
     }
-    void Direct() {
-        std::memcpy(da, a0.data(), a0.size() * sizeof(double));
-        std::memcpy(dx, b0.data(), b0.size() * sizeof(double));
-        const int nrhs = 1;
-        const char trans = 'N';
-        int info = 0;
-        dgetrf_(&n, &n, da, &n, dpiv, &info);
-        dgetrs_(&trans, &n, &nrhs, da, &n, dpiv, dx, &n, &info, 1);
-        benchmark::DoNotOptimize(info);
-    }
+    void Direct() { bench::DirectLu(n, a0.data(), b0.data(), da, dx, dpiv); }
 };
 
 struct GemmCase {
