@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kit/service.hpp"
+#include "oracle_data.hpp"
 #include "stats/fft_plan.hpp"
 #include "support/owners.hpp"
 #include "zel/zel.h"
@@ -231,16 +232,6 @@ struct FftCase {
     }
 };
 
-std::vector<double> ReadNumbers(std::istream& in, const char* tag) {
-    std::string word;
-    size_t count = 0;
-    in >> word >> count;
-    EXPECT_EQ(word, tag);
-    std::vector<double> v(count);
-    for (double& x : v) in >> x;
-    return v;
-}
-
 std::vector<FftCase> LoadFftCases() {
     std::ifstream in(std::string(ZEL_TEST_DATA_DIR) + "/fft_vectors.txt");
     std::vector<FftCase> cases;
@@ -252,8 +243,8 @@ std::vector<FftCase> LoadFftCases() {
         in >> n;
         c.lengths.resize(n);
         for (int32_t& l : c.lengths) in >> l;
-        c.x = ReadNumbers(in, "x");
-        const std::vector<double> s = ReadNumbers(in, "X");
+        c.x = zel::test::ReadTagged(in, "x");
+        const std::vector<double> s = zel::test::ReadTagged(in, "X");
         for (size_t k = 0; k < s.size(); k += 2) c.X.push_back({s[k], s[k + 1]});
         cases.push_back(std::move(c));
     }
