@@ -13,10 +13,12 @@
 // it thread-safe once (libfftw3_threads), so hosts may create and run
 // separate descriptors on several threads.
 //
-// FFTW does not normalise, so a run multiplies what it wrote by its scale.
-// A multi-dimensional complex-to-real transform destroys its input; such a
-// run transforms a scaled copy of its source instead, so the scale costs no
-// extra pass there. One dimension plans with FFTW_PRESERVE_INPUT.
+// FFTW does not normalise, so a run scales what it writes. A complex-to-real
+// transform destroys its input (always beyond one dimension, and preserving
+// it in one costs more than a copy): it runs on a scaled copy of its source.
+// A scaled complex run over compact, like-shaped, disjoint buffers copies its
+// scaled source into the destination and transforms there in place; any
+// other scaled run multiplies its result afterwards.
 #include "kit/fft.hpp"
 
 #include <fftw3.h>
@@ -60,14 +62,27 @@ struct Extent {
 
 // Multiplies every element reached by the walk; width is 1 for doubles and
 // 2 for complex elements. Compact layouts take one flat loop.
-void ScaleElements(double* base, int width, const std::vector<Extent>& dims, double scale) {
-    bool compact = true;
+// Elements a walk reaches when they lie side by side from its start, else 0.
+int64_t CompactCount(const std::vector<Extent>& dims) {
     int64_t total = 1;
     for (std::size_t k = dims.size(); k-- > 0;) {
-        if (dims[k].n > 1 && dims[k].stride != total) compact = false;
+        if (dims[k].n > 1 && dims[k].stride != total) return 0;
         total *= dims[k].n;
     }
-    if (compact) {
+    return total;
+}
+
+// to[i] = from[i] * scale for count doubles; a plain copy for scale 1.
+void ScaledCopy(const double* from, double* to, int64_t count, double scale) {
+    if (scale == 1.0) {
+        std::memcpy(to, from, static_cast<std::size_t>(count) * sizeof(double));
+    } else {
+        for (int64_t i = 0; i < count; ++i) to[i] = from[i] * scale;
+    }
+}
+
+void ScaleElements(double* base, int width, const std::vector<Extent>& dims, double scale) {
+    if (const int64_t total = CompactCount(dims)) {
         for (int64_t i = 0, e = total * width; i < e; ++i) base[i] *= scale;
         return;
     }
@@ -184,9 +199,8 @@ fftw_plan Descriptor::Plan(const PlanKey& key, void* source, void* destination) 
         p = fftw_plan_guru64_dft_r2c(r, dims.data(), 1, &loop, static_cast<double*>(source),
                                      static_cast<fftw_complex*>(destination), FFTW_ESTIMATE);
     } else {
-        const unsigned keep = r == 1 ? FFTW_PRESERVE_INPUT : 0u;
         p = fftw_plan_guru64_dft_c2r(r, dims.data(), 1, &loop, static_cast<fftw_complex*>(source),
-                                     static_cast<double*>(destination), FFTW_ESTIMATE | keep);
+                                     static_cast<double*>(destination), FFTW_ESTIMATE);
     }
     if (p == nullptr) return nullptr;
     if (plans.size() < kCachedPlans) {
@@ -216,20 +230,26 @@ int Descriptor::Run(int direction, void* source, void* destination) {
     const double scale = forward ? forward_scale : backward_scale;
     bool scaled = scale == 1.0;
 
-    if (real() && !forward && rank() > 1) {
+    if (real() && !forward) {
+        // c2r destroys its source: transform a (scaled) copy.
         int64_t low = 0, high = 0;
         Span(source_dims, &low, &high);
         double* copy = Scratch(high - low + 1);
         if (copy == nullptr) return kMemory;
-        const double* from = src + low * 2;
-        const int64_t count = (high - low + 1) * 2;
-        if (scaled) {
-            std::memcpy(copy, from, static_cast<std::size_t>(count) * sizeof(double));
-        } else {
-            for (int64_t i = 0; i < count; ++i) copy[i] = from[i] * scale;
-            scaled = true;
-        }
+        ScaledCopy(src + low * 2, copy, (high - low + 1) * 2, scale);
+        scaled = true;
         src = copy - low * 2;
+    } else if (!scaled && !real() && src != dst && input_strides == output_strides &&
+               input_distance == output_distance) {
+        // Scaling the source on its way into the destination and transforming
+        // there in place saves the pass over the result.
+        const int64_t count = CompactCount(source_dims) * 2;
+        const bool apart = src + count <= dst || dst + count <= src;
+        if (count > 0 && apart) {
+            ScaledCopy(src, dst, count, scale);
+            scaled = true;
+            src = dst;
+        }
     }
 
     PlanKey key;
