@@ -4,7 +4,8 @@
 // FFTW plans of the same problem and flags (FFTW_ESTIMATE, out of place)
 // executed directly. The plan's backward runs also apply the 1/d scale,
 // which bare FFTW leaves out, and a real backward run copies the spectrum it
-// must keep, while the reference destroys its input.
+// must keep, while the reference destroys its input; one-dimensional real
+// backward runs are also timed against FFTW_PRESERVE_INPUT plans.
 //
 // Convolution: vslConv of 10^5 by 31 (direct sums) against a plain direct
 // loop and a hand-written FFTW convolution (power-of-two length, plans made
@@ -50,7 +51,7 @@ struct Reference {
     double* out = nullptr;
     fftw_plan plan = nullptr;
 
-    Reference(const Problem& pb, bool forward, int64_t d, int64_t c) {
+    Reference(const Problem& pb, bool forward, int64_t d, int64_t c, unsigned extra_flags = 0) {
         const int rank = static_cast<int>(pb.lengths.size());
         std::vector<int> n(pb.lengths.begin(), pb.lengths.end());
         const int64_t real_doubles = d * pb.pages, spectrum_doubles = 2 * c * pb.pages;
@@ -74,7 +75,7 @@ struct Reference {
             Fill(in, static_cast<size_t>(spectrum_doubles), 1);
             plan = fftw_plan_many_dft_c2r(rank, n.data(), pb.pages, reinterpret_cast<fftw_complex*>(in), nullptr, 1,
                                           static_cast<int>(c), out, nullptr, 1, static_cast<int>(d),
-                                          FFTW_ESTIMATE);
+                                          FFTW_ESTIMATE | extra_flags);
         }
     }
     ~Reference() {
@@ -84,7 +85,7 @@ struct Reference {
     }
 };
 
-void Transform(benchmark::State& state, const Problem& pb, bool forward) {
+void Transform(benchmark::State& state, const Problem& pb, bool forward, unsigned extra_flags) {
     ZelFftPlan* p = ZelFftAlloc(pb.real ? ZEL_FFT_REAL : ZEL_FFT_COMPLEX, static_cast<int32_t>(pb.lengths.size()),
                                 pb.lengths.data(), pb.pages, nullptr, nullptr);
     if (p == nullptr) {
@@ -94,7 +95,7 @@ void Transform(benchmark::State& state, const Problem& pb, bool forward) {
     const int64_t d = p->input_distance, c = p->output_distance;
     Fill(static_cast<double*>(p->input), static_cast<size_t>((pb.real ? 1 : 2) * d * pb.pages), 1);
     ZelFftComputeFoward(p, 0, 0);
-    Reference ref(pb, forward, d, c);
+    Reference ref(pb, forward, d, c, extra_flags);
     RunPair(
         state,
         [&] {
@@ -179,15 +180,22 @@ void Convolution(benchmark::State& state, int32_t nx, int32_t ny, bool direct_re
     ZelVectorFree(z);
 }
 
+void Configure(benchmark::internal::Benchmark* b) {
+    b->UseManualTime()->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+}
+
 void RegisterAll() {
     for (const Problem& pb : kProblems) {
         for (bool forward : {true, false}) {
             const std::string name = std::string(forward ? "Forward/" : "Backward/") + pb.name;
-            benchmark::RegisterBenchmark(name.c_str(), [&pb, forward](benchmark::State& s) { Transform(s, pb, forward); })
-                ->UseManualTime()
-                ->Repetitions(3)
-                ->ReportAggregatesOnly(true)
-                ->Unit(benchmark::kMicrosecond);
+            Configure(benchmark::RegisterBenchmark(
+                name.c_str(), [&pb, forward](benchmark::State& s) { Transform(s, pb, forward, 0); }));
+        }
+        // One dimension: also against FFTW keeping its input, as the plan does.
+        if (pb.real && pb.lengths.size() == 1) {
+            const std::string name = std::string("Backward/") + pb.name + "_vs_preserve_input";
+            Configure(benchmark::RegisterBenchmark(
+                name.c_str(), [&pb](benchmark::State& s) { Transform(s, pb, false, FFTW_PRESERVE_INPUT); }));
         }
     }
     struct Conv {
@@ -198,11 +206,8 @@ void RegisterAll() {
     for (const Conv& c : {Conv{"Conv/100000x31_vs_direct_loop", 100000, 31, true},
                           Conv{"Conv/100000x31_vs_fftw", 100000, 31, false},
                           Conv{"Conv/100000x100000_vs_fftw", 100000, 100000, false}}) {
-        benchmark::RegisterBenchmark(c.name, [c](benchmark::State& s) { Convolution(s, c.nx, c.ny, c.direct); })
-            ->UseManualTime()
-            ->Repetitions(3)
-            ->ReportAggregatesOnly(true)
-            ->Unit(benchmark::kMicrosecond);
+        Configure(benchmark::RegisterBenchmark(c.name,
+                                               [c](benchmark::State& s) { Convolution(s, c.nx, c.ny, c.direct); }));
     }
 }
 

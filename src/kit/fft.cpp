@@ -146,6 +146,8 @@ public:
     int Run(int direction, void* source, void* destination);
 
 private:
+    int Execute(int direction, double* src, double* dst);
+    int RunOnCopy(double* src, double* dst, const std::vector<Extent>& source_dims);
     fftw_plan Plan(const PlanKey& key, void* source, void* destination);
     double* Scratch(int64_t elements);
 };
@@ -213,6 +215,38 @@ fftw_plan Descriptor::Plan(const PlanKey& key, void* source, void* destination) 
     return p;
 }
 
+int Descriptor::Execute(int direction, double* src, double* dst) {
+    PlanKey key;
+    key.direction = direction;
+    key.transforms = transforms;
+    key.source_strides = input_strides;
+    key.destination_strides = output_strides;
+    key.source_distance = input_distance;
+    key.destination_distance = output_distance;
+    key.source_alignment = fftw_alignment_of(src);
+    key.destination_alignment = fftw_alignment_of(dst);
+    key.in_place = src == dst;
+    fftw_plan p = Plan(key, src, dst);
+    if (p == nullptr) return kInternal;
+    if (!real()) {
+        fftw_execute_dft(p, reinterpret_cast<fftw_complex*>(src), reinterpret_cast<fftw_complex*>(dst));
+    } else if (direction == kForward) {
+        fftw_execute_dft_r2c(p, src, reinterpret_cast<fftw_complex*>(dst));
+    } else {
+        fftw_execute_dft_c2r(p, reinterpret_cast<fftw_complex*>(src), dst);
+    }
+    return kOk;
+}
+
+int Descriptor::RunOnCopy(double* src, double* dst, const std::vector<Extent>& source_dims) {
+    int64_t low = 0, high = 0;
+    Span(source_dims, &low, &high);
+    double* copy = Scratch(high - low + 1);
+    if (copy == nullptr) return kMemory;
+    ScaledCopy(src + low * 2, copy, (high - low + 1) * 2, backward_scale);
+    return Execute(kBackward, copy - low * 2, dst);
+}
+
 int Descriptor::Run(int direction, void* source, void* destination) {
     if (!committed) return kUncommitted;
     if (source == nullptr || destination == nullptr) return kBadConfig;
@@ -225,22 +259,11 @@ int Descriptor::Run(int direction, void* source, void* destination) {
 
     std::vector<Extent> source_dims = Extents(input_strides, real() && !forward);
     source_dims.insert(source_dims.begin(), Extent{transforms, input_distance});
-    std::vector<Extent> destination_dims = Extents(output_strides, real() && forward);
-    destination_dims.insert(destination_dims.begin(), Extent{transforms, output_distance});
+    // c2r destroys its source: it runs on a scaled copy.
+    if (real() && !forward) return RunOnCopy(src, dst, source_dims);
     const double scale = forward ? forward_scale : backward_scale;
     bool scaled = scale == 1.0;
-
-    if (real() && !forward) {
-        // c2r destroys its source: transform a (scaled) copy.
-        int64_t low = 0, high = 0;
-        Span(source_dims, &low, &high);
-        double* copy = Scratch(high - low + 1);
-        if (copy == nullptr) return kMemory;
-        ScaledCopy(src + low * 2, copy, (high - low + 1) * 2, scale);
-        scaled = true;
-        src = copy - low * 2;
-    } else if (!scaled && !real() && src != dst && input_strides == output_strides &&
-               input_distance == output_distance) {
+    if (!scaled && !real() && src != dst && input_strides == output_strides && input_distance == output_distance) {
         // Scaling the source on its way into the destination and transforming
         // there in place saves the pass over the result.
         const int64_t count = CompactCount(source_dims) * 2;
@@ -251,28 +274,11 @@ int Descriptor::Run(int direction, void* source, void* destination) {
             src = dst;
         }
     }
-
-    PlanKey key;
-    key.direction = direction;
-    key.transforms = transforms;
-    key.source_strides = input_strides;
-    key.destination_strides = output_strides;
-    key.source_distance = input_distance;
-    key.destination_distance = output_distance;
-    key.source_alignment = fftw_alignment_of(src);
-    key.destination_alignment = fftw_alignment_of(dst);
-    key.in_place = static_cast<void*>(src) == static_cast<void*>(dst);
-    fftw_plan p = Plan(key, src, dst);
-    if (p == nullptr) return kInternal;
-
-    if (!real()) {
-        fftw_execute_dft(p, reinterpret_cast<fftw_complex*>(src), reinterpret_cast<fftw_complex*>(dst));
-    } else if (forward) {
-        fftw_execute_dft_r2c(p, src, reinterpret_cast<fftw_complex*>(dst));
-    } else {
-        fftw_execute_dft_c2r(p, reinterpret_cast<fftw_complex*>(src), dst);
-    }
-    if (!scaled) ScaleElements(dst, destination_width, destination_dims, scale);
+    const int status = Execute(direction, src, dst);
+    if (status != kOk || scaled) return status;
+    std::vector<Extent> destination_dims = Extents(output_strides, real() && forward);
+    destination_dims.insert(destination_dims.begin(), Extent{transforms, output_distance});
+    ScaleElements(dst, destination_width, destination_dims, scale);
     return kOk;
 }
 
