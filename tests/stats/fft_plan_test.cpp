@@ -204,6 +204,49 @@ TEST(FftPlan, ScalesStatusesAndMessages) {
     }
 }
 
+// A constant input of ones has the spectrum d at index 0 only; every scale
+// applies once, whether the run scales its result afterwards or its source
+// on the way in, and over own buffers or objects.
+TEST(FftPlan, ForwardScaleAppliesOnceToEveryPage) {
+    zel::MatrixOwner cin(ZelMatrixAlloc(4, 12, 0, 0, kComplexMatrix)), cout(ZelMatrixAlloc(4, 12, 0, 0, kComplexMatrix));
+    struct Case {
+        const char* what;
+        int32_t kind;
+        ZelArray* in;
+        ZelArray* out;
+    };
+    const Case cases[] = {
+        {"real, own buffers", kReal, nullptr, nullptr},
+        {"complex, own buffers", kComplex, nullptr, nullptr},
+        {"complex, objects", kComplex, Obj(cin), Obj(cout)},
+        {"complex, one object for both", kComplex, Obj(cin), Obj(cin)},
+    };
+    for (const Case& c : cases) {
+        Plan p = Make(c.kind, {4, 6}, 2, c.in, c.out);
+        ASSERT_NE(p, nullptr) << c.what;
+        const int32_t d = p->input_distance;
+        for (int32_t k = 0; k < 2 * d; ++k) {
+            if (c.kind == kReal) {
+                static_cast<double*>(p->input)[k] = 1.0;
+            } else {
+                static_cast<ZelComplex*>(p->input)[k] = {1.0, 0.0};
+            }
+        }
+        ASSERT_EQ(ZelFftSetFowardScale(p.get(), 0.5), 0);
+        ASSERT_EQ(ZelFftComputeFoward(p.get(), 0, 0), 0);
+        for (int32_t page = 1; page <= 2; ++page) {
+            ZelFftSetPage(p.get(), page);
+            for (int32_t i = 0; i < 4; ++i)
+                for (int32_t j = 0; j < 6; ++j) {
+                    const int32_t ij[2] = {i, j};
+                    const ZelComplexResult r = ZelFftGetFftValComplex(p.get(), 2, ij, 0);
+                    EXPECT_NEAR(r.re, i == 0 && j == 0 ? 12.0 : 0.0, 1e-13) << c.what << " page " << page;
+                    EXPECT_NEAR(r.im, 0.0, 1e-13) << c.what;
+                }
+        }
+    }
+}
+
 TEST(FftPlan, AllocationFailures) {
     const int32_t skips[] = {0, 1, 2, 3};  // the record, lengths, input strides, output strides
     for (int32_t skip : skips) {
