@@ -9,6 +9,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frame/frame.hpp"
@@ -170,6 +171,31 @@ TEST(Convolution, DirectAndFftPathsAgree) {
             }
         }
     }
+}
+
+// FFT-path tasks plan on several threads at once and give what they give on one.
+TEST(Convolution, TasksOnFourThreads) {
+    auto work = [](int seed, std::vector<double>* result) {
+        for (int round = 0; round < 6; ++round) {
+            const int64_t xs = 100 + 37 * seed + round, ys = 90 + 11 * round;
+            std::vector<double> x(static_cast<size_t>(xs)), y(static_cast<size_t>(ys));
+            for (size_t k = 0; k < x.size(); ++k) x[k] = std::sin(0.3 * static_cast<double>(k) + seed);
+            for (size_t k = 0; k < y.size(); ++k) y[k] = std::cos(0.7 * static_cast<double>(k) + round);
+            std::vector<double> z(static_cast<size_t>(xs + ys - 1));
+            conv::Task* task = nullptr;
+            conv::NewTask(&task, round % 2 ? conv::Kind::Correlation : conv::Kind::Convolution, conv::Type::Double,
+                          conv::kModeFft, xs, ys, xs + ys - 1);
+            conv::Exec(task, x.data(), 1, y.data(), 1, z.data(), 1);
+            conv::DeleteTask(&task);
+            result->insert(result->end(), z.begin(), z.end());
+        }
+    };
+    std::vector<std::vector<double>> alone(4), together(4);
+    for (int t = 0; t < 4; ++t) work(t, &alone[t]);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) threads.emplace_back(work, t, &together[t]);
+    for (std::thread& t : threads) t.join();
+    for (int t = 0; t < 4; ++t) EXPECT_EQ(alone[t], together[t]) << "thread " << t;
 }
 
 TEST(Convolution, FftLengthsAreSevenSmooth) {
