@@ -9,14 +9,13 @@
 #include <fstream>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "frame/frame.hpp"
 #include "kit/convolution.hpp"
 #include "kit/service.hpp"
-#include "oracle_data.hpp"
 #include "support/owners.hpp"
+#include "transform_test_support.hpp"
 #include "zel/zel.h"
 
 namespace {
@@ -190,12 +189,7 @@ TEST(Convolution, TasksOnFourThreads) {
             result->insert(result->end(), z.begin(), z.end());
         }
     };
-    std::vector<std::vector<double>> alone(4), together(4);
-    for (int t = 0; t < 4; ++t) work(t, &alone[t]);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t) threads.emplace_back(work, t, &together[t]);
-    for (std::thread& t : threads) t.join();
-    for (int t = 0; t < 4; ++t) EXPECT_EQ(alone[t], together[t]) << "thread " << t;
+    zel::test::ExpectSameOnFourThreads(work);
 }
 
 TEST(Convolution, FftLengthsAreSevenSmooth) {

@@ -8,13 +8,12 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "kit/service.hpp"
-#include "oracle_data.hpp"
 #include "stats/fft_plan.hpp"
 #include "support/owners.hpp"
+#include "transform_test_support.hpp"
 #include "zel/zel.h"
 
 namespace {
@@ -615,12 +614,7 @@ TEST(FftPlan, PlansOnFourThreads) {
                 result->push_back(real ? static_cast<double*>(p->input)[k] : static_cast<ZelComplex*>(p->input)[k].im);
         }
     };
-    std::vector<std::vector<double>> alone(4), together(4);
-    for (int t = 0; t < 4; ++t) work(t, &alone[t]);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t) threads.emplace_back(work, t, &together[t]);
-    for (std::thread& t : threads) t.join();
-    for (int t = 0; t < 4; ++t) EXPECT_EQ(alone[t], together[t]) << "thread " << t;
+    zel::test::ExpectSameOnFourThreads(work);
 }
 
 }  // namespace
