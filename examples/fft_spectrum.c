@@ -8,6 +8,7 @@
 #include "zel/zel.h"
 
 enum { kSamples = 16 };
+static const double kPi = 3.14159265358979323846;
 
 int main(void) {
     const int32_t length = kSamples;
@@ -17,7 +18,7 @@ int main(void) {
 
     /* 1 + cos(2 pi 3 t / 16): energy at frequencies 0, 3 and 13 (the mirror of 3) */
     for (int32_t t = 0; t < kSamples; ++t) {
-        if (ZelFftSetValDouble(plan, 1.0 + cos(2.0 * M_PI * 3.0 * t / kSamples), 1, &t, 0) != 0) return 1;
+        if (ZelFftSetValDouble(plan, 1.0 + cos(2.0 * kPi * 3.0 * t / kSamples), 1, &t, 0) != 0) return 1;
     }
     if (ZelFftComputeFoward(plan, 1, 1) != 0) return 1;
     printf("spectrum:");
@@ -31,7 +32,7 @@ int main(void) {
     double worst = 0;
     for (int32_t t = 0; t < kSamples; ++t) {
         ZelDoubleResult r = ZelFftGetValDouble(plan, 1, &t, 0);
-        double e = fabs(r.value - (1.0 + cos(2.0 * M_PI * 3.0 * t / kSamples)));
+        double e = fabs(r.value - (1.0 + cos(2.0 * kPi * 3.0 * t / kSamples)));
         if (e > worst) worst = e;
     }
     printf("round trip: largest error %.1e (backward scale %g)\n", worst, ZelFftGetBackwardScale(plan).value);

@@ -36,7 +36,6 @@ inline void MulAdd(ZelComplex& acc, ZelComplex a, ZelComplex b) {
     acc.re += a.re * b.re - a.im * b.im;
     acc.im += a.re * b.im + a.im * b.re;
 }
-inline double Mul(double a, double b) { return a * b; }
 inline ZelComplex Mul(ZelComplex a, ZelComplex b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
 
 // An operand as the sums see it: element j at base[j * stride] (stride may be
