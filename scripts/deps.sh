@@ -3,10 +3,11 @@
 set -euo pipefail
 packages=(
   cmake ninja-build g++ make python3 bc
-  libopenblas-serial-dev libsuitesparse-dev libfftw3-dev
+  libopenblas-pthread-dev libsuitesparse-dev libfftw3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev libgmp-dev libsqlite3-dev librandom123-dev
   clang libclang-rt-14-dev
+  clang-format pkg-config
 )
 missing=()
 for p in "${packages[@]}"; do

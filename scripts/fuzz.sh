@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (fuzz/*.cpp) with clang in build/fuzz and runs
-# each for the given number of seconds on a fresh corpus in fuzz/corpus-run.
+# Builds the libFuzzer targets (fuzz/*.cpp) with clang in build/fuzz (the fuzz
+# preset) and runs each for the given number of seconds on a fresh corpus in
+# fuzz/corpus-run.
 # A target may seed its corpus: it is first run with ZEL_FUZZ_SEED_DIR set and
 # -runs=0, and writes its seed inputs there when it knows the variable.
 # Usage: scripts/fuzz.sh SECONDS
@@ -9,8 +10,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 build=build/fuzz
 jobs=$(nproc)
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZEL_FUZZ=ON -DZEL_TESTS=OFF -DZEL_EXAMPLES=OFF >/dev/null
+cmake --preset fuzz >/dev/null
 status=0
 for src in fuzz/*.cpp; do
   name=$(basename "$src" .cpp)

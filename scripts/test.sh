@@ -1,29 +1,34 @@
 #!/usr/bin/env bash
-# Installs what is needed, then builds and runs every test: once optimised,
-# once under AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz
-# targets for a bounded time.
+# Installs what is needed, then builds and runs every test: once optimised
+# (with the installation check), once under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then the fuzz targets for a bounded time, and
+# last checks the formatting. Build settings are the presets of
+# CMakePresets.json.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 jobs=$(nproc)
 
 run_suite() {
-  local dir=$1
-  shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
-  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 900)
+  local preset=$1
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$jobs" --timeout 900
 }
 
 echo "== optimised build"
-run_suite build/release -DCMAKE_BUILD_TYPE=Release
+run_suite release
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
+# As the sanitize test preset has them; exported so the fuzz runs share them.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-run_suite build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEL_SANITIZE=ON
+run_suite sanitize
 
 if ls fuzz/*.cpp >/dev/null 2>&1; then
   echo "== fuzz targets"
   bash scripts/fuzz.sh 60
 fi
+
+echo "== formatting"
+bash scripts/format.sh --check

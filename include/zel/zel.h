@@ -7,6 +7,7 @@
 #include "zel_objects.h"
 #include "zel_linalg.h"
 #include "zel_stats.h"
+#include "zel_summary.h"
 #include "zel_fft.h"
 #include "zel_vml.h"
 #include "zel_database.h"

@@ -93,7 +93,13 @@ typedef struct ZelRegisteredEntry {
     int32_t position;
 } ZelRegisteredEntry;
 
-/* The common header of every vector and matrix (32 bytes). */
+/* The common header of every vector and matrix (32 bytes). Every export
+ * refuses a record whose fields disagree with its arrays, touching nothing:
+ * count outside 0..capacity, no data while the capacity claims some, negative
+ * sizes, or a kind whose places (length, rows x columns, n(n+1)/2, band
+ * (kl+ku+1) x columns, extended band (2kl+ku+1) x columns) exceed the count;
+ * a sparse matrix's size limit must match its rows and columns. A host that
+ * wraps a buffer of its own sets the capacity as well as the count. */
 #define ZEL_ARRAY_HEADER_FIELDS \
     ZelTypeFlags type;          \
     int32_t last_error;         \

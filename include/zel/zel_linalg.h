@@ -2,6 +2,7 @@
 #ifndef ZEL_LINALG_H
 #define ZEL_LINALG_H
 
+#include "zel_linalg_blas.h"
 #include "zel_linalg_lu.h"
 #include "zel_linalg_lsq.h"
 

@@ -1,19 +1,19 @@
-/* libzel: linear algebra, LU family and BLAS-level products.
+/* libzel: linear algebra, LU family.
  *
  * The LU family factors a square matrix in place (dense general, extended
  * band, packed symmetric, Hermitian or triangular), solves with the factors
- * and estimates the reciprocal condition number. The product wrappers compute
- * matrix-vector, rank-update and matrix-matrix products on the caller's
- * objects, which must already have their final sizes.
+ * and estimates the reciprocal condition number. The BLAS-level products
+ * are declared in zel_linalg_blas.h, included here for hosts that reach them
+ * through this header.
  *
  * Transpose codes, by absolute value: 2 transposed, 3 conjugate-transposed,
- * anything else not transposed. A negative code also means a unit diagonal in
- * ZelTpmv, ZelCsrmv and ZelCsrmm.
+ * anything else not transposed.
  */
 #ifndef ZEL_LINALG_LU_H
 #define ZEL_LINALG_LU_H
 
 #include "zel_base.h"
+#include "zel_linalg_blas.h"
 
 ZEL_EXTERN_C_BEGIN
 
@@ -68,26 +68,6 @@ ZEL_API int32_t ZelLuSolve(ZelLuSolver* solver, ZelMatrix* a, void* b, void* x, 
 /* anorm < 0 selects the one-norm with |anorm|, otherwise the infinity norm. */
 ZEL_API ZelConditionResult ZelLuCondition(ZelLuSolver* solver, ZelMatrix* a, ZelVector* work, double anorm,
                                           ZelVector* pivots, int32_t options);
-
-/* BLAS-level products. Results: 0 done, -2 missing object, -4 sizes disagree
- * (ZelCsrGemv: -9 when y's length differs from A's rows), -6 an element type
- * or storage kind the product does not take. */
-ZEL_API int32_t ZelGemv(ZelVector* y, ZelMatrix* a, ZelVector* x, int32_t t, double alphaRe, double alphaIm,
-                        double betaRe, double betaIm);
-ZEL_API int32_t ZelGbmv(ZelVector* y, ZelMatrix* a, ZelVector* x, int32_t t, double alphaRe, double alphaIm,
-                        double betaRe, double betaIm);
-ZEL_API int32_t ZelHpmv(ZelVector* y, ZelMatrix* a, ZelVector* x, const ZelComplex* alpha, const ZelComplex* beta);
-ZEL_API int32_t ZelDspmv(ZelVector* y, ZelMatrix* a, ZelVector* x, double alpha, double beta);
-ZEL_API int32_t ZelTpmv(ZelVector* x, ZelMatrix* a, int32_t t, int32_t unit);
-ZEL_API int32_t ZelLeMvv(ZelMatrix* a, ZelVector* x, ZelVector* y, double alphaRe, double alphaIm, int32_t conj);
-ZEL_API int32_t ZelGemm(ZelMatrix* c, ZelMatrix* a, ZelMatrix* b, int32_t tA, int32_t tB, double alphaRe,
-                        double alphaIm, double betaRe, double betaIm);
-ZEL_API int32_t ZelCsrGemv(ZelVector* y, ZelMatrix* a, ZelVector* x, int32_t t);
-ZEL_API int32_t ZelCsrSymv(ZelVector* y, ZelMatrix* a, ZelVector* x);
-ZEL_API int32_t ZelCsrmv(ZelVector* y, ZelMatrix* a, ZelVector* x, int32_t t, double alphaRe, double alphaIm,
-                         double betaRe, double betaIm);
-ZEL_API int32_t ZelCsrmm(ZelMatrix* c, ZelMatrix* a, ZelMatrix* b, int32_t t, double alphaRe, double alphaIm,
-                         double betaRe, double betaIm);
 
 ZEL_EXTERN_C_END
 

@@ -29,6 +29,7 @@ bool ByteCount(uint64_t count, uint64_t size, std::size_t* bytes) {
 }  // namespace
 
 __attribute__((constructor)) static void ZelAttach() {
+    kit::RunOnCallerThread();
     ZelReadProcessorCount();
     ZelMissingValue.store(std::bit_cast<double>(kMissingValueBits), std::memory_order_relaxed);
     if (VpInitConstants) VpInitConstants();

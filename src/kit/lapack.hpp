@@ -2,6 +2,8 @@
 // arguments by pointer, and one hidden length argument (size_t) per character
 // argument, appended in order. Argument errors reach the library's xerbla_.
 // LAPACKE is not used: it rewrites negative info values and prints.
+// Private to src/kit/: the library calls the typed overloads of kit/dense.hpp;
+// tests and benchmarks may call these symbols directly as a reference.
 #pragma once
 
 #include <cstddef>
@@ -210,6 +212,11 @@ void zgesdd_(const char* jobz, const kit_int* m, const kit_int* n, kit_complex* 
 
 // Expert symmetric and Hermitian eigensolvers: dense, packed and band, standard
 // and generalized. Three hidden lengths (jobz, range, uplo) each.
+void dsyrk_(const char* uplo, const char* trans, const kit_int* n, const kit_int* k, const double* alpha,
+            const double* a, const kit_int* lda, const double* beta, double* c, const kit_int* ldc, size_t, size_t);
+void dsyevd_(const char* jobz, const char* uplo, const kit_int* n, double* a, const kit_int* lda, double* w,
+             double* work, const kit_int* lwork, kit_int* iwork, const kit_int* liwork, kit_int* info, size_t,
+             size_t);
 void dsyevx_(const char* jobz, const char* range, const char* uplo, const kit_int* n, double* a, const kit_int* lda,
              const double* vl, const double* vu, const kit_int* il, const kit_int* iu, const double* abstol,
              kit_int* m, double* w, double* z, const kit_int* ldz, double* work, const kit_int* lwork, kit_int* iwork,

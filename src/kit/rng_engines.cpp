@@ -6,8 +6,8 @@
 // derived below by stated rules:
 //  - Wichmann-Hill: 273 sets of four prime moduli under 2^24 with
 //    primitive-root multipliers;
-//  - MT2203: kMt2203Sets twist matrices found by an irreducibility search;
-//    the codes of the further published sets answer kInvalidBrng.
+//  - MT2203: kMt2203Sets twist matrices found by an irreducibility search,
+//    each with tempering masks from the dynamic creator's search; the codes of the further published sets answer kInvalidBrng.
 #include <sys/random.h>
 
 #include <algorithm>
@@ -87,22 +87,48 @@ void SeedLinear(uint32_t* s, std::size_t n, uint32_t seed) {
     for (std::size_t i = 1; i < n; ++i) s[i] = 1812433253u * (s[i - 1] ^ (s[i - 1] >> 30)) + static_cast<uint32_t>(i);
 }
 
+// Mersenne-twister seeding from a key (init_by_array, Matsumoto and
+// Nishimura 2002); the first word's top bit keeps the state nonzero.
+void SeedFromKey(uint32_t* s, std::size_t n, const uint32_t* key, std::size_t keys) {
+    SeedLinear(s, n, 19650218u);
+    std::size_t i = 1, j = 0;
+    for (std::size_t k = std::max(n, keys); k > 0; --k) {
+        s[i] = (s[i] ^ ((s[i - 1] ^ (s[i - 1] >> 30)) * 1664525u)) + key[j] + static_cast<uint32_t>(j);
+        if (++i >= n) s[0] = s[n - 1], i = 1;
+        if (++j >= keys) j = 0;
+    }
+    for (std::size_t k = n - 1; k > 0; --k) {
+        s[i] = (s[i] ^ ((s[i - 1] ^ (s[i - 1] >> 30)) * 1566083941u)) - static_cast<uint32_t>(i);
+        if (++i >= n) s[0] = s[n - 1], i = 1;
+    }
+    s[0] = 0x80000000u;
+}
+
+// Tempering y ^= y >> u; y ^= (y << 7) & b; y ^= (y << 15) & c; y ^= y >> 18.
+struct Tempering {
+    uint32_t b, c;
+};
+
 // The Mersenne-twister recurrence over kN words with kR unused low bits in
-// the first one and twist matrix `a`, MT19937's tempering, and init_genrand
-// seeding (Matsumoto and Nishimura 1998).
-template <std::size_t kN, std::size_t kM, int kR>
+// the first one, twist matrix `a` and tempering with first shift kU
+// (Matsumoto and Nishimura 1998).
+template <std::size_t kN, std::size_t kM, int kR, int kU>
 class MersenneTwister : public Word32Generator {
 public:
-    MersenneTwister(uint32_t a, uint32_t seed) : a_(a) { SeedLinear(mt_, kN, seed); }
+    MersenneTwister(uint32_t a, Tempering t, uint32_t seed) : a_(a), t_(t) { SeedLinear(mt_, kN, seed); }
+    MersenneTwister(uint32_t a, Tempering t, const uint32_t* key, std::size_t keys) : a_(a), t_(t) {
+        SeedFromKey(mt_, kN, key, keys);
+    }
     void Fill(uint32_t* r, std::size_t n) {
+        const uint32_t b = t_.b, c = t_.c;
         while (n > 0) {
             if (index_ == kN) Twist();
             const std::size_t m = std::min(n, kN - index_);
             for (std::size_t i = 0; i < m; ++i) {
                 uint32_t y = mt_[index_ + i];
-                y ^= y >> 11;
-                y ^= (y << 7) & 0x9D2C5680u;
-                y ^= (y << 15) & 0xEFC60000u;
+                y ^= y >> kU;
+                y ^= (y << 7) & b;
+                y ^= (y << 15) & c;
                 y ^= y >> 18;
                 r[i] = y;
             }
@@ -127,18 +153,22 @@ private:
         index_ = 0;
     }
     uint32_t a_;
+    Tempering t_;
     uint32_t mt_[kN];
     std::size_t index_ = kN;
 };
 
-using Mt19937 = MersenneTwister<624, 397, 31>;
+using Mt19937 = MersenneTwister<624, 397, 31, 11>;
+constexpr Tempering kMt19937Tempering = {0x9D2C5680u, 0xEFC60000u};
 
 // MT2203 family: 69 words, 5 unused bits, period 2^2203 - 1. The published
 // sets need the dynamic creator's search; ours come from the same search
 // rule: set k takes the first a = 0x80000000 | j << 16 | k (j = 0, 1, ...)
 // whose characteristic polynomial is irreducible (hence primitive, 2203
-// being a Mersenne exponent), with MT19937's tempering.
-using Mt2203 = MersenneTwister<69, 34, 5>;
+// being a Mersenne exponent). Each set has its own tempering (below), and
+// its state is seeded from the key {seed, set}, so that sets started from
+// one seed differ from their first word.
+using Mt2203 = MersenneTwister<69, 34, 5, 12>;
 
 constexpr uint32_t kMt2203Twist[kMt2203Sets] = {
     0x80B20000u, 0x805F0001u, 0x81E50002u, 0x86CD0003u, 0x80BD0004u, 0x83440005u,
@@ -163,6 +193,142 @@ constexpr uint32_t kMt2203Twist[kMt2203Sets] = {
     0x80580072u, 0x847E0073u, 0x81FC0074u, 0x803D0075u, 0x80D90076u, 0x81FC0077u,
     0x804E0078u, 0x81740079u, 0x806B007Au, 0x8037007Bu, 0x8176007Cu, 0x8046007Du,
     0x82BF007Eu, 0x81AA007Fu,
+};
+
+// Tempering masks b, c of each set, from scripts/mt2203_tempering.cpp: the
+// dynamic creator's tempering search (shifts 12, 7, 15, 18; b and c chosen
+// bit by bit from the top to maximise the equidistribution dimension k(v) of
+// the top v bits, first 15 levels keeping up to 8 tied choices). The comment
+// gives sum over v = 1..32 of floor(2203 / v) - k(v).
+constexpr Tempering kMt2203Tempering[kMt2203Sets] = {
+    {0xBB6C7F80u, 0xEDEF8000u},  // 0: total dimension defect 1206
+    {0xBBB57F80u, 0x6DEF0000u},  // 1: total dimension defect 1616
+    {0xA76E7F80u, 0xEDF68000u},  // 2: total dimension defect 1061
+    {0xDB6F7F80u, 0xEDFF8000u},  // 3: total dimension defect 913
+    {0x5DDA7F80u, 0xCFEF8000u},  // 4: total dimension defect 2519
+    {0x6DFFFF80u, 0xDFFF8000u},  // 5: total dimension defect 1972
+    {0xADAC7F80u, 0xE7FD8000u},  // 6: total dimension defect 1126
+    {0xEDDDFF80u, 0x77EF8000u},  // 7: total dimension defect 3553
+    {0x5B6FFF80u, 0x6DFF8000u},  // 8: total dimension defect 1897
+    {0x6DFFFF80u, 0xCFFF8000u},  // 9: total dimension defect 1972
+    {0xADDE7F80u, 0xCFEB8000u},  // 10: total dimension defect 1493
+    {0xB3DC7F80u, 0xD7EE8000u},  // 11: total dimension defect 1480
+    {0x5B6FFF80u, 0x6DFF8000u},  // 12: total dimension defect 1897
+    {0xBBF47F80u, 0xDDDE8000u},  // 13: total dimension defect 1487
+    {0x6DFFFF80u, 0xCFFF8000u},  // 14: total dimension defect 1831
+    {0x5B6FFF80u, 0x6DFF8000u},  // 15: total dimension defect 1897
+    {0xB757FF80u, 0xEDFB8000u},  // 16: total dimension defect 1483
+    {0xEDDDFF80u, 0x77EF0000u},  // 17: total dimension defect 1698
+    {0xEDFD7F80u, 0x77AF8000u},  // 18: total dimension defect 994
+    {0xB54C7F80u, 0xEFFD0000u},  // 19: total dimension defect 1267
+    {0xADAC7F80u, 0xE7FD0000u},  // 20: total dimension defect 1193
+    {0xADAC7F80u, 0xE7FD0000u},  // 21: total dimension defect 1123
+    {0xAD2D7F80u, 0xE7FD0000u},  // 22: total dimension defect 2726
+    {0xA76E7F80u, 0xEDF68000u},  // 23: total dimension defect 1262
+    {0xCDB7FF80u, 0x67FF8000u},  // 24: total dimension defect 1623
+    {0xE9EF7F80u, 0x5AF78000u},  // 25: total dimension defect 1690
+    {0xDDFD3F80u, 0x77EE8000u},  // 26: total dimension defect 1208
+    {0x6BEA7F80u, 0xDDDF8000u},  // 27: total dimension defect 1615
+    {0xB3DE7F80u, 0x5AEF8000u},  // 28: total dimension defect 1347
+    {0xB55C7F80u, 0xEFED0000u},  // 29: total dimension defect 925
+    {0x657FFF80u, 0xD7DF8000u},  // 30: total dimension defect 1681
+    {0xB756FF80u, 0xEDFE8000u},  // 31: total dimension defect 1000
+    {0xBB4FFF80u, 0xEDFF8000u},  // 32: total dimension defect 1419
+    {0x5BDA7F80u, 0xCDEF8000u},  // 33: total dimension defect 1418
+    {0xDAEF7F80u, 0x6DFE8000u},  // 34: total dimension defect 1135
+    {0x4DDFFF80u, 0xDFFF8000u},  // 35: total dimension defect 1972
+    {0xB35BFF80u, 0xD7EF8000u},  // 36: total dimension defect 1686
+    {0x5B6FFF80u, 0x6DFF8000u},  // 37: total dimension defect 1897
+    {0xE9DF7F80u, 0x5AF78000u},  // 38: total dimension defect 1478
+    {0x4DCE7F80u, 0xDBED8000u},  // 39: total dimension defect 1343
+    {0xDAFD7F80u, 0x77EE8000u},  // 40: total dimension defect 996
+    {0xB5DC7F80u, 0xD7ED8000u},  // 41: total dimension defect 1412
+    {0xB57E7F80u, 0xD7EE8000u},  // 42: total dimension defect 1479
+    {0xB74EFF80u, 0xEDFE8000u},  // 43: total dimension defect 1258
+    {0xB6BFFF80u, 0x6FDF8000u},  // 44: total dimension defect 1753
+    {0xBBBCFF80u, 0xEDEE8000u},  // 45: total dimension defect 1747
+    {0x6B9BFF80u, 0xCFEF8000u},  // 46: total dimension defect 1623
+    {0xB5347F80u, 0xEFFD0000u},  // 47: total dimension defect 921
+    {0x4DDFFF80u, 0xDFFF8000u},  // 48: total dimension defect 2659
+    {0xB5D47F80u, 0xD7FD8000u},  // 49: total dimension defect 1342
+    {0xADAC7F80u, 0xE7FD8000u},  // 50: total dimension defect 1131
+    {0xB3CE7F80u, 0x5AEF8000u},  // 51: total dimension defect 1690
+    {0xB6BFFF80u, 0x6FDF8000u},  // 52: total dimension defect 1684
+    {0xBB5FFF80u, 0xEDFF8000u},  // 53: total dimension defect 1416
+    {0xBBF47F80u, 0xDDDE8000u},  // 54: total dimension defect 2652
+    {0x65FE7F80u, 0xD7EF8000u},  // 55: total dimension defect 1206
+    {0xDB6FFF80u, 0xEDFF8000u},  // 56: total dimension defect 1757
+    {0x6BFFFF80u, 0xDDFF8000u},  // 57: total dimension defect 1967
+    {0x5B6FFF80u, 0x6DFF8000u},  // 58: total dimension defect 1897
+    {0xB7F67F80u, 0x6DEF0000u},  // 59: total dimension defect 1134
+    {0xBBF47F80u, 0xDDDE8000u},  // 60: total dimension defect 1560
+    {0xEDBDFF80u, 0x5BEF8000u},  // 61: total dimension defect 1551
+    {0x5B6FFF80u, 0x6DFF8000u},  // 62: total dimension defect 1897
+    {0x65F67F80u, 0xD7D78000u},  // 63: total dimension defect 1338
+    {0x657FFF80u, 0xD7EF8000u},  // 64: total dimension defect 1482
+    {0x5B6FFF80u, 0x6DFF8000u},  // 65: total dimension defect 1897
+    {0x6DFFFF80u, 0xCFFF8000u},  // 66: total dimension defect 1969
+    {0x5DDE7F80u, 0xCFEB8000u},  // 67: total dimension defect 2518
+    {0xA6AE7F80u, 0xEDFF0000u},  // 68: total dimension defect 1057
+    {0xB7787F80u, 0xEDEF8000u},  // 69: total dimension defect 1059
+    {0xDAE77F80u, 0x6DFE8000u},  // 70: total dimension defect 1008
+    {0xB77FFF80u, 0xEDFF8000u},  // 71: total dimension defect 2932
+    {0xBBBCFF80u, 0xEDEE8000u},  // 72: total dimension defect 1336
+    {0xBBAD7F80u, 0x6DEF0000u},  // 73: total dimension defect 1134
+    {0xDBEF7F80u, 0x6DFF8000u},  // 74: total dimension defect 1824
+    {0xBBBD7F80u, 0x6DEF0000u},  // 75: total dimension defect 2021
+    {0x6DFFFF80u, 0xCFFF8000u},  // 76: total dimension defect 2588
+    {0x5B6FFF80u, 0x6DFF8000u},  // 77: total dimension defect 1897
+    {0xDAF53F80u, 0x77EE8000u},  // 78: total dimension defect 1069
+    {0xDB6F7F80u, 0xEDFF8000u},  // 79: total dimension defect 997
+    {0xB55C7F80u, 0xEFED0000u},  // 80: total dimension defect 1064
+    {0xA7AA7F80u, 0xEDF70000u},  // 81: total dimension defect 1126
+    {0xDAE77F80u, 0x6DFE8000u},  // 82: total dimension defect 1004
+    {0xB7767F80u, 0x6DFE8000u},  // 83: total dimension defect 1065
+    {0xB5747F80u, 0xEFFD8000u},  // 84: total dimension defect 858
+    {0xB55FFF80u, 0xD7ED8000u},  // 85: total dimension defect 2103
+    {0xBABCFF80u, 0x6DEE8000u},  // 86: total dimension defect 1826
+    {0xB74EFF80u, 0xEDFE8000u},  // 87: total dimension defect 1334
+    {0x73BE7F80u, 0xEBD78000u},  // 88: total dimension defect 1198
+    {0x69FFFF80u, 0xCFFF8000u},  // 89: total dimension defect 1762
+    {0xB75EFF80u, 0xEDEE8000u},  // 90: total dimension defect 1002
+    {0xBB5FFF80u, 0xEDFF8000u},  // 91: total dimension defect 2588
+    {0xB7B67F80u, 0xEDFF0000u},  // 92: total dimension defect 1124
+    {0x5BCA7F80u, 0xCFEF8000u},  // 93: total dimension defect 1829
+    {0xB7767F80u, 0x6DFE8000u},  // 94: total dimension defect 1620
+    {0x4DDFFF80u, 0xDFFF8000u},  // 95: total dimension defect 2725
+    {0x5B6FFF80u, 0x6DFF8000u},  // 96: total dimension defect 1897
+    {0xB7567F80u, 0xDBFE8000u},  // 97: total dimension defect 1412
+    {0x5B6FFF80u, 0x6DFF8000u},  // 98: total dimension defect 1897
+    {0xDBDDFF80u, 0x6DF78000u},  // 99: total dimension defect 1761
+    {0xB5D47F80u, 0xD7FD8000u},  // 100: total dimension defect 1962
+    {0xB5DC7F80u, 0xD7ED8000u},  // 101: total dimension defect 1687
+    {0xDB6F7F80u, 0xEDFF8000u},  // 102: total dimension defect 1134
+    {0xBB3C7F80u, 0xEDDF0000u},  // 103: total dimension defect 1194
+    {0xB35C7F80u, 0xD7EF8000u},  // 104: total dimension defect 1139
+    {0x7777FF80u, 0xDBDF8000u},  // 105: total dimension defect 1684
+    {0xB75FFF80u, 0xDDFF8000u},  // 106: total dimension defect 1756
+    {0xB6EE7F80u, 0x6DFE8000u},  // 107: total dimension defect 1277
+    {0xB7BE7F80u, 0xEDEF0000u},  // 108: total dimension defect 1125
+    {0xB7AF7F80u, 0x6DFF0000u},  // 109: total dimension defect 1267
+    {0xBBF47F80u, 0xDDDE8000u},  // 110: total dimension defect 2726
+    {0xADBC7F80u, 0xE7ED8000u},  // 111: total dimension defect 1200
+    {0xDB6FFF80u, 0xEDFF8000u},  // 112: total dimension defect 1759
+    {0xB7B67F80u, 0xEDFF0000u},  // 113: total dimension defect 1125
+    {0xB7BE7F80u, 0xEDEF0000u},  // 114: total dimension defect 1196
+    {0xB7CE7F80u, 0x5AF78000u},  // 115: total dimension defect 1274
+    {0x5DDA7F80u, 0xCFEF8000u},  // 116: total dimension defect 2519
+    {0xDAFBFF80u, 0x6DED8000u},  // 117: total dimension defect 1551
+    {0xDB6F7F80u, 0xEDFF8000u},  // 118: total dimension defect 849
+    {0x5DDA7F80u, 0xCFEF8000u},  // 119: total dimension defect 2518
+    {0xB77FFF80u, 0xEDFF8000u},  // 120: total dimension defect 2932
+    {0x5B6FFF80u, 0x6DFF8000u},  // 121: total dimension defect 1897
+    {0xDAEFFF80u, 0x6FFF8000u},  // 122: total dimension defect 1688
+    {0xDAFBFF80u, 0x6DED8000u},  // 123: total dimension defect 1757
+    {0x5B6FFF80u, 0x6DFF8000u},  // 124: total dimension defect 1897
+    {0xB77E7F80u, 0xEDEE8000u},  // 125: total dimension defect 1196
+    {0xEDFD7F80u, 0x5AEF8000u},  // 126: total dimension defect 1410
+    {0xDDFC7F80u, 0x77EF8000u},  // 127: total dimension defect 1329
 };
 
 // SFMT19937 (Saito and Matsumoto 2006) with the authors' 19937 parameters and
@@ -700,8 +866,11 @@ Stream* MakeStream(int32_t brng, const BrngInfo& info, int32_t nseeds, const uin
         case kWichmannHill: return new (std::nothrow) WichmannHill(brng - kWichmannHill, seed);
         case kSobol: return new (std::nothrow) Word32Stream<Sobol>(seed);
         case kNiederreiter: return new (std::nothrow) Word32Stream<Niederreiter>(seed);
-        case kMt19937: return new (std::nothrow) Word32Stream<Mt19937>(0x9908B0DFu, seed);
-        case kMt2203: return new (std::nothrow) Word32Stream<Mt2203>(kMt2203Twist[brng - kMt2203], seed);
+        case kMt19937: return new (std::nothrow) Word32Stream<Mt19937>(0x9908B0DFu, kMt19937Tempering, seed);
+        case kMt2203: {
+            const uint32_t set = static_cast<uint32_t>(brng - kMt2203), key[2] = {seed, set};
+            return new (std::nothrow) Word32Stream<Mt2203>(kMt2203Twist[set], kMt2203Tempering[set], key, 2);
+        }
         case kSfmt19937: return new (std::nothrow) Word32Stream<Sfmt19937>(seed);
         case kNondeterministic: return new (std::nothrow) Word32Stream<Nondeterministic>();
         case kArs5: return new (std::nothrow) Word32Stream<CounterBased<Ars5Block>>(seed);

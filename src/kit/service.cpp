@@ -1,5 +1,9 @@
 // Aligned allocation over the C runtime. A block carries a small prefix that
 // records its usable size, so Realloc can move it and keep the alignment.
+// Also the load-time set-up of OpenBLAS. We link its pthread build: its
+// buffers are locked (the serial build's race between threads), and with one
+// thread every call runs on the caller (its OpenMP build instead follows each
+// calling thread's OpenMP default and starts that many threads).
 #include "kit/service.hpp"
 
 #include <atomic>
@@ -7,6 +11,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+// OpenBLAS and OpenMP entry points, weak so that whichever OpenBLAS build the
+// process already holds still loads; the pool shutdown is OpenBLAS's own,
+// exported but not in its header.
+extern "C" {
+void openblas_set_num_threads(int) __attribute__((weak));
+void blas_thread_shutdown_() __attribute__((weak));
+int omp_get_max_threads() __attribute__((weak));
+void omp_set_num_threads(int) __attribute__((weak));
+}
 
 namespace kit {
 namespace {
@@ -82,6 +96,17 @@ void VersionText(char* buffer, std::size_t size) {
 }
 
 int MaxThreads() { return 1; }
+
+void RunOnCallerThread() {
+    // The pthread build starts its pool when it loads; one thread makes every
+    // later call run on its caller, and the shutdown joins the pool. Under the
+    // OpenMP build the same call sets the loading thread's OpenMP default,
+    // which belongs to the host: put it back.
+    const int host_default = omp_get_max_threads ? omp_get_max_threads() : 0;
+    if (openblas_set_num_threads) openblas_set_num_threads(1);
+    if (blas_thread_shutdown_) blas_thread_shutdown_();
+    if (omp_set_num_threads && omp_get_max_threads() != host_default) omp_set_num_threads(host_default);
+}
 
 void FailNextAllocations(int count, int skip) {
     g_skip_next.store(count > 0 ? skip : 0, std::memory_order_relaxed);

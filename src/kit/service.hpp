@@ -1,6 +1,7 @@
 // Kit service layer: the allocator every object, handle and buffer comes from,
 // the release of the kit's internal buffers, and the kit's version and thread
-// queries. The frame calls only these; the backend is the C runtime.
+// queries, and the load-time set-up that keeps BLAS/LAPACK on the caller's
+// thread. The frame calls only these; the backend is the C runtime.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +17,9 @@ void FreeBuffers();                                 // drop caches the kit keeps
 int VersionNumber();                                // kit interface level, major*10000 + minor*100 + update
 void VersionText(char* buffer, std::size_t size);   // always terminated
 int MaxThreads();                                   // the kit runs sequentially: 1
+// Once at load: BLAS/LAPACK run on the calling thread only, with no worker
+// threads left alive, and the host's OpenMP default as it was.
+void RunOnCallerThread();
 
 // Test hooks: let `skip` allocations or re-allocations through, then make the
 // next `count` answer null; count the attempts and the FreeBuffers calls.

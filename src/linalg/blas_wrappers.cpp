@@ -1,6 +1,7 @@
 // BLAS-level product wrappers over the library's objects: dense general,
 // band and packed matrices go to the kit's BLAS levels 2 and 3, compressed-row
-// matrices to the kit's sparse BLAS. Each export checks presence (-2), then
+// matrices to the kit's sparse BLAS. Each export checks presence (-2), that
+// every record is sound (-4: RecordSound, and for a sparse A its arrays),
 // that every object has the storage and element type the routine reads (-6),
 // then that the sizes fit (-4), and calls the routine once through a template
 // instantiated for double or complex elements. The deciding object is A
@@ -8,46 +9,17 @@
 #include <type_traits>
 
 #include "frame/frame.hpp"
-#include "kit/lapack.hpp"
+#include "kit/dense.hpp"
 #include "kit/sparse_blas.hpp"
 #include "linalg/common.hpp"
 #include "objects/access.hpp"
 #include "objects/kind.hpp"
-#include "zel/zel_linalg_lu.h"
+#include "zel/zel_linalg_blas.h"
 
 namespace zel {
 namespace {
 
 using C = ZelComplex;
-const int kOne = 1;  // every vector increment
-
-// ---- typed overloads over the kit's BLAS ----
-void Gemv(char tr, int m, int n, double al, const double* a, int lda, const double* x, double be, double* y) {
-    dgemv_(&tr, &m, &n, &al, a, &lda, x, &kOne, &be, y, &kOne, 1);
-}
-void Gemv(char tr, int m, int n, C al, const C* a, int lda, const C* x, C be, C* y) {
-    zgemv_(&tr, &m, &n, &al, a, &lda, x, &kOne, &be, y, &kOne, 1);
-}
-void Gbmv(char tr, int m, int n, int kl, int ku, double al, const double* a, int lda, const double* x, double be,
-          double* y) {
-    dgbmv_(&tr, &m, &n, &kl, &ku, &al, a, &lda, x, &kOne, &be, y, &kOne, 1);
-}
-void Gbmv(char tr, int m, int n, int kl, int ku, C al, const C* a, int lda, const C* x, C be, C* y) {
-    zgbmv_(&tr, &m, &n, &kl, &ku, &al, a, &lda, x, &kOne, &be, y, &kOne, 1);
-}
-void Tpmv(char uplo, char tr, char diag, int n, const double* ap, double* x) {
-    dtpmv_(&uplo, &tr, &diag, &n, ap, x, &kOne, 1, 1, 1);
-}
-void Tpmv(char uplo, char tr, char diag, int n, const C* ap, C* x) {
-    ztpmv_(&uplo, &tr, &diag, &n, ap, x, &kOne, 1, 1, 1);
-}
-void Gemm(char ta, char tb, int m, int n, int k, double al, const double* a, int lda, const double* b, int ldb,
-          double be, double* c, int ldc) {
-    dgemm_(&ta, &tb, &m, &n, &k, &al, a, &lda, b, &ldb, &be, c, &ldc, 1, 1);
-}
-void Gemm(char ta, char tb, int m, int n, int k, C al, const C* a, int lda, const C* b, int ldb, C be, C* c, int ldc) {
-    zgemm_(&ta, &tb, &m, &n, &k, &al, a, &lda, b, &ldb, &be, c, &ldc, 1, 1);
-}
 
 template <class T>
 T Scalar(double re, double im) {
@@ -93,6 +65,7 @@ int32_t CheckMv(char letter, int32_t rows, int32_t cols, const void* x, const vo
 // given dense shape, x and y dense of its element type, sizes as op(A) needs.
 int32_t CheckDenseMv(ZelVector* y, ZelMatrix* a, ZelVector* x, Shape shape, char letter, ElemType* e) {
     if (a == nullptr || y == nullptr || x == nullptr) return ZEL_E_MISSING;
+    if (!AllSound({a, y, x})) return ZEL_E_SIZE;
     if (!PathElem(a, e) || !DenseShapeOf(a, shape, *e) || !DenseOf(x, *e) || !DenseOf(y, *e)) return ZEL_E_TYPE;
     return CheckMv(letter, a->rows, a->columns, x, y);
 }
@@ -145,8 +118,8 @@ ZEL_API int32_t ZelGemv(ZelVector* y, ZelMatrix* a, ZelVector* x, int32_t t, dou
     if (int32_t rc = CheckDenseMv(y, a, x, Shape::General, letter, &e); rc != ZEL_OK) return rc;
     return DispatchFloating(e, [&](auto z) {
         using T = decltype(z);
-        Gemv(letter, a->rows, a->columns, Scalar<T>(alphaRe, alphaIm), Elems<T>(a), a->rows, Elems<T>(x),
-             Scalar<T>(betaRe, betaIm), Elems<T>(y));
+        kit::Gemv(letter, a->rows, a->columns, Scalar<T>(alphaRe, alphaIm), Elems<T>(a), a->rows, Elems<T>(x),
+                  Scalar<T>(betaRe, betaIm), Elems<T>(y));
     });
 }
 
@@ -163,13 +136,14 @@ ZEL_API int32_t ZelGbmv(ZelVector* y, ZelMatrix* a, ZelVector* x, int32_t t, dou
     const int lda = (extended ? 2 * kl : kl) + ku + 1;
     return DispatchFloating(e, [&](auto z) {
         using T = decltype(z);
-        Gbmv(letter, a->rows, a->columns, kl, ku, Scalar<T>(alphaRe, alphaIm), Elems<T>(a) + skip, lda, Elems<T>(x),
-             Scalar<T>(betaRe, betaIm), Elems<T>(y));
+        kit::Gbmv(letter, a->rows, a->columns, kl, ku, Scalar<T>(alphaRe, alphaIm), Elems<T>(a) + skip, lda,
+                  Elems<T>(x), Scalar<T>(betaRe, betaIm), Elems<T>(y));
     });
 }
 
 ZEL_API int32_t ZelHpmv(ZelVector* y, ZelMatrix* a, ZelVector* x, const ZelComplex* alpha, const ZelComplex* beta) {
     if (a == nullptr || y == nullptr || x == nullptr || alpha == nullptr || beta == nullptr) return ZEL_E_MISSING;
+    if (!AllSound({a, y, x})) return ZEL_E_SIZE;
     const ObjectKind k = KindOf(a);
     // The routine reads the upper triangle packed by columns, as complex values.
     if (!k.dense() || k.elem != ElemType::Complex || !Packed(k.shape) || k.shape == Shape::Lower ||
@@ -178,12 +152,13 @@ ZEL_API int32_t ZelHpmv(ZelVector* y, ZelMatrix* a, ZelVector* x, const ZelCompl
     if (a->rows != Length(x) || a->rows != Length(y)) return ZEL_E_SIZE;
     const char uplo = 'U';
     const int n = a->rows;
-    zhpmv_(&uplo, &n, alpha, Elems<C>(a), Elems<C>(x), &kOne, beta, Elems<C>(y), &kOne, 1);
+    kit::Hpmv(uplo, n, *alpha, Elems<C>(a), Elems<C>(x), *beta, Elems<C>(y));
     return ZEL_OK;
 }
 
 ZEL_API int32_t ZelDspmv(ZelVector* y, ZelMatrix* a, ZelVector* x, double alpha, double beta) {
     if (a == nullptr || y == nullptr || x == nullptr) return ZEL_E_MISSING;
+    if (!AllSound({a, y, x})) return ZEL_E_SIZE;
     const ObjectKind k = KindOf(a);
     if (!k.dense() || k.elem != ElemType::Double || !Packed(k.shape) || !DenseOf(x, ElemType::Double) ||
         !DenseOf(y, ElemType::Double))
@@ -191,12 +166,13 @@ ZEL_API int32_t ZelDspmv(ZelVector* y, ZelMatrix* a, ZelVector* x, double alpha,
     if (a->rows != Length(x) || a->rows != Length(y)) return ZEL_E_SIZE;
     const char uplo = k.shape == Shape::Lower ? 'L' : 'U';
     const int n = a->rows;
-    dspmv_(&uplo, &n, &alpha, Elems<double>(a), Elems<double>(x), &kOne, &beta, Elems<double>(y), &kOne, 1);
+    kit::Spmv(uplo, n, alpha, Elems<double>(a), Elems<double>(x), beta, Elems<double>(y));
     return ZEL_OK;
 }
 
 ZEL_API int32_t ZelTpmv(ZelVector* x, ZelMatrix* a, int32_t t, int32_t unit) {
     if (a == nullptr || x == nullptr) return ZEL_E_MISSING;
+    if (!AllSound({a, x})) return ZEL_E_SIZE;
     const ObjectKind k = KindOf(a);
     ElemType e;
     if (!PathElem(a, &e) || !k.dense() || !Packed(k.shape) || !DenseOf(x, e)) return ZEL_E_TYPE;
@@ -205,12 +181,13 @@ ZEL_API int32_t ZelTpmv(ZelVector* x, ZelMatrix* a, int32_t t, int32_t unit) {
     const char diag = unit != 0 || t < 0 ? 'U' : 'N';
     return DispatchFloating(e, [&](auto z) {
         using T = decltype(z);
-        Tpmv(uplo, ZelTransChar(t), diag, a->rows, Elems<T>(a), Elems<T>(x));
+        kit::Tpmv(uplo, ZelTransChar(t), diag, a->rows, Elems<T>(a), Elems<T>(x));
     });
 }
 
 ZEL_API int32_t ZelLeMvv(ZelMatrix* a, ZelVector* x, ZelVector* y, double alphaRe, double alphaIm, int32_t conj) {
     if (a == nullptr || x == nullptr) return ZEL_E_MISSING;
+    if (!AllSound({a, x, y})) return ZEL_E_SIZE;
     ElemType e;
     // The routines read x and y as dense arrays of their stored count.
     if (!PathElem(a, &e) || !DenseOf(x, e) || (y != nullptr && !DenseOf(y, e))) return ZEL_E_TYPE;
@@ -221,17 +198,17 @@ ZEL_API int32_t ZelLeMvv(ZelMatrix* a, ZelVector* x, ZelVector* y, double alphaR
     const char uplo = 'U';
     if (e == ElemType::Double && k.shape == Shape::Symmetric) {
         if (!k.dense()) return ZEL_E_TYPE;
-        if (y == nullptr) dspr_(&uplo, &m, &alphaRe, Elems<double>(x), &kOne, Elems<double>(a), 1);
-        else dspr2_(&uplo, &m, &alphaRe, Elems<double>(x), &kOne, Elems<double>(y), &kOne, Elems<double>(a), 1);
+        if (y == nullptr) kit::Spr(uplo, m, alphaRe, Elems<double>(x), Elems<double>(a));
+        else kit::Spr2(uplo, m, alphaRe, Elems<double>(x), Elems<double>(y), Elems<double>(a));
         return ZEL_OK;
     }
     if (e == ElemType::Complex && k.shape == Shape::Hermitian) {
         if (!k.dense()) return ZEL_E_TYPE;
         if (y == nullptr) {
-            zhpr_(&uplo, &m, &alphaRe, Elems<C>(x), &kOne, Elems<C>(a), 1);
+            kit::Hpr(uplo, m, alphaRe, Elems<C>(x), Elems<C>(a));
         } else {
             const C alpha = ZelMakeComplex(alphaRe, alphaIm);
-            zhpr2_(&uplo, &m, &alpha, Elems<C>(x), &kOne, Elems<C>(y), &kOne, Elems<C>(a), 1);
+            kit::Hpr2(uplo, m, alpha, Elems<C>(x), Elems<C>(y), Elems<C>(a));
         }
         return ZEL_OK;
     }
@@ -239,10 +216,11 @@ ZEL_API int32_t ZelLeMvv(ZelMatrix* a, ZelVector* x, ZelVector* y, double alphaR
     // The general update writes m x n elements with leading dimension m.
     if (!DenseShapeOf(a, Shape::General, e)) return ZEL_E_TYPE;
     if (e == ElemType::Double) {
-        dger_(&m, &n, &alphaRe, Elems<double>(x), &kOne, Elems<double>(y), &kOne, Elems<double>(a), &m);
+        kit::Ger(m, n, alphaRe, Elems<double>(x), Elems<double>(y), Elems<double>(a), m);
     } else {
         const C alpha = ZelMakeComplex(alphaRe, alphaIm);
-        (conj != 0 ? zgerc_ : zgeru_)(&m, &n, &alpha, Elems<C>(x), &kOne, Elems<C>(y), &kOne, Elems<C>(a), &m);
+        if (conj != 0) kit::Gerc(m, n, alpha, Elems<C>(x), Elems<C>(y), Elems<C>(a), m);
+        else kit::Geru(m, n, alpha, Elems<C>(x), Elems<C>(y), Elems<C>(a), m);
     }
     return ZEL_OK;
 }
@@ -250,6 +228,7 @@ ZEL_API int32_t ZelLeMvv(ZelMatrix* a, ZelVector* x, ZelVector* y, double alphaR
 ZEL_API int32_t ZelGemm(ZelMatrix* c, ZelMatrix* a, ZelMatrix* b, int32_t tA, int32_t tB, double alphaRe,
                         double alphaIm, double betaRe, double betaIm) {
     if (c == nullptr || a == nullptr || b == nullptr) return ZEL_E_MISSING;
+    if (!AllSound({c, a, b})) return ZEL_E_SIZE;
     ElemType e;
     if (!PathElem(c, &e) || !DenseShapeOf(c, Shape::General, e) || !DenseShapeOf(a, Shape::General, e) ||
         !DenseShapeOf(b, Shape::General, e))
@@ -267,15 +246,17 @@ ZEL_API int32_t ZelGemm(ZelMatrix* c, ZelMatrix* a, ZelMatrix* b, int32_t tA, in
     if (!fits) return ZEL_E_SIZE;
     return DispatchFloating(e, [&](auto z) {
         using T = decltype(z);
-        Gemm(ta, tb, c->rows, c->columns, k, Scalar<T>(alphaRe, alphaIm), Elems<T>(a), a->rows, Elems<T>(b), b->rows,
-             Scalar<T>(betaRe, betaIm), Elems<T>(c), c->rows);
+        kit::Gemm(ta, tb, c->rows, c->columns, k, Scalar<T>(alphaRe, alphaIm), Elems<T>(a), a->rows, Elems<T>(b),
+                  b->rows, Scalar<T>(betaRe, betaIm), Elems<T>(c), c->rows);
     });
 }
 
 ZEL_API int32_t ZelCsrGemv(ZelVector* y, ZelMatrix* a, ZelVector* x, int32_t t) {
     if (a == nullptr || x == nullptr || y == nullptr) return ZEL_E_MISSING;
+    if (!AllSound({a, y, x})) return ZEL_E_SIZE;
     ElemType e;
     if (!PathElem(a, &e) || !SparseOf(a, e) || !DenseOf(x, e) || !DenseOf(y, e)) return ZEL_E_TYPE;
+    if (!MatrixSound(a, KindOf(a))) return ZEL_E_SIZE;
     if (a->rows != a->columns || a->columns != Length(x)) return ZEL_E_SIZE;
     if (a->rows != Length(y)) return ZEL_E_MEMORY;  // this export's own code for a short y
     const Csr s = CsrOf(a);
@@ -288,8 +269,10 @@ ZEL_API int32_t ZelCsrGemv(ZelVector* y, ZelMatrix* a, ZelVector* x, int32_t t) 
 
 ZEL_API int32_t ZelCsrSymv(ZelVector* y, ZelMatrix* a, ZelVector* x) {
     if (a == nullptr || y == nullptr || x == nullptr) return ZEL_E_MISSING;
+    if (!AllSound({a, y, x})) return ZEL_E_SIZE;
     ElemType e;
     if (!PathElem(a, &e) || !SparseOf(a, e) || !DenseOf(x, e) || !DenseOf(y, e)) return ZEL_E_TYPE;
+    if (!MatrixSound(a, KindOf(a))) return ZEL_E_SIZE;
     if (a->rows != a->columns || a->columns != Length(x) || a->rows != Length(y)) return ZEL_E_SIZE;
     const Csr s = CsrOf(a);
     return DispatchFloating(e, [&](auto z) {
@@ -301,8 +284,10 @@ ZEL_API int32_t ZelCsrSymv(ZelVector* y, ZelMatrix* a, ZelVector* x) {
 ZEL_API int32_t ZelCsrmv(ZelVector* y, ZelMatrix* a, ZelVector* x, int32_t t, double alphaRe, double alphaIm,
                          double betaRe, double betaIm) {
     if (a == nullptr || y == nullptr || x == nullptr) return ZEL_E_MISSING;
+    if (!AllSound({a, y, x})) return ZEL_E_SIZE;
     ElemType e;
     if (!PathElem(a, &e) || !SparseOf(a, e) || !DenseOf(x, e) || !DenseOf(y, e)) return ZEL_E_TYPE;
+    if (!MatrixSound(a, KindOf(a))) return ZEL_E_SIZE;
     const char letter = ZelTransChar(t);
     if (int32_t rc = CheckMv(letter, a->rows, a->columns, x, y); rc != ZEL_OK) return rc;
     const Descriptor d = DescriptorOf(a, t);
@@ -318,10 +303,12 @@ ZEL_API int32_t ZelCsrmv(ZelVector* y, ZelMatrix* a, ZelVector* x, int32_t t, do
 ZEL_API int32_t ZelCsrmm(ZelMatrix* c, ZelMatrix* a, ZelMatrix* b, int32_t t, double alphaRe, double alphaIm,
                          double betaRe, double betaIm) {
     if (c == nullptr || a == nullptr || b == nullptr) return ZEL_E_MISSING;
+    if (!AllSound({c, a, b})) return ZEL_E_SIZE;
     ElemType e;
     if (!PathElem(c, &e) || !SparseOf(a, e) || !DenseShapeOf(b, Shape::General, e) ||
         !DenseShapeOf(c, Shape::General, e))
         return ZEL_E_TYPE;
+    if (!MatrixSound(a, KindOf(a))) return ZEL_E_SIZE;
     const char letter = ZelTransChar(t);
     const bool fits = letter == 'N'
                           ? b->rows == a->columns && b->columns == c->columns && c->rows == a->rows

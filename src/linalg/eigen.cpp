@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <type_traits>
 
-#include "kit/lapack.hpp"
-#include "linalg/lsq_args.hpp"
+#include "kit/dense.hpp"
+#include "linalg/driver_args.hpp"
 #include "zel/zel_linalg_lsq.h"
 
 namespace zel {
@@ -72,62 +72,60 @@ struct EigenArrays {
 
 template <class T>
 void CallDriver(Layout layout, bool general, EigenJob& j, EigenArrays<T>& x) {
-    const kit_int& n = j.n;
+    const kit_int n = j.n;
     if constexpr (std::is_same_v<T, double>) {
         switch (layout) {
             case Layout::Dense:
                 if (general)
-                    dsygvx_(&j.itype, &j.jobz, &j.range, &j.uplo, &n, x.a, &n, x.b, &n, &j.vl, &j.vu, &j.il, &j.iu,
-                            &j.abstol, &j.m, x.w, x.z, &n, x.work, &x.lwork, x.iwork, x.ifail, &j.info, 1, 1, 1);
+                    j.info = kit::Sygvx(j.itype, j.jobz, j.range, j.uplo, n, x.a, n, x.b, n, j.vl, j.vu, j.il, j.iu,
+                                        j.abstol, &j.m, x.w, x.z, n, x.work, x.lwork, x.iwork, x.ifail);
                 else
-                    dsyevx_(&j.jobz, &j.range, &j.uplo, &n, x.a, &n, &j.vl, &j.vu, &j.il, &j.iu, &j.abstol, &j.m, x.w,
-                            x.z, &n, x.work, &x.lwork, x.iwork, x.ifail, &j.info, 1, 1, 1);
+                    j.info = kit::Syevx(j.jobz, j.range, j.uplo, n, x.a, n, j.vl, j.vu, j.il, j.iu, j.abstol, &j.m, x.w,
+                                        x.z, n, x.work, x.lwork, x.iwork, x.ifail);
                 break;
             case Layout::Packed:
                 if (general)
-                    dspgvx_(&j.itype, &j.jobz, &j.range, &j.uplo, &n, x.a, x.b, &j.vl, &j.vu, &j.il, &j.iu, &j.abstol,
-                            &j.m, x.w, x.z, &n, x.work, x.iwork, x.ifail, &j.info, 1, 1, 1);
+                    j.info = kit::Spgvx(j.itype, j.jobz, j.range, j.uplo, n, x.a, x.b, j.vl, j.vu, j.il, j.iu,
+                                        j.abstol, &j.m, x.w, x.z, n, x.work, x.iwork, x.ifail);
                 else
-                    dspevx_(&j.jobz, &j.range, &j.uplo, &n, x.a, &j.vl, &j.vu, &j.il, &j.iu, &j.abstol, &j.m, x.w, x.z,
-                            &n, x.work, x.iwork, x.ifail, &j.info, 1, 1, 1);
+                    j.info = kit::Spevx(j.jobz, j.range, j.uplo, n, x.a, j.vl, j.vu, j.il, j.iu, j.abstol, &j.m, x.w,
+                                        x.z, n, x.work, x.iwork, x.ifail);
                 break;
             case Layout::Band:
                 if (general)
-                    dsbgvx_(&j.jobz, &j.range, &j.uplo, &n, &x.ka, &x.kb, x.a, &x.lda, x.b, &x.ldb, x.q, &n, &j.vl,
-                            &j.vu, &j.il, &j.iu, &j.abstol, &j.m, x.w, x.z, &n, x.work, x.iwork, x.ifail, &j.info, 1,
-                            1, 1);
+                    j.info = kit::Sbgvx(j.jobz, j.range, j.uplo, n, x.ka, x.kb, x.a, x.lda, x.b, x.ldb, x.q, n, j.vl,
+                                        j.vu, j.il, j.iu, j.abstol, &j.m, x.w, x.z, n, x.work, x.iwork, x.ifail);
                 else
-                    dsbevx_(&j.jobz, &j.range, &j.uplo, &n, &x.ka, x.a, &x.lda, x.q, &n, &j.vl, &j.vu, &j.il, &j.iu,
-                            &j.abstol, &j.m, x.w, x.z, &n, x.work, x.iwork, x.ifail, &j.info, 1, 1, 1);
+                    j.info = kit::Sbevx(j.jobz, j.range, j.uplo, n, x.ka, x.a, x.lda, x.q, n, j.vl, j.vu, j.il, j.iu,
+                                        j.abstol, &j.m, x.w, x.z, n, x.work, x.iwork, x.ifail);
                 break;
         }
     } else {
         switch (layout) {
             case Layout::Dense:
                 if (general)
-                    zhegvx_(&j.itype, &j.jobz, &j.range, &j.uplo, &n, x.a, &n, x.b, &n, &j.vl, &j.vu, &j.il, &j.iu,
-                            &j.abstol, &j.m, x.w, x.z, &n, x.work, &x.lwork, x.rwork, x.iwork, x.ifail, &j.info, 1, 1,
-                            1);
+                    j.info = kit::Hegvx(j.itype, j.jobz, j.range, j.uplo, n, x.a, n, x.b, n, j.vl, j.vu, j.il, j.iu,
+                                        j.abstol, &j.m, x.w, x.z, n, x.work, x.lwork, x.rwork, x.iwork, x.ifail);
                 else
-                    zheevx_(&j.jobz, &j.range, &j.uplo, &n, x.a, &n, &j.vl, &j.vu, &j.il, &j.iu, &j.abstol, &j.m, x.w,
-                            x.z, &n, x.work, &x.lwork, x.rwork, x.iwork, x.ifail, &j.info, 1, 1, 1);
+                    j.info = kit::Heevx(j.jobz, j.range, j.uplo, n, x.a, n, j.vl, j.vu, j.il, j.iu, j.abstol, &j.m, x.w,
+                                        x.z, n, x.work, x.lwork, x.rwork, x.iwork, x.ifail);
                 break;
             case Layout::Packed:
                 if (general)
-                    zhpgvx_(&j.itype, &j.jobz, &j.range, &j.uplo, &n, x.a, x.b, &j.vl, &j.vu, &j.il, &j.iu, &j.abstol,
-                            &j.m, x.w, x.z, &n, x.work, x.rwork, x.iwork, x.ifail, &j.info, 1, 1, 1);
+                    j.info = kit::Hpgvx(j.itype, j.jobz, j.range, j.uplo, n, x.a, x.b, j.vl, j.vu, j.il, j.iu,
+                                        j.abstol, &j.m, x.w, x.z, n, x.work, x.rwork, x.iwork, x.ifail);
                 else
-                    zhpevx_(&j.jobz, &j.range, &j.uplo, &n, x.a, &j.vl, &j.vu, &j.il, &j.iu, &j.abstol, &j.m, x.w, x.z,
-                            &n, x.work, x.rwork, x.iwork, x.ifail, &j.info, 1, 1, 1);
+                    j.info = kit::Hpevx(j.jobz, j.range, j.uplo, n, x.a, j.vl, j.vu, j.il, j.iu, j.abstol, &j.m, x.w,
+                                        x.z, n, x.work, x.rwork, x.iwork, x.ifail);
                 break;
             case Layout::Band:
                 if (general)
-                    zhbgvx_(&j.jobz, &j.range, &j.uplo, &n, &x.ka, &x.kb, x.a, &x.lda, x.b, &x.ldb, x.q, &n, &j.vl,
-                            &j.vu, &j.il, &j.iu, &j.abstol, &j.m, x.w, x.z, &n, x.work, x.rwork, x.iwork, x.ifail,
-                            &j.info, 1, 1, 1);
+                    j.info = kit::Hbgvx(j.jobz, j.range, j.uplo, n, x.ka, x.kb, x.a, x.lda, x.b, x.ldb, x.q, n, j.vl,
+                                        j.vu, j.il, j.iu, j.abstol, &j.m, x.w, x.z, n, x.work, x.rwork, x.iwork,
+                                        x.ifail);
                 else
-                    zhbevx_(&j.jobz, &j.range, &j.uplo, &n, &x.ka, x.a, &x.lda, x.q, &n, &j.vl, &j.vu, &j.il, &j.iu,
-                            &j.abstol, &j.m, x.w, x.z, &n, x.work, x.rwork, x.iwork, x.ifail, &j.info, 1, 1, 1);
+                    j.info = kit::Hbevx(j.jobz, j.range, j.uplo, n, x.ka, x.a, x.lda, x.q, n, j.vl, j.vu, j.il, j.iu,
+                                        j.abstol, &j.m, x.w, x.z, n, x.work, x.rwork, x.iwork, x.ifail);
                 break;
         }
     }
@@ -231,6 +229,7 @@ ZEL_API int32_t ZelEgvSolve(ZelMatrix* A, ZelMatrix* B, ZelVector* W, ZelMatrix*
                             double vu, int32_t il, int32_t iu, double abstol, ZelVector* work, ZelVector* rwork,
                             ZelVector* info, ZelMatrix* Q) {
     if (A == nullptr || W == nullptr || info == nullptr) return ZEL_E_MISSING;
+    if (!AllSound({A, B, W, Z, ifail, work, rwork, info, Q})) return ZEL_E_SIZE;
     // Five outcome values are written in every case, as 32-bit integers.
     if (!TypeFits<kit_int>(info)) return ZEL_E_TYPE;
     if (!Holds<kit_int>(info, 5)) return ZEL_E_SIZE;

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <type_traits>
 
-#include "kit/lapack.hpp"
+#include "kit/dense.hpp"
 #include "linalg/common.hpp"
-#include "linalg/lsq_args.hpp"
+#include "linalg/driver_args.hpp"
 #include "zel/zel_linalg_lsq.h"
 
 namespace zel {
@@ -50,16 +50,11 @@ int32_t Gels(char trans, ZelMatrix* A, void* B, ZelVector* work) {
     QueryScratch scratch;
     WorkArg<T> w;
     if (int32_t s = ReadWork<T>(work, scratch, w)) return s;
-    kit_int info = 0;
     auto* a = static_cast<T*>(A->data);
     auto* b = static_cast<T*>(rhs.data);
-    if constexpr (kReal<T>) {
-        // A real matrix's conjugate transpose is its transpose.
-        const char letter = trans == 'C' ? 'T' : trans;
-        dgels_(&letter, &m, &n, &rhs.nrhs, a, &m, b, &rhs.rows, w.data, &w.lwork, &info, 1);
-    } else {
-        zgels_(&trans, &m, &n, &rhs.nrhs, a, &m, b, &rhs.rows, w.data, &w.lwork, &info, 1);
-    }
+    // A real matrix's conjugate transpose is its transpose.
+    const char letter = kReal<T> && trans == 'C' ? 'T' : trans;
+    const kit_int info = kit::Gels(letter, m, n, rhs.nrhs, a, m, b, rhs.rows, w.data, w.lwork);
     return Finish(info, w, ZEL_OK, false);
 }
 
@@ -85,14 +80,9 @@ int32_t MinNormSolve(MinNorm driver, ZelMatrix* A, void* B, void* S, ZelVector* 
     if (driver == MinNorm::SvdDivide && !w.query) {
         QueryScratch probe;
         double s_probe[2] = {};
-        kit_int info = 0, rank = 0, lwork = -1;
-        if constexpr (kReal<T>) {
-            dgelsd_(&m, &n, &rhs.nrhs, a, &m, b, &rhs.rows, s_probe, &rcond, &rank, probe.work<T>(), &lwork,
-                    probe.ints, &info);
-        } else {
-            zgelsd_(&m, &n, &rhs.nrhs, a, &m, b, &rhs.rows, s_probe, &rcond, &rank, probe.work<T>(), &lwork,
-                    probe.real, probe.ints, &info);
-        }
+        kit_int rank = 0;
+        kit::Gelsd(m, n, rhs.nrhs, a, m, b, rhs.rows, s_probe, rcond, &rank, probe.work<T>(), -1, probe.real,
+                   probe.ints);
         lrwork = std::max<int64_t>(1, static_cast<int64_t>(probe.real[0]));
         liwork = std::max<int64_t>(1, probe.ints[0]);
     }
@@ -108,31 +98,16 @@ int32_t MinNormSolve(MinNorm driver, ZelMatrix* A, void* B, void* S, ZelVector* 
     if (status != ZEL_OK) return status;
 
     kit_int info = 0, rank = 0;
-    if constexpr (kReal<T>) {
-        (void)rw;
-        switch (driver) {
-            case MinNorm::Svd:
-                dgelss_(&m, &n, &rhs.nrhs, a, &m, b, &rhs.rows, s, &rcond, &rank, w.data, &w.lwork, &info);
-                break;
-            case MinNorm::SvdDivide:
-                dgelsd_(&m, &n, &rhs.nrhs, a, &m, b, &rhs.rows, s, &rcond, &rank, w.data, &w.lwork, iw, &info);
-                break;
-            case MinNorm::Orthogonal:
-                dgelsy_(&m, &n, &rhs.nrhs, a, &m, b, &rhs.rows, piv, &rcond, &rank, w.data, &w.lwork, &info);
-                break;
-        }
-    } else {
-        switch (driver) {
-            case MinNorm::Svd:
-                zgelss_(&m, &n, &rhs.nrhs, a, &m, b, &rhs.rows, s, &rcond, &rank, w.data, &w.lwork, rw, &info);
-                break;
-            case MinNorm::SvdDivide:
-                zgelsd_(&m, &n, &rhs.nrhs, a, &m, b, &rhs.rows, s, &rcond, &rank, w.data, &w.lwork, rw, iw, &info);
-                break;
-            case MinNorm::Orthogonal:
-                zgelsy_(&m, &n, &rhs.nrhs, a, &m, b, &rhs.rows, piv, &rcond, &rank, w.data, &w.lwork, rw, &info);
-                break;
-        }
+    switch (driver) {
+        case MinNorm::Svd:
+            info = kit::Gelss(m, n, rhs.nrhs, a, m, b, rhs.rows, s, rcond, &rank, w.data, w.lwork, rw);
+            break;
+        case MinNorm::SvdDivide:
+            info = kit::Gelsd(m, n, rhs.nrhs, a, m, b, rhs.rows, s, rcond, &rank, w.data, w.lwork, rw, iw);
+            break;
+        case MinNorm::Orthogonal:
+            info = kit::Gelsy(m, n, rhs.nrhs, a, m, b, rhs.rows, piv, rcond, &rank, w.data, w.lwork, rw);
+            break;
     }
     return Finish(info, w, rank, true);
 }
@@ -155,23 +130,19 @@ int32_t Gglse(ZelMatrix* A, ZelMatrix* B, ZelVector* c, ZelVector* d, ZelVector*
     QueryScratch scratch;
     WorkArg<T> w;
     if (int32_t s = ReadWork<T>(work, scratch, w)) return s;
-    kit_int info = 0;
     auto* a = static_cast<T*>(A->data);
     auto* b = static_cast<T*>(B->data);
     auto* cv = static_cast<T*>(c->data);
     auto* dv = static_cast<T*>(d->data);
     auto* xv = static_cast<T*>(x->data);
-    if constexpr (kReal<T>) {
-        dgglse_(&m, &n, &p, a, &m, b, &p, cv, dv, xv, w.data, &w.lwork, &info);
-    } else {
-        zgglse_(&m, &n, &p, a, &m, b, &p, cv, dv, xv, w.data, &w.lwork, &info);
-    }
+    const kit_int info = kit::Gglse(m, n, p, a, m, b, p, cv, dv, xv, w.data, w.lwork);
     return Finish(info, w, ZEL_OK, false);
 }
 
 int32_t MinNormExport(MinNorm driver, ZelMatrix* A, void* B, void* S, ZelVector* jpvt, ZelVector* work,
                       ZelVector* rwork, ZelVector* iwork, double rcond) {
     if (A == nullptr || B == nullptr) return ZEL_E_MISSING;
+    if (!AllSound({A, B, S, jpvt, work, rwork, iwork})) return ZEL_E_INVALID;
     return DispatchDenseGeneral(A, [&]<class T>(T) {
         return MinNormSolve<T>(driver, A, B, S, jpvt, work, rwork, iwork, rcond);
     });
@@ -186,6 +157,7 @@ extern "C" {
 
 ZEL_API int32_t ZelGeLs(int32_t t, ZelMatrix* A, void* B, ZelVector* work) {
     if (A == nullptr || B == nullptr) return ZEL_E_MISSING;
+    if (!AllSound({A, B, work})) return ZEL_E_INVALID;
     const char trans = ZelTransChar(t);
     return DispatchDenseGeneral(A, [&]<class T>(T) { return Gels<T>(trans, A, B, work); });
 }
@@ -205,6 +177,7 @@ ZEL_API int32_t ZelGeLsy(ZelMatrix* A, void* B, ZelVector* jpvt, ZelVector* work
 
 ZEL_API int32_t ZelGeLse(ZelMatrix* A, ZelMatrix* B, ZelVector* c, ZelVector* d, ZelVector* x, ZelVector* work) {
     if (A == nullptr || B == nullptr || c == nullptr || d == nullptr || x == nullptr) return ZEL_E_MISSING;
+    if (!AllSound({A, B, c, d, x, work})) return ZEL_E_INVALID;
     return DispatchDenseGeneral(A, [&]<class T>(T) { return Gglse<T>(A, B, c, d, x, work); });
 }
 

@@ -18,7 +18,7 @@
 #include "frame/frame.hpp"
 #include "linalg/common.hpp"
 #include "linalg/lu.hpp"
-#include "linalg/lu_lapack.hpp"
+#include "kit/dense.hpp"
 #include "objects/access.hpp"
 #include "objects/kind.hpp"
 
@@ -81,6 +81,7 @@ struct System {
 };
 
 int32_t CheckSystem(const ZelMatrix* a, const ObjectKind& kind, const Route& route, bool factoring, System& s) {
+    if (!RecordSound(a, kind)) return ZEL_E_SIZE;
     if (kind.elem == ElemType::Int32) return ZEL_E_TYPE;
     if (route.complexOnly && kind.elem != ElemType::Complex) return ZEL_E_TYPE;
     const bool rectangular = factoring && (route.method == Method::Lu || route.method == Method::Band);
@@ -114,6 +115,7 @@ int64_t ByteCount(const ZelVector* v) { return static_cast<int64_t>(std::max(v->
 
 int32_t CheckPivots(const ZelVector* p, int n, int** ipiv) {
     if (p == nullptr) return ZEL_E_MISSING;
+    if (!RecordSound(p)) return ZEL_E_SIZE;
     const ObjectKind k = KindOf(p);
     if (k.elem != ElemType::Int32 || !k.dense()) return ZEL_E_TYPE;
     if (p->capacity < n) return ZEL_E_SIZE;
@@ -155,6 +157,7 @@ int32_t CheckFactorPivots(const ZelVector* p, const Route& r, int n, int** ipiv)
 // X: a dense vector or dense general matrix of A's element type with n rows.
 int32_t CheckRhs(void* object, const System& s, void** b, int* nrhs) {
     if (object == nullptr) return ZEL_E_MISSING;
+    if (!RecordSound(object)) return ZEL_E_SIZE;
     const auto* x = static_cast<const ZelArray*>(object);
     const ObjectKind k = KindOf(x);
     if (!k.dense() || k.elem != s.elem) return ZEL_E_TYPE;
@@ -186,15 +189,15 @@ int Factor(const System& s, int* ipiv, void* work, int lwork) {
     T* a = static_cast<T*>(s.a);
     const char uplo = s.route.uplo;
     switch (s.route.method) {
-        case Method::Band: return lapack::Gbtrf(s.m, s.n, s.kl, s.ku, a, s.ldab, ipiv);
-        case Method::Lu: return lapack::Getrf(s.m, s.n, a, ipiv);
-        case Method::Cholesky: return s.route.packed ? lapack::Pptrf(uplo, s.n, a) : lapack::Potrf(uplo, s.n, a);
+        case Method::Band: return kit::Gbtrf(s.m, s.n, s.kl, s.ku, a, s.ldab, ipiv);
+        case Method::Lu: return kit::Getrf(s.m, s.n, a, ipiv);
+        case Method::Cholesky: return s.route.packed ? kit::Pptrf(uplo, s.n, a) : kit::Potrf(uplo, s.n, a);
         case Method::Symmetric:
-            return s.route.packed ? lapack::Sptrf(uplo, s.n, a, ipiv) : lapack::Sytrf(uplo, s.n, a, ipiv, work, lwork);
+            return s.route.packed ? kit::Sptrf(uplo, s.n, a, ipiv) : kit::Sytrf(uplo, s.n, a, ipiv, work, lwork);
         case Method::Hermitian:
             if constexpr (kComplex<T>)
-                return s.route.packed ? lapack::Hptrf(uplo, s.n, a, ipiv)
-                                      : lapack::Hetrf(uplo, s.n, a, ipiv, work, lwork);
+                return s.route.packed ? kit::Hptrf(uplo, s.n, a, ipiv)
+                                      : kit::Hetrf(uplo, s.n, a, ipiv, work, lwork);
             return ZEL_E_TYPE;
         case Method::Triangle: return ZEL_OK;  // nothing to factor
         default: return ZEL_E_INVALID;
@@ -208,19 +211,19 @@ int SolveWith(const System& s, const int* ipiv, char trans, void* bdata, int nrh
     const char uplo = s.route.uplo;
     const bool packed = s.route.packed;
     switch (s.route.method) {
-        case Method::Band: return lapack::Gbtrs(trans, s.n, s.kl, s.ku, nrhs, a, s.ldab, ipiv, b);
-        case Method::Lu: return lapack::Getrs(trans, s.n, nrhs, a, ipiv, b);
+        case Method::Band: return kit::Gbtrs(trans, s.n, s.kl, s.ku, nrhs, a, s.ldab, ipiv, b);
+        case Method::Lu: return kit::Getrs(trans, s.n, nrhs, a, ipiv, b);
         case Method::Cholesky:
-            return packed ? lapack::Pptrs(uplo, s.n, nrhs, a, b) : lapack::Potrs(uplo, s.n, nrhs, a, b);
+            return packed ? kit::Pptrs(uplo, s.n, nrhs, a, b) : kit::Potrs(uplo, s.n, nrhs, a, b);
         case Method::Symmetric:
-            return packed ? lapack::Sptrs(uplo, s.n, nrhs, a, ipiv, b) : lapack::Sytrs(uplo, s.n, nrhs, a, ipiv, b);
+            return packed ? kit::Sptrs(uplo, s.n, nrhs, a, ipiv, b) : kit::Sytrs(uplo, s.n, nrhs, a, ipiv, b);
         case Method::Hermitian:
             if constexpr (kComplex<T>)
-                return packed ? lapack::Hptrs(uplo, s.n, nrhs, a, ipiv, b)
-                              : lapack::Hetrs(uplo, s.n, nrhs, a, ipiv, b);
+                return packed ? kit::Hptrs(uplo, s.n, nrhs, a, ipiv, b)
+                              : kit::Hetrs(uplo, s.n, nrhs, a, ipiv, b);
             return ZEL_E_TYPE;
         case Method::Triangle:
-            return packed ? lapack::Tptrs(uplo, trans, s.n, nrhs, a, b) : lapack::Trtrs(uplo, trans, s.n, nrhs, a, b);
+            return packed ? kit::Tptrs(uplo, trans, s.n, nrhs, a, b) : kit::Trtrs(uplo, trans, s.n, nrhs, a, b);
         default: return ZEL_E_INVALID;
     }
 }
@@ -231,22 +234,22 @@ int Estimate(const System& s, const int* ipiv, char norm, double anorm, double* 
     const char uplo = s.route.uplo;
     const bool packed = s.route.packed;
     switch (s.route.method) {
-        case Method::Band: return lapack::Gbcon(norm, s.n, s.kl, s.ku, a, s.ldab, ipiv, anorm, rcond, w, w2);
-        case Method::Lu: return lapack::Gecon(norm, s.n, a, anorm, rcond, w, w2);
+        case Method::Band: return kit::Gbcon(norm, s.n, s.kl, s.ku, a, s.ldab, ipiv, anorm, rcond, w, w2);
+        case Method::Lu: return kit::Gecon(norm, s.n, a, anorm, rcond, w, w2);
         case Method::Cholesky:
-            return packed ? lapack::Ppcon(uplo, s.n, a, anorm, rcond, w, w2)
-                          : lapack::Pocon(uplo, s.n, a, anorm, rcond, w, w2);
+            return packed ? kit::Ppcon(uplo, s.n, a, anorm, rcond, w, w2)
+                          : kit::Pocon(uplo, s.n, a, anorm, rcond, w, w2);
         case Method::Symmetric:
-            return packed ? lapack::Spcon(uplo, s.n, a, ipiv, anorm, rcond, w, w2)
-                          : lapack::Sycon(uplo, s.n, a, ipiv, anorm, rcond, w, w2);
+            return packed ? kit::Spcon(uplo, s.n, a, ipiv, anorm, rcond, w, w2)
+                          : kit::Sycon(uplo, s.n, a, ipiv, anorm, rcond, w, w2);
         case Method::Hermitian:
             if constexpr (kComplex<T>)
-                return packed ? lapack::Hpcon(uplo, s.n, a, ipiv, anorm, rcond, w, w2)
-                              : lapack::Hecon(uplo, s.n, a, ipiv, anorm, rcond, w, w2);
+                return packed ? kit::Hpcon(uplo, s.n, a, ipiv, anorm, rcond, w, w2)
+                              : kit::Hecon(uplo, s.n, a, ipiv, anorm, rcond, w, w2);
             return ZEL_E_TYPE;
         case Method::Triangle:
-            return packed ? lapack::Tpcon(norm, uplo, s.n, a, rcond, w, w2)
-                          : lapack::Trcon(norm, uplo, s.n, a, rcond, w, w2);
+            return packed ? kit::Tpcon(norm, uplo, s.n, a, rcond, w, w2)
+                          : kit::Trcon(norm, uplo, s.n, a, rcond, w, w2);
         default: return ZEL_E_INVALID;
     }
 }
@@ -282,6 +285,7 @@ int32_t Decompose(ZelMatrix* a, const ObjectKind& kind, const Route& route, ZelV
     void* wdata = nullptr;
     if ((route.method == Method::Symmetric || route.method == Method::Hermitian) && !route.packed) {
         if (work == nullptr) return ZEL_E_MISSING;
+        if (!RecordSound(work)) return ZEL_E_SIZE;
         // LWORK counts elements of A's type, whatever the work vector holds.
         lwork = static_cast<int>(std::min<int64_t>(ByteCount(work) / kind.width(), INT_MAX));
         wdata = work->data;
@@ -309,6 +313,7 @@ ZelConditionResult Condition(ZelMatrix* a, const ObjectKind& kind, const Route& 
     System s;
     if (int32_t rc = CheckSystem(a, kind, route, false, s); rc != ZEL_OK) return {0.0, static_cast<double>(rc)};
     if (work == nullptr) return {0.0, ZEL_E_MISSING};
+    if (!RecordSound(work)) return {0.0, ZEL_E_SIZE};
     const bool complex = s.elem == ElemType::Complex;
     const int64_t n = std::max(s.n, 0);
     const int64_t second = SecondWorkspaceBytes(route.method, complex, n);

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <type_traits>
 
-#include "kit/lapack.hpp"
+#include "kit/dense.hpp"
+#include "linalg/driver_args.hpp"
 #include "linalg/eigen.hpp"
-#include "linalg/lsq_args.hpp"
 #include "zel/zel_linalg_lsq.h"
 
 namespace zel {
@@ -50,16 +50,10 @@ int32_t Svd(bool divide, ZelMatrix* A, ZelMatrix* U, void* S, ZelMatrix* VT, Zel
     T* vt = VT != nullptr ? static_cast<T*>(VT->data) : nullptr;
     const char jobu = U != nullptr ? 'A' : 'N', jobvt = VT != nullptr ? 'A' : 'N';
     kit_int info = 0;
-    if constexpr (real) {
-        (void)rw;
-        if (divide) dgesdd_(&jobu, &m, &n, a, &m, s, u, &m, vt, &n, w.data, &w.lwork, iw, &info, 1);
-        else dgesvd_(&jobu, &jobvt, &m, &n, a, &m, s, u, &m, vt, &n, w.data, &w.lwork, &info, 1, 1);
-    } else {
-        if (divide) zgesdd_(&jobu, &m, &n, a, &m, s, u, &m, vt, &n, w.data, &w.lwork, rw, iw, &info, 1);
-        else zgesvd_(&jobu, &jobvt, &m, &n, a, &m, s, u, &m, vt, &n, w.data, &w.lwork, rw, &info, 1, 1);
-        // A rejected argument leaves S as the caller filled it.
-        if (!query && info >= 0) ZelRealToComplexInPlace(s, k);
-    }
+    if (divide) info = kit::Gesdd(jobu, m, n, a, m, s, u, m, vt, n, w.data, w.lwork, rw, iw);
+    else info = kit::Gesvd(jobu, jobvt, m, n, a, m, s, u, m, vt, n, w.data, w.lwork, rw);
+    // A rejected argument leaves S as the caller filled it.
+    if (!real && !query && info >= 0) ZelRealToComplexInPlace(s, k);
     return Finish(info, w, ZEL_OK, false);
 }
 
@@ -72,12 +66,14 @@ extern "C" {
 
 ZEL_API int32_t ZelGeSvd(ZelMatrix* A, ZelMatrix* U, void* S, ZelMatrix* VT, ZelVector* work, ZelVector* rwork) {
     if (A == nullptr || S == nullptr) return ZEL_E_MISSING;
+    if (!AllSound({A, U, S, VT, work, rwork})) return ZEL_E_INVALID;
     return DispatchDenseGeneral(A, [&]<class T>(T) { return Svd<T>(false, A, U, S, VT, work, rwork, nullptr); });
 }
 
 ZEL_API int32_t ZelGeSvd2(ZelMatrix* A, ZelMatrix* U, void* S, ZelMatrix* VT, ZelVector* work, ZelVector* rwork,
                           ZelVector* iwork) {
     if (A == nullptr || S == nullptr) return ZEL_E_MISSING;
+    if (!AllSound({A, U, S, VT, work, rwork, iwork})) return ZEL_E_INVALID;
     // One job letter covers both: U and VT come together or not at all.
     if ((U == nullptr) != (VT == nullptr)) return ZEL_E_INVALID;
     return DispatchDenseGeneral(A, [&]<class T>(T) { return Svd<T>(true, A, U, S, VT, work, rwork, iwork); });

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "objects/kind.hpp"
+#include "objects/soundness.hpp"
 #include "zel/zel_base.h"
 
 namespace zel {
@@ -53,13 +54,6 @@ inline int32_t DensePos(const ZelMatrix* m, Shape shape, bool extended, int64_t 
 // (0 chooses the default).
 ZelVector* ZelVectorNew(int32_t n, ZelTypeFlags flags, int32_t capacity);
 
-// Cheap checks that a sparse matrix record's fields stay inside its arrays,
-// so a record a host damaged is refused instead of read past its end.
-inline bool SparseArraysSound(const ZelMatrix* m) {
-    return m->data != nullptr && m->u.csr.col_index != nullptr && m->u.csr.row_start != nullptr &&
-           m->u.csr.row_end != nullptr && m->count >= 0 && m->count <= m->capacity;
-}
-
 // Row i (1 <= i <= rows) lies within the stored elements.
 inline bool SparseRowSound(const ZelMatrix* m, int32_t i) {
     const int32_t* starts = m->u.csr.row_start;
@@ -84,7 +78,7 @@ ZelRegisteredEntry MatrixRowStoredEntry(const ZelMatrix* m, const ObjectKind& ki
 template <class F>
 void ForEachInRow(const ZelMatrix* m, const ObjectKind& kind, int32_t r, F&& f) {
     if (kind.sparse()) {
-        if (!SparseArraysSound(m) || !SparseRowSound(m, r)) return;
+        if (!RecordSound(m, kind) || !SparseRowSound(m, r)) return;
         const int32_t* cols = m->u.csr.col_index;
         const int64_t end = m->u.csr.row_start[r];
         for (int64_t p = m->u.csr.row_start[r - 1]; p < end; ++p) f(cols[p - 1], static_cast<int32_t>(p));
@@ -98,10 +92,20 @@ void ForEachInRow(const ZelMatrix* m, const ObjectKind& kind, int32_t r, F&& f) 
     }
 }
 
+// The last row that can hold a stored element: a band matrix stores nothing
+// below row columns + kl however many rows it has, so walks stop there and
+// cost what is stored.
+inline int32_t LastStoredRow(const ZelMatrix* m, const ObjectKind& kind) {
+    if (kind.dense() && kind.shape == Shape::Band)
+        return static_cast<int32_t>(std::clamp<int64_t>(int64_t{m->columns} + m->u.band.kl, 0, m->rows));
+    return m->rows;
+}
+
 // Visits every stored element of a matrix as f(row, column, position).
 template <class F>
 void ForEachStored(const ZelMatrix* m, const ObjectKind& kind, F&& f) {
-    for (int64_t r = 1; r <= m->rows; ++r) {
+    const int64_t last = LastStoredRow(m, kind);
+    for (int64_t r = 1; r <= last; ++r) {
         ForEachInRow(m, kind, static_cast<int32_t>(r),
                      [&](int32_t column, int32_t position) { f(static_cast<int32_t>(r), column, position); });
     }

@@ -79,8 +79,14 @@ void AddCore(T* out, int64_t ld, const MatrixView<T>& a, const MatrixView<T>& b,
 // ---- products --------------------------------------------------------------
 
 // C(i, l) += op(a)·b over the four paths chosen by which operands mirror.
+// A sparse mirrored operand's full rows are read through an index of its
+// upper triangle when there is memory for one, so the paths with one
+// mirrored operand cost the terms they add, not rows x columns.
 template <class T>
-void MulCore(T* out, int64_t ld, const MatrixView<T>& a, const MatrixView<T>& b, bool conj) {
+void MulCore(T* out, int64_t ld, MatrixView<T> a, MatrixView<T> b, bool conj) {
+    UpperColumns a_upper, b_upper;
+    if (a.kind.sparse() && a.kind.mirrored() && a_upper.Build(a.m, a.kind)) a.upper = &a_upper;
+    if (b.kind.sparse() && b.kind.mirrored() && b_upper.Build(b.m, b.kind)) b.upper = &b_upper;
     auto at = [&](int32_t i, int32_t l) -> T& { return out[(i - 1) + (l - 1) * ld]; };
     const int32_t rows = a.m->rows, inner = a.m->columns, cols = b.m->columns;
     const bool am = a.kind.mirrored(), bm = b.kind.mirrored();
@@ -93,17 +99,13 @@ void MulCore(T* out, int64_t ld, const MatrixView<T>& a, const MatrixView<T>& b,
         } else if (!am) {
             a.Row(i, [&](int32_t c, T av) {
                 const T opa = ConjIf(conj, av);
-                T bv{};
-                for (int32_t l = 1; l <= cols; ++l)
-                    if (b.Full(c, l, &bv)) AddTo(at(i, l), Mul(opa, bv));
+                b.FullRow(c, cols, [&](int32_t l, T bv) { AddTo(at(i, l), Mul(opa, bv)); });
             });
         } else if (!bm) {
-            T av{};
-            for (int32_t j = 1; j <= inner; ++j) {
-                if (!a.Full(i, j, &av)) continue;
+            a.FullRow(i, inner, [&](int32_t j, T av) {
                 const T opa = ConjIf(conj, av);
                 b.Row(j, [&](int32_t l, T bv) { AddTo(at(i, l), Mul(opa, bv)); });
-            }
+            });
         } else {
             T av{}, ac{};
             for (int32_t j = 1; j <= inner; ++j) {
@@ -221,18 +223,16 @@ bool FullValue(ZelMatrix* m, const ObjectKind& kind, int32_t i, int32_t j, ZelCo
     return true;
 }
 
-// Visits every element of the full matrix that m stores or mirrors.
+// Visits every element of the full matrix that m stores or mirrors, until f
+// answers false; the walk costs what is stored.
 template <class F>
 bool EveryFullElement(ZelMatrix* m, const ObjectKind& kind, F&& f) {
-    for (int32_t r = 1; r <= m->rows; ++r) {
-        bool ok = true;
-        ForEachInRow(m, kind, r, [&](int32_t c, int32_t) {
-            ok = ok && f(r, c);
-            if (kind.mirrored() && c != r) ok = ok && f(c, r);
-        });
-        if (!ok) return false;
-    }
-    return true;
+    bool ok = true;
+    ForEachStored(m, kind, [&](int32_t r, int32_t c, int32_t) {
+        ok = ok && f(r, c);
+        if (kind.mirrored() && c != r) ok = ok && f(c, r);
+    });
+    return ok;
 }
 
 // Every element that either matrix holds, by the rule for a pair or for an

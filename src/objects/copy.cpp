@@ -53,17 +53,18 @@ void Put(ZelMatrix* d, const ObjectKind& kd, int64_t i, int64_t j, T v) {
     if (pos > 0) Elems<T>(d)[pos - 1] = AsStoredIn(kd, i, j, v);
 }
 
+// Rows in ascending order, each in ascending columns, over what s stores.
 template <class T>
 void CopyCore(ZelMatrix* d, const ObjectKind& kd, ZelMatrix* s, const ObjectKind& ks) {
     ClearValues(d, kd);
-    const MatrixView<T> src(s, ks);
-    const int32_t rows = std::min(s->rows, d->rows);
-    for (int32_t j = 1; j <= rows; ++j) {
-        src.Row(j, [&](int32_t c, T v) {
-            Put(d, kd, j, c, v);
-            if (ks.mirrored() && c != j) Put(d, kd, c, j, ConjIf(src.hermitian(), v));
-        });
-    }
+    const T* data = Elems<T>(s);
+    const bool hermitian = ks.shape == Shape::Hermitian;
+    ForEachStored(s, ks, [&](int32_t j, int32_t c, int32_t p) {
+        if (j > d->rows) return;
+        const T v = data[p - 1];
+        Put(d, kd, j, c, v);
+        if (ks.mirrored() && c != j) Put(d, kd, c, j, ConjIf(hermitian, v));
+    });
 }
 
 // d(c, i) = op(s(i, c)) into a dense general d with leading dimension rows.

@@ -8,9 +8,11 @@
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
+#include <vector>
 
 #include "objects/access.hpp"
 #include "objects/kind.hpp"
+#include "objects/soundness.hpp"
 #include "zel/zel_base.h"
 
 namespace zel {
@@ -67,15 +69,36 @@ inline ZelComplex ElementAsComplex(const void* data, ElemType elem, int32_t pos)
     return DispatchElem(elem, [&](auto zero) { return AsComplex(static_cast<const decltype(zero)*>(data)[pos - 1]); });
 }
 
-// Runs f(double{}) or f(ZelComplex{}); integer elements answer `refused`.
-template <class R, class F>
-R DispatchFloating(ElemType t, R refused, F&& f) {
-    switch (t) {
-        case ElemType::Double: return f(double{});
-        case ElemType::Complex: return f(ZelComplex{});
-        default: return refused;
+// The stored (k, c), k < c, of a sparse mirrored matrix by column c and
+// ascending k: the part of row c in the unstored triangle. Entries
+// start[c] .. start[c + 1] - 1 of `row` and `pos` belong to column c.
+struct UpperColumns {
+    std::vector<int32_t> start;
+    std::vector<int32_t> row;
+    std::vector<int32_t> pos;
+
+    // False when the memory is not there.
+    bool Build(const ZelMatrix* m, const ObjectKind& kind) {
+        try {
+            start.assign(static_cast<std::size_t>(m->columns) + 2, 0);
+            ForEachStored(m, kind, [&](int32_t r, int32_t c, int32_t) {
+                if (c > r) ++start[c + 1];
+            });
+            for (std::size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
+            row.resize(static_cast<std::size_t>(start.back()));
+            pos.resize(row.size());
+            std::vector<int32_t> fill(start.begin(), start.end() - 1);
+            ForEachStored(m, kind, [&](int32_t r, int32_t c, int32_t p) {
+                if (c <= r) return;
+                row[fill[c]] = r;
+                pos[fill[c]++] = p;
+            });
+            return true;
+        } catch (...) {
+            return false;
+        }
     }
-}
+};
 
 // A matrix read through its positions; Full() applies the mirror rule.
 template <class T>
@@ -83,6 +106,8 @@ struct MatrixView {
     ZelMatrix* m;
     ObjectKind kind;
     const T* data;
+    // Set for a sparse mirrored matrix: FullRow then costs what the row holds.
+    const UpperColumns* upper = nullptr;
 
     MatrixView(ZelMatrix* matrix, const ObjectKind& k) : m(matrix), kind(k), data(Elems<T>(matrix)) {}
 
@@ -100,6 +125,24 @@ struct MatrixView {
     template <class F>
     void Row(int32_t r, F&& f) const {
         ForEachInRow(m, kind, r, [&](int32_t c, int32_t p) { f(c, data[p - 1]); });
+    }
+
+    // f(c, Full(r, c)) for every c in 1..columns where Full finds an element,
+    // in ascending c. With `upper` the mirrored part comes from the index and
+    // the rest from the stored row, so the cost is what row r holds.
+    template <class F>
+    void FullRow(int32_t r, int32_t columns, F&& f) const {
+        if (upper == nullptr) {
+            T v{};
+            for (int32_t c = 1; c <= columns; ++c)
+                if (Full(r, c, &v)) f(c, v);
+            return;
+        }
+        for (int32_t q = upper->start[r]; q < upper->start[r + 1]; ++q)
+            f(upper->row[q], ConjIf(hermitian(), data[upper->pos[q] - 1]));
+        Row(r, [&](int32_t c, T v) {
+            if (c >= r) f(c, v);
+        });
     }
 };
 
@@ -132,52 +175,5 @@ struct VectorView {
         return true;
     }
 };
-
-// A vector whose header and index list can be trusted: dense with count ==
-// length, or sparse with ascending indices inside 1..length.
-inline bool VectorSound(const ZelVector* v, const ObjectKind& kind) {
-    if (!kind.vector || v->data == nullptr || v->size < 1) return false;
-    if (kind.dense()) return v->count == v->size && v->capacity >= v->count;
-    if (!kind.sparse()) return false;
-    if (v->count < 0 || v->count > v->capacity || v->count > v->size) return false;
-    if (v->count > 0 && v->indices == nullptr) return false;
-    int32_t prev = 0;
-    for (int32_t k = 0; k < v->count; ++k) {
-        if (v->indices[k] <= prev || v->indices[k] > v->size) return false;
-        prev = v->indices[k];
-    }
-    return true;
-}
-
-// A matrix whose header and arrays can be trusted by the generic
-// operations, which index their results by the rows and columns they walk:
-// a known kind; dense storage holding every place of its kind (triangle
-// kinds square); sparse storage whose row starts run from 1 to count + 1
-// without going back and whose column indices lie in 1..columns. A record
-// a host damaged is refused instead of read or written past its arrays.
-// The sparse check is two flat passes the compiler vectorises; a caller
-// that checks each column index as it reads it passes `columns` false.
-inline bool MatrixSound(const ZelMatrix* m, const ObjectKind& kind, bool columns = true) {
-    if (!kind.matrix || !kind.stored() || kind.shape == Shape::None) return false;
-    if (m->rows < 1 || m->columns < 1 || m->data == nullptr || m->count < 0 || m->count > m->capacity) return false;
-    if (kind.mirrored() && m->rows != m->columns) return false;
-    if (kind.dense()) {
-        const bool band = kind.shape == Shape::Band;
-        if (!band && kind.shape != Shape::General && m->rows != m->columns) return false;
-        if (band && (m->u.band.ku < 0 || m->u.band.kl < 0)) return false;
-        const int64_t places = DenseMatrixCount(kind.shape, kind.extended, m->rows, m->columns,
-                                                band ? m->u.band.ku : 0, band ? m->u.band.kl : 0);
-        return places >= 1 && m->count >= places;
-    }
-    const int32_t* starts = m->u.csr.row_start;
-    const int32_t* cols = m->u.csr.col_index;
-    if (cols == nullptr || starts == nullptr || starts[0] != 1 || starts[m->rows] != m->count + 1) return false;
-    bool bad = false;
-    for (int32_t r = 1; r <= m->rows; ++r) bad |= starts[r] < starts[r - 1];
-    const uint32_t width = static_cast<uint32_t>(m->columns);
-    if (columns)
-        for (int32_t p = 0; p < m->count; ++p) bad |= static_cast<uint32_t>(cols[p]) - 1u >= width;
-    return !bad;
-}
 
 }  // namespace zel

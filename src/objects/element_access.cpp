@@ -56,10 +56,6 @@ bool IsMatrix(const void* object, ObjectKind* kind) {
     return kind->matrix;
 }
 
-bool SparseVectorSound(const ZelVector* v) {
-    return v->data != nullptr && v->indices != nullptr && v->count >= 0 && v->count <= v->capacity;
-}
-
 }  // namespace
 
 int32_t ZelVectorGrow(ZelVector* v) {
@@ -88,11 +84,11 @@ int32_t ZelVectorGrow(ZelVector* v) {
 
 int32_t ZelVectorElementPos(ZelVector* v, int32_t i, bool insert) {
     v->last_error = 0;
-    if (i < 1 || i > v->size) return v->last_error = ZEL_E_INDEX;
     const ObjectKind kind = KindOf(v);
-    if (kind.dense()) return i <= v->capacity && v->data != nullptr ? i : v->last_error = ZEL_E_SIZE;
+    if (!RecordSound(v, kind)) return v->last_error = ZEL_E_SIZE;
+    if (i < 1 || i > v->size) return v->last_error = ZEL_E_INDEX;
+    if (kind.dense()) return i;
     if (!kind.sparse()) return v->last_error = ZEL_E_NOT_VECTOR;
-    if (!SparseVectorSound(v)) return v->last_error = ZEL_E_SIZE;
     int32_t at = 1;
     const int32_t found = v->count > 0 ? SearchPositions(v->indices, 1, v->count, i, &at) : ZEL_E_NOT_STORED;
     if (found > 0) return found;
@@ -124,16 +120,15 @@ int32_t ZelMatrixSparseGrow(ZelMatrix* m) {
 }
 
 int32_t ZelMatrixElementPos(ZelMatrix* m, int32_t i, int32_t j, bool insert) {
-    if (i < 1 || j < 1 || i > m->rows || j > m->columns) return ZEL_E_INDEX;
     const ObjectKind kind = KindOf(m);
-    if (kind.dense()) {
-        const int32_t pos = DensePos(m, kind.shape, kind.extended, i, j);
-        return pos > 0 && (pos > m->capacity || m->data == nullptr) ? ZEL_E_SIZE : pos;
-    }
+    if (!RecordSound(m, kind)) return ZEL_E_SIZE;
+    if (i < 1 || j < 1 || i > m->rows || j > m->columns) return ZEL_E_INDEX;
+    // A sound record holds every place of its kind: positions stay inside.
+    if (kind.dense()) return DensePos(m, kind.shape, kind.extended, i, j);
     if (!kind.sparse()) return ZEL_E_INVALID;
     if (kind.mirrored() && i > j) std::swap(i, j);
     if ((kind.shape == Shape::Upper && i > j) || (kind.shape == Shape::Lower && i < j)) return ZEL_E_NOT_STORED;
-    if (!SparseArraysSound(m) || !SparseRowSound(m, i)) return ZEL_E_SIZE;
+    if (!SparseRowSound(m, i)) return ZEL_E_SIZE;
     int32_t* starts = m->u.csr.row_start;
     int32_t at = starts[i - 1];
     const int32_t found = SearchPositions(m->u.csr.col_index, starts[i - 1], starts[i] - 1, j, &at);
@@ -155,8 +150,8 @@ int32_t ZelMatrixElementPos(ZelMatrix* m, int32_t i, int32_t j, bool insert) {
 }
 
 int32_t MatrixRowStoredCount(const ZelMatrix* m, const ObjectKind& kind, int32_t r) {
-    if (r < 1 || r > m->rows) return 0;
-    if (kind.sparse()) return m->u.csr.row_start ? m->u.csr.row_start[r] - m->u.csr.row_start[r - 1] : 0;
+    if (r < 1 || r > m->rows || !RecordSound(m, kind)) return 0;
+    if (kind.sparse()) return SparseRowSound(m, r) ? m->u.csr.row_start[r] - m->u.csr.row_start[r - 1] : 0;
     switch (kind.shape) {
         case Shape::Band: {
             const int64_t lo = std::max<int64_t>(1, static_cast<int64_t>(r) - m->u.band.kl);
@@ -172,9 +167,8 @@ int32_t MatrixRowStoredCount(const ZelMatrix* m, const ObjectKind& kind, int32_t
 
 ZelRegisteredEntry MatrixRowStoredEntry(const ZelMatrix* m, const ObjectKind& kind, int32_t r, int32_t k) {
     const ZelRegisteredEntry none{k, -1};
-    if (r < 1 || r > m->rows || k < 1) return none;
+    if (r < 1 || r > m->rows || k < 1 || !RecordSound(m, kind)) return none;
     if (kind.sparse()) {
-        if (!SparseArraysSound(m)) return none;
         const int64_t pos = static_cast<int64_t>(m->u.csr.row_start[r - 1]) + k - 1;
         if (pos > m->u.csr.row_start[r] - 1 || pos < 1 || pos > m->count) return none;
         return {m->u.csr.col_index[pos - 1], static_cast<int32_t>(pos)};
@@ -200,9 +194,7 @@ ZelRegisteredEntry MatrixRowStoredEntry(const ZelMatrix* m, const ObjectKind& ki
             if (c > m->columns) return none;
             break;
     }
-    const int32_t pos = DensePos(m, kind.shape, kind.extended, r, c);
-    if (pos > m->capacity) return none;
-    return {static_cast<int32_t>(c), pos};
+    return {static_cast<int32_t>(c), DensePos(m, kind.shape, kind.extended, r, c)};
 }
 
 }  // namespace zel
@@ -225,19 +217,31 @@ int32_t TypedVectorPos(ZelVector* v, ElemType want, int32_t i, bool insert) {
     return ZelVectorElementPos(v, i, insert);
 }
 
-// The common case of a dense general double matrix, decided without the full
-// decoding: the band bit excludes the only dense kind tested before general.
-inline bool IsDenseGeneralDouble(const ZelMatrix* m) {
-    const uint32_t f = m->type;
-    return Has(f, ZEL_GENERAL | ZEL_DENSE | ZEL_DOUBLE) && !Has(f, ZEL_BAND) && !Has(f, ZEL_VECTOR);
+// The shortcut agrees with the decoding on every combination of the bits
+// that the decoding reads.
+constexpr bool ShortcutAgrees() {
+    constexpr uint32_t bits[] = {ZEL_INT, ZEL_DOUBLE, ZEL_COMPLEX, 0x10, 0x20, ZEL_OBJECT, 0x1000, 0x10000, 0x20000,
+                                 0x40000, 0x80000, 0x100000, 0x200000, 0x1000000, ZEL_BAND_EXTENDED};
+    constexpr uint32_t n = sizeof bits / sizeof bits[0];
+    for (uint32_t c = 0; c < (1u << n); ++c) {
+        uint32_t f = 0;
+        for (uint32_t i = 0; i < n; ++i)
+            if ((c >> i) & 1) f |= bits[i];
+        const ObjectKind k = DecodeKind(f);
+        const bool decoded = k.elem == ElemType::Double && k.dense() && k.matrix && k.shape == Shape::General;
+        if (decoded != IsDenseGeneralDouble(f)) return false;
+    }
+    return true;
 }
+static_assert(ShortcutAgrees());
 
 // Position of (i, j) in a sound dense general double matrix, or 0 when the
 // full path must decide.
 inline int64_t FastGeneralDoublePos(const ZelMatrix* m, int32_t i, int32_t j) {
-    if (m == nullptr || !IsDenseGeneralDouble(m) || i < 1 || j < 1 || i > m->rows || j > m->columns) return 0;
-    const int64_t pos = (static_cast<int64_t>(j) - 1) * m->rows + i;
-    return pos <= m->capacity && m->data != nullptr ? pos : 0;
+    if (m == nullptr || !IsDenseGeneralDouble(m->type) || i < 1 || j < 1 || i > m->rows || j > m->columns) return 0;
+    // The rule of RecordSound for this kind; rows and columns are >= i, j >= 1.
+    if (!DenseHolds(m, int64_t{m->rows} * m->columns)) return 0;
+    return (static_cast<int64_t>(j) - 1) * m->rows + i;
 }
 
 // Matrix position for a typed accessor; `kind` comes back decoded.
@@ -371,7 +375,7 @@ ZEL_API int32_t ZelVectorRegisteredCount(const ZelVector* v) {
 ZEL_API ZelRegisteredEntry ZelVectorRegisteredIndex(const ZelVector* v, int32_t k) {
     const ZelRegisteredEntry none{k, -1};
     ObjectKind kind;
-    if (!IsVector(v, &kind) || k < 1 || k > v->count || k > v->capacity) return none;
+    if (!IsVector(v, &kind) || !RecordSound(v, kind) || k < 1 || k > v->count) return none;
     if (kind.dense()) return {k, k};
     if (kind.sparse() && v->indices != nullptr) return {v->indices[k - 1], k};
     return none;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "objects/kind.hpp"
+#include "objects/soundness.hpp"
 #include "zel/zel_objects.h"
 
 namespace zel {
@@ -90,19 +91,22 @@ using namespace zel;
 
 extern "C" {
 
-// Refuses, changing nothing: a missing source, elements other than integer
-// or double, a stretch outside 0..count-1, and an index vector that is not
-// of integer elements or holds fewer than the stretch's size.
+// Refuses, changing nothing: a missing source, a record that fails
+// RecordSound (source or index vector), elements other than integer or
+// double, a stretch outside 0..count-1, and an index vector that is not of
+// integer elements or holds fewer than the stretch's size.
 ZEL_API void ZelHpsort(ZelArray* source, ZelArray* index, int32_t start, int32_t end, int32_t descending,
                        int32_t offset) {
-    if (source == nullptr || source->data == nullptr || end < start) return;
+    if (source == nullptr || source->data == nullptr || end < start || !RecordSound(source)) return;
     if (!HasKnownElem(source->type)) return;
     const ElemType elem = KindOf(source).elem;
     if (elem == ElemType::Complex || start < 0 || end >= source->count) return;
     int32_t* slots = nullptr;
     if (index != nullptr && index->data != nullptr) {
         const int64_t m = static_cast<int64_t>(end) - start + 1;
-        if (!HasKnownElem(index->type) || KindOf(index).elem != ElemType::Int32 || index->count < m) return;
+        if (!RecordSound(index) || !HasKnownElem(index->type) || KindOf(index).elem != ElemType::Int32 ||
+            index->count < m)
+            return;
         slots = static_cast<int32_t*>(index->data);
     }
     if (elem == ElemType::Double) Sort(static_cast<double*>(source->data), slots, start, end, descending != 0, offset);

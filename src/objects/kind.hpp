@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 #include "zel/zel_base.h"
 
@@ -67,6 +68,20 @@ constexpr ObjectKind DecodeKind(uint32_t flags) {
 
 inline ObjectKind KindOf(const void* object) { return DecodeKind(*static_cast<const uint32_t*>(object)); }
 
+// DecodeKind(flags) gives a dense general double matrix, in three mask tests
+// for element access, where the full decoding costs a third of the time: the
+// band bit excludes the only dense shape decoded before general.
+constexpr bool IsDenseGeneralDouble(uint32_t flags) {
+    return Has(flags, ZEL_GENERAL | ZEL_DENSE | ZEL_DOUBLE) && !Has(flags, ZEL_BAND) && !Has(flags, ZEL_VECTOR);
+}
+
+// The flags word with its storage set to s (dense or sparse), every other bit
+// kept: a converted object keeps the host's element and shape bits.
+constexpr uint32_t WithStorage(uint32_t flags, Storage s) {
+    constexpr uint32_t kStorageBits = static_cast<uint32_t>((ZEL_DENSE | ZEL_SPARSE) & ~ZEL_OBJECT);
+    return (flags & ~kStorageBits) | static_cast<uint32_t>(s == Storage::Dense ? ZEL_DENSE : ZEL_SPARSE);
+}
+
 // DecodeKind reads an object without any element bit as integer; the
 // typed-array operations refuse such an object instead.
 constexpr bool HasKnownElem(uint32_t flags) {
@@ -90,24 +105,58 @@ decltype(auto) DispatchElem(ElemType t, F&& f) {
     }
 }
 
-inline constexpr int64_t kMaxCount = std::numeric_limits<int32_t>::max();
+// Calls f(double{}) or f(ZelComplex{}); integer elements have no floating
+// kernel and answer `refused` without calling f.
+template <class R, class F>
+R DispatchFloating(ElemType t, R refused, F&& f) {
+    switch (t) {
+        case ElemType::Double: return f(double{});
+        case ElemType::Complex: return f(ZelComplex{});
+        default: return refused;
+    }
+}
 
-// Element places of a dense matrix kind, in 64 bits; -1 for a shape without storage.
+// The status form: integer elements answer ZEL_E_TYPE, and f may return a
+// status or nothing (then ZEL_OK is answered).
+template <class F>
+int32_t DispatchFloating(ElemType t, F&& f) {
+    return DispatchFloating(t, int32_t{ZEL_E_TYPE}, [&](auto zero) -> int32_t {
+        if constexpr (std::is_void_v<decltype(f(zero))>) {
+            f(zero);
+            return ZEL_OK;
+        } else {
+            return f(zero);
+        }
+    });
+}
+
+inline constexpr int64_t kMaxCount = std::numeric_limits<int32_t>::max();
+// What a size product saturates at instead of wrapping; above every limit.
+inline constexpr int64_t kTooLarge = std::numeric_limits<int64_t>::max();
+
+// a * b for sizes that are not negative, saturating at kTooLarge.
+constexpr int64_t SizeProduct(int64_t a, int64_t b) {
+    int64_t p = 0;
+    return __builtin_mul_overflow(a, b, &p) ? kTooLarge : p;
+}
+
+// Element places of a dense matrix kind from sizes that are not negative, in
+// saturating 64 bits; -1 for a shape without storage.
 constexpr int64_t DenseMatrixCount(Shape shape, bool extended, int64_t rows, int64_t cols, int64_t ku, int64_t kl) {
     switch (shape) {
-        case Shape::General: return rows * cols;
-        case Shape::Band: return cols * ((extended ? 2 * kl : kl) + ku + 1);
+        case Shape::General: return SizeProduct(rows, cols);
+        case Shape::Band: return SizeProduct(cols, (extended ? 2 * kl : kl) + ku + 1);
         case Shape::Upper:
         case Shape::Lower:
         case Shape::Symmetric:
-        case Shape::Hermitian: return rows * (rows + 1) / 2;
+        case Shape::Hermitian: return SizeProduct(rows, rows + 1) / 2;
         default: return -1;
     }
 }
 
 // Size limit of a sparse matrix: saturates instead of wrapping.
 constexpr int32_t SparseSizeLimit(Shape shape, int64_t rows, int64_t cols) {
-    int64_t n = shape == Shape::General ? rows * cols : rows * (rows + 1) / 2;
+    const int64_t n = shape == Shape::General ? SizeProduct(rows, cols) : SizeProduct(rows, rows + 1) / 2;
     return static_cast<int32_t>(n > kMaxCount ? kMaxCount : n);
 }
 

@@ -3,9 +3,14 @@
 // included). Sums add one modulus at a time in a fixed order: down each
 // column for the one-norm, along each row for the infinity-norm.
 //
-// Sparse matrices are summed from their stored elements (plus, for the
-// infinity-norm of a mirrored kind, a column index of the stored upper
-// triangle), so the cost follows the stored count, not rows x columns.
+// Every norm costs what is stored, not rows x columns: dense columns are
+// summed over the rows their kind stores (a band matrix of 2^31 - 1 rows and
+// six columns holds 54 elements and is summed from those), rows past the last
+// stored one are not visited, and sparse matrices are summed from their
+// stored elements (plus, for the infinity-norm of a mirrored kind, a column
+// index of the stored upper triangle). Skipped places would each have added
+// 0.0, which changes no sum, so results and their order of terms are those
+// of the walk over every place.
 #include <algorithm>
 #include <vector>
 
@@ -20,7 +25,9 @@ namespace {
 // (last error -1), NaN for another failure (its code into the last error).
 template <class T>
 double ModulusAt(ZelMatrix* m, const ObjectKind& kind, int32_t i, int32_t j, bool zero_hermitian_diagonal) {
-    const int32_t pos = ZelMatrixElementPos(m, i, j, false);
+    // The record is sound: dense positions need no further checks.
+    const int32_t pos =
+        kind.dense() ? DensePos(m, kind.shape, kind.extended, i, j) : ZelMatrixElementPos(m, i, j, false);
     if (pos < 1) {
         m->last_error = pos;
         return pos == ZEL_E_NOT_STORED ? 0.0 : ZelNaN;
@@ -71,48 +78,52 @@ bool SparseOneNorm(ZelMatrix* m, const ObjectKind& kind, double* best) {
     return true;
 }
 
+// Rows lo..hi of column j whose element a dense kind stores or mirrors; for
+// every dense kind they are one run.
+void DenseColumnRows(const ZelMatrix* m, const ObjectKind& kind, int64_t j, int64_t* lo, int64_t* hi) {
+    *lo = 1;
+    *hi = m->rows;
+    switch (kind.shape) {
+        case Shape::Band:
+            *lo = std::max<int64_t>(1, j - m->u.band.ku);
+            *hi = std::min<int64_t>(m->rows, j + m->u.band.kl);
+            break;
+        case Shape::Upper: *hi = std::min<int64_t>(m->rows, j); break;
+        case Shape::Lower: *lo = j; break;
+        default: break;
+    }
+}
+
+// NaN with -9 in the last error when the memory for the sorted terms is not
+// there: a walk over every place instead could take minutes.
+double OutOfMemory(ZelMatrix* m) {
+    m->last_error = ZEL_E_MEMORY;
+    return ZelNaN;
+}
+
 template <class T>
 double OneNorm(ZelMatrix* m, const ObjectKind& kind) {
     double best = 0.0;
-    if (kind.sparse() && SparseOneNorm<T>(m, kind, &best)) return best;
+    if (kind.sparse()) return SparseOneNorm<T>(m, kind, &best) ? best : OutOfMemory(m);
+    int64_t visited = 0;
     for (int32_t j = 1; j <= m->columns; ++j) {
+        int64_t lo = 1, hi = m->rows;
+        DenseColumnRows(m, kind, j, &lo, &hi);
         double sum = 0.0;
-        for (int32_t i = 1; i <= m->rows; ++i) sum += ModulusAt<T>(m, kind, i, j, true);
+        for (int64_t i = lo; i <= hi; ++i) sum += ModulusAt<T>(m, kind, static_cast<int32_t>(i), j, true);
+        visited += std::max<int64_t>(0, hi - lo + 1);
         if (sum > best) best = sum;
     }
+    if (visited < static_cast<int64_t>(m->rows) * m->columns) m->last_error = ZEL_E_NOT_STORED;
     return best;
 }
-
-// Positions of the stored (k, c), k < c, of a sparse mirrored matrix, by
-// column c and ascending k: the unstored lower part of row c.
-struct UpperColumns {
-    std::vector<int32_t> start;
-    std::vector<int32_t> pos;
-
-    bool Build(const ZelMatrix* m, const ObjectKind& kind) {
-        try {
-            start.assign(static_cast<std::size_t>(m->columns) + 2, 0);
-            ForEachStored(m, kind, [&](int32_t r, int32_t c, int32_t) {
-                if (c > r) ++start[c + 1];
-            });
-            for (std::size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
-            pos.resize(static_cast<std::size_t>(start.back()));
-            std::vector<int32_t> fill(start.begin(), start.end() - 1);
-            ForEachStored(m, kind, [&](int32_t r, int32_t c, int32_t p) {
-                if (c > r) pos[fill[c]++] = p;
-            });
-            return true;
-        } catch (...) {
-            return false;
-        }
-    }
-};
 
 template <class T>
 double InfNorm(ZelMatrix* m, const ObjectKind& kind) {
     const T* data = Elems<T>(m);
     UpperColumns upper;
-    const bool indexed = kind.mirrored() && kind.sparse() && upper.Build(m, kind);
+    const bool indexed = kind.mirrored() && kind.sparse();
+    if (indexed && !upper.Build(m, kind)) return OutOfMemory(m);
     // Adds the moduli of (k, i), k < i: row i's part in the unstored triangle.
     auto add_lower = [&](int32_t i, double& sum) {
         if (!indexed) {
@@ -124,7 +135,8 @@ double InfNorm(ZelMatrix* m, const ObjectKind& kind) {
         if (last - first < i - 1) m->last_error = ZEL_E_NOT_STORED;
     };
     double best = 0.0;
-    for (int32_t i = 1; i <= m->rows; ++i) {
+    const int32_t last = LastStoredRow(m, kind);  // later rows sum to 0
+    for (int32_t i = 1; i <= last; ++i) {
         double sum = 0.0;
         bool lower_done = !kind.mirrored();
         ForEachInRow(m, kind, i, [&](int32_t c, int32_t p) {

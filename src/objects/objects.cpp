@@ -1,13 +1,15 @@
 // Creation, re-allocation, clone, band extension, release and description of
 // vectors and matrices. All arrays come from ZelAlloc and go back through
-// ZelFree; sizes are computed in 64 bits and refused when they leave the
-// signed 32-bit range the records hold.
+// ZelFree; sizes are computed in saturating 64 bits and refused when they
+// leave the signed 32-bit range the records hold. Clones and extensions copy
+// only records that pass RecordSound: their fields say how much to read.
 #include <algorithm>
 #include <cstring>
 
 #include "frame/frame.hpp"
 #include "objects/access.hpp"
 #include "objects/kind.hpp"
+#include "objects/soundness.hpp"
 #include "zel/zel_objects.h"
 
 namespace zel {
@@ -112,7 +114,7 @@ ZEL_API ZelVector* ZelVectorClone(ZelVector* v) {
     if (v == nullptr) return nullptr;
     v->last_error = 0;
     const ObjectKind kind = KindOf(v);
-    if (!kind.vector || !kind.stored()) return nullptr;
+    if (!kind.vector || !kind.stored() || !RecordSound(v, kind)) return nullptr;
     auto* copy = static_cast<ZelVector*>(ZelAlloc(1, sizeof(ZelVector)));
     if (copy == nullptr) return nullptr;
     *copy = *v;
@@ -255,7 +257,7 @@ ZEL_API int32_t ZelMatrixSparseReAlloc(ZelMatrix* m, int32_t rows, int32_t colum
 ZEL_API ZelMatrix* ZelMatrixClone(ZelMatrix* m) {
     if (m == nullptr) return nullptr;
     const ObjectKind kind = KindOf(m);
-    if (!kind.matrix || !kind.stored()) return nullptr;
+    if (!kind.matrix || !kind.stored() || !RecordSound(m, kind)) return nullptr;
     auto* copy = static_cast<ZelMatrix*>(ZelAlloc(1, sizeof(ZelMatrix)));
     if (copy == nullptr) return nullptr;
     *copy = *m;
@@ -288,13 +290,13 @@ ZEL_API ZelMatrix* ZelMatrixDenseBandExtend(ZelMatrix* m) {
     }
     const int64_t ku = m->u.band.ku, kl = m->u.band.kl;
     const int64_t ld = kl + ku + 1, ld_ext = 2 * kl + ku + 1;
-    const int64_t count = m->columns * ld_ext;
-    if (ku < 0 || kl < 0 || m->columns < 1 || count > kMaxCount) {
+    const int64_t count = DenseMatrixCount(Shape::Band, true, m->rows, m->columns, ku, kl);
+    if (ku < 0 || kl < 0 || m->rows < 1 || m->columns < 1 || count > kMaxCount) {
         m->last_error = ZEL_E_INVALID;
         return nullptr;
     }
     // Every source column is read whole.
-    if (m->data == nullptr || m->capacity < m->columns * ld) {
+    if (!RecordSound(m, kind)) {
         m->last_error = ZEL_E_SIZE;
         return nullptr;
     }

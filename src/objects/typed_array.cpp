@@ -4,7 +4,10 @@
 //
 // Reductions keep one accumulator and strict index order, so each result
 // equals a plain sequential loop. Counts and offsets are checked against the
-// stored count: nothing is touched outside 0..count-1.
+// stored count: nothing is touched outside 0..count-1. A record that fails
+// RecordSound (count beyond the capacity, no array, the kind's places beyond
+// what is held) is refused with -4, or the failure value where the result
+// is a value.
 #include <cmath>
 #include <cstring>
 
@@ -132,11 +135,11 @@ int32_t ScalarOperation(ZelArray* a, ScalarOp op, T x, int32_t n) {
     }
     const int64_t m = Touched(op, n);
     if (m == 0) return ZEL_OK;
-    if (a == nullptr || a->data == nullptr) return ZEL_E_MISSING;
+    if (a == nullptr) return ZEL_E_MISSING;
     ElemType elem;
     const ElemType want = std::is_same_v<T, double> ? ElemType::Double : ElemType::Complex;
     if (!KnownElem(a, &elem) || elem != want) return ZEL_E_TYPE;
-    if (m > a->count) return ZEL_E_SIZE;
+    if (!RecordSound(a) || m > a->count) return ZEL_E_SIZE;
     if constexpr (std::is_same_v<T, double>) {
         if (op == ScalarOp::Div && n >= 1 && x == 0.0) return ZEL_E_DIVZERO;
     }
@@ -154,9 +157,8 @@ int32_t ComplexScalar(ZelArray* a, ScalarOp op, const ZelComplex* x, int32_t n) 
 template <class R, class F>
 R Reduce(const ZelArray* a, R refused, F&& f) {
     ElemType elem;
-    if (a == nullptr || !KnownElem(a, &elem)) return refused;
-    const int32_t n = a->data != nullptr ? std::max(a->count, 0) : 0;
-    return DispatchElem(elem, [&](auto zero) -> R { return f(Elems<const decltype(zero)>(a), n); });
+    if (a == nullptr || !RecordSound(a) || !KnownElem(a, &elem)) return refused;
+    return DispatchElem(elem, [&](auto zero) -> R { return f(Elems<const decltype(zero)>(a), a->count); });
 }
 
 // One accumulator from +0.0, terms added in index order.
@@ -198,6 +200,7 @@ ZEL_API int32_t ZelArrayDivCC(ZelArray* a, const ZelComplex* x, int32_t n) {
 
 ZEL_API int32_t ZelArrayNegate(ZelArray* a) {
     if (a == nullptr) return ZEL_E_MISSING;
+    if (!RecordSound(a)) return ZEL_E_SIZE;
     ElemType elem;
     if (!KnownElem(a, &elem)) return 0;
     const int32_t n = a->count;
@@ -216,6 +219,7 @@ ZEL_API int32_t ZelArrayNegate(ZelArray* a) {
 
 ZEL_API int32_t ZelArrayConjugate(ZelArray* a) {
     if (a == nullptr) return ZEL_E_MISSING;
+    if (!RecordSound(a)) return ZEL_E_SIZE;
     // The decided element type, not the bare complex bit: flags that also
     // carry the double bit describe 8-byte elements.
     ElemType elem;
@@ -227,6 +231,7 @@ ZEL_API int32_t ZelArrayConjugate(ZelArray* a) {
 
 ZEL_API int32_t ZelArrayFill(ZelArray* a, const ZelComplex* value) {
     if (a == nullptr || value == nullptr) return ZEL_E_MISSING;
+    if (!RecordSound(a)) return ZEL_E_SIZE;
     ElemType elem;
     if (!KnownElem(a, &elem)) return ZEL_E_NOT_STORED;
     const ZelComplex v = *value;
@@ -237,7 +242,7 @@ ZEL_API int32_t ZelArrayFill(ZelArray* a, const ZelComplex* value) {
         if constexpr (std::is_same_v<T, int32_t>) fill = ToInt32(v.re);
         else if constexpr (std::is_same_v<T, double>) fill = v.re;
         else fill = v;
-        std::fill_n(Elems<T>(a), std::max(n, 0), fill);
+        std::fill_n(Elems<T>(a), n, fill);
         return 0;
     });
     return n;
@@ -245,9 +250,10 @@ ZEL_API int32_t ZelArrayFill(ZelArray* a, const ZelComplex* value) {
 
 ZEL_API int32_t ZelArrayCopy(ZelArray* dst, const ZelArray* src) {
     if (dst == nullptr || src == nullptr) return 0;
+    if (!RecordSound(dst) || !RecordSound(src)) return ZEL_E_SIZE;
     ElemType de, se;
     if (!KnownElem(dst, &de) || !KnownElem(src, &se) || de != se) return ZEL_E_NOT_STORED;
-    const int32_t m = std::max(0, std::min(dst->count, src->count));
+    const int32_t m = std::min(dst->count, src->count);
     if (m > 0) std::memmove(dst->data, src->data, static_cast<std::size_t>(m) * ObjectKind::ElemWidth(de));
     return m;
 }
@@ -255,6 +261,7 @@ ZEL_API int32_t ZelArrayCopy(ZelArray* dst, const ZelArray* src) {
 ZEL_API int32_t ZelArrayCopyN(ZelArray* dst, int32_t dst_offset, const ZelArray* src, int32_t src_offset,
                               int32_t n) {
     if (dst == nullptr || src == nullptr || dst_offset < 0 || src_offset < 0) return 0;
+    if (!RecordSound(dst) || !RecordSound(src)) return ZEL_E_SIZE;
     const int64_t src_left = static_cast<int64_t>(src->count) - src_offset;
     const int64_t dst_left = static_cast<int64_t>(dst->count) - dst_offset;
     if (src_left <= 0 || dst_left <= 0 || n <= 0) return 0;
@@ -272,6 +279,7 @@ ZEL_API ZelComplexResult ZelArrayGetElement(const ZelArray* a, int32_t position)
     const double marker = ZelMissing();
     ElemType elem;
     if (a == nullptr) return {marker, marker, ZEL_E_MISSING};
+    if (!RecordSound(a)) return {marker, marker, ZEL_E_SIZE};
     if (!KnownElem(a, &elem) || position < 1 || position > a->count) return {marker, marker, ZEL_E_NOT_STORED};
     return DispatchElem(elem, [&](auto zero) -> ZelComplexResult {
         const ZelComplex z = AsComplex(Elems<const decltype(zero)>(a)[position - 1]);
@@ -281,6 +289,7 @@ ZEL_API ZelComplexResult ZelArrayGetElement(const ZelArray* a, int32_t position)
 
 ZEL_API int32_t ZelArraySetElement(ZelArray* a, int32_t position, const ZelComplex* value) {
     if (a == nullptr || value == nullptr) return ZEL_E_MISSING;
+    if (!RecordSound(a)) return ZEL_E_SIZE;
     if (position < 1 || position > a->count) return ZEL_E_INDEX;
     ElemType elem;
     if (!KnownElem(a, &elem)) return ZEL_OK;
@@ -295,6 +304,7 @@ ZEL_API int32_t ZelArraySetElement(ZelArray* a, int32_t position, const ZelCompl
 
 ZEL_API ZelComplexResult ZelArraySum(const ZelArray* a) {
     if (a == nullptr) return {0.0, 0.0, ZEL_E_MISSING};
+    if (!RecordSound(a)) return {0.0, 0.0, ZEL_E_SIZE};
     return Reduce(a, ZelComplexResult{0.0, 0.0, ZEL_E_NOT_STORED}, [](const auto* p, int32_t n) {
         using T = std::remove_cvref_t<decltype(*p)>;
         ZelComplexResult r{0.0, 0.0, ZEL_OK};
@@ -333,7 +343,8 @@ ZEL_API ZelMinMax ZelArrayGetMinMax(const ZelArray* a) {
     const double marker = ZelMissing();
     const ZelMinMax none{marker, marker};
     ElemType elem;
-    if (a == nullptr || !KnownElem(a, &elem) || elem == ElemType::Complex || a->count < 1) return none;
+    if (a == nullptr || !RecordSound(a) || !KnownElem(a, &elem) || elem == ElemType::Complex || a->count < 1)
+        return none;
     return DispatchElem(elem, [&](auto zero) -> ZelMinMax {
         using T = decltype(zero);
         if constexpr (std::is_same_v<T, ZelComplex>) {

@@ -208,7 +208,7 @@ ZEL_API int32_t ZelVecVecEq(ZelVector* x, const ZelVector* y, double tolerance) 
 }
 
 ZEL_API ZelVector* ZelVecConvert(const ZelVector* v, double threshold) {
-    if (v == nullptr || !Has(v->type, ZEL_VECTOR)) return nullptr;
+    if (v == nullptr || !KindOf(v).vector) return nullptr;
     const ObjectKind kind = KindOf(v);
     if (!HasKnownElem(v->type) || !VectorSound(v, kind)) return nullptr;
     if (!(threshold >= 0.0) && !std::isnan(threshold)) threshold = 0.0;
@@ -217,7 +217,7 @@ ZEL_API ZelVector* ZelVecConvert(const ZelVector* v, double threshold) {
         const VectorView<T> src(v);
         const int32_t L = v->size;
         if (kind.dense()) {
-            ZelVector* out = ZelVectorNew(L, (v->type & ~0x10u) | ZEL_SPARSE, L);
+            ZelVector* out = ZelVectorNew(L, WithStorage(v->type, Storage::Sparse), L);
             if (out == nullptr) return nullptr;
             out->count = 0;
             T* data = Elems<T>(out);
@@ -228,7 +228,7 @@ ZEL_API ZelVector* ZelVecConvert(const ZelVector* v, double threshold) {
             }
             return out;
         }
-        ZelVector* out = ZelVectorNew(L, (v->type & ~0x20u) | ZEL_DENSE, 0);
+        ZelVector* out = ZelVectorNew(L, WithStorage(v->type, Storage::Dense), 0);
         if (out == nullptr) return nullptr;
         T* data = Elems<T>(out);
         for (int32_t k = 0; k < src.count; ++k)

@@ -467,19 +467,18 @@ TEST(LuFamily, KitArgumentErrorsReachTheLastError) {
     EXPECT_EQ(ZelLuDecomp(s.get(), a.get(), piv.get(), work.get(), 0), -4);
     EXPECT_EQ(s->status, -4);
     EXPECT_EQ(ZelGetLastError(), 4);
-    // A negative lower band width is argument 3 of DGBTRF.
+    // A negative lower band width is a damaged record: refused before the kit.
     Mat plain(ZelMatrixAlloc(4, 4, 1, 1, ZEL_BAND | ZEL_DENSE | ZEL_DOUBLE));
     Mat band(ZelMatrixDenseBandExtend(plain.get()));
     band->u.band.kl = -1;
-    EXPECT_EQ(ZelLuDecomp(s.get(), band.get(), piv.get(), work.get(), 0), -3);
-    EXPECT_EQ(ZelGetLastError(), 3);
+    EXPECT_EQ(ZelLuDecomp(s.get(), band.get(), piv.get(), work.get(), 0), ZEL_E_SIZE);
     // A work vector of no length is argument 7 of DSYTRF.
     Mat sym(ZelMatrixAlloc(2, 2, 0, 0, ZEL_GENERAL | ZEL_DENSE | ZEL_DOUBLE));
     Vec none = DataVector(1, kDbl);
-    none->capacity = 0;
+    none->size = none->capacity = none->count = 0;
     EXPECT_EQ(ZelLuDecomp(s.get(), sym.get(), piv.get(), none.get(), kSym), -7);
     EXPECT_EQ(ZelGetLastError(), 7);
-    none->capacity = 1;
+    none->size = none->capacity = none->count = 1;
     // LWORK counts elements of A's type: one double is no complex workspace at all.
     Mat csym(ZelMatrixAlloc(2, 2, 0, 0, ZEL_GENERAL | ZEL_DENSE | ZEL_COMPLEX));
     Vec oneDouble = DataVector(1, kDbl);

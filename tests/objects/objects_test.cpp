@@ -41,6 +41,17 @@ TEST(Objects, CreationRules) {
     EXPECT_EQ(Matrix(70000, 70000, 0, 0, ZEL_GENERAL | kDense), nullptr);
     EXPECT_EQ(Matrix(70000, 70000, 0, 0, ZEL_LOWER | kDense), nullptr);
     EXPECT_EQ(Matrix(100000, 100000, 20000, 20000, ZEL_BAND | kDense), nullptr);
+    // ... and beyond 64 bits: the products saturate instead of wrapping.
+    const int32_t big = INT32_MAX;
+    EXPECT_EQ(Matrix(big, big, big, big, ZEL_BAND | ZEL_BAND_EXTENDED | kDense), nullptr);
+    EXPECT_EQ(Matrix(big, big, big, big, ZEL_BAND | kDense), nullptr);
+    EXPECT_EQ(Matrix(big, big, 0, 0, ZEL_GENERAL | kDense), nullptr);
+    EXPECT_EQ(Matrix(big, big, 0, 0, ZEL_HERMITIAN | ZEL_DENSE | ZEL_COMPLEX), nullptr);
+    auto small = Matrix(2, 2, 0, 0, ZEL_BAND | ZEL_BAND_EXTENDED | kDense);
+    EXPECT_EQ(ZelMatrixDenseBandReAlloc(small.get(), big, big, big, big), ZEL_E_INVALID);
+    EXPECT_EQ(small->last_error, ZEL_E_INVALID);
+    EXPECT_EQ(small->rows, 2);
+    EXPECT_EQ(small->count, 2 * 1);
     EXPECT_EQ(ZelVectorAlloc(0, kDenseVecD), nullptr);
     EXPECT_EQ(ZelVectorAlloc(5, ZEL_GENERAL | kDense), nullptr);
 
@@ -528,7 +539,7 @@ TEST(Objects, DamagedRecordsAreRefused) {
     EXPECT_EQ(g->last_error, ZEL_E_SIZE);
     EXPECT_EQ(ZelMatrixSetDouble(g.get(), 1.0, 3, 3), ZEL_E_SIZE);
     EXPECT_EQ(ZelMatrixRegisteredIndex(g.get(), 3, 3).position, -1);
-    EXPECT_EQ(ZelMatrixSetDouble(g.get(), 1.0, 2, 1), 2);  // places inside the data still work
+    EXPECT_EQ(ZelMatrixSetDouble(g.get(), 1.0, 2, 1), ZEL_E_SIZE);  // a damaged record is refused at every place
     g->rows = g->columns = 2;
 
     auto b = Matrix(4, 4, 1, 1, ZEL_BAND | kDense);

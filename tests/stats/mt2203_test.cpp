@@ -1,7 +1,10 @@
 // MT2203 sets: the characteristic polynomial of each set's recurrence,
 // found by Berlekamp-Massey from the stream's own output bits, has degree
-// 2203 and is irreducible, so every nonzero state has period 2^2203 - 1.
+// 2203 and is irreducible, so every nonzero state has period 2^2203 - 1;
+// sets started from one seed share no more than chance would give.
 #include <gtest/gtest.h>
+
+#include <bit>
 
 #include <algorithm>
 #include <cstdint>
@@ -121,14 +124,18 @@ inline bool IrreduciblePrimeDegree(const Poly& f, int d, int screen) {
 }
 }  // namespace gf2
 
-std::vector<uint8_t> LowBits(int32_t brng, uint32_t seed, int count) {
+std::vector<uint32_t> Words(int32_t brng, uint32_t seed, int count) {
     rng::Stream* s = nullptr;
     EXPECT_EQ(rng::NewStream(&s, brng, seed), 0);
     std::vector<uint32_t> w(count);
     rng::UniformBits(0, s, count, w.data());
     rng::DeleteStream(&s);
-    std::vector<uint8_t> bits(count);
-    for (int i = 0; i < count; ++i) bits[i] = w[i] & 1u;
+    return w;
+}
+
+std::vector<uint8_t> LowBits(int32_t brng, uint32_t seed, int count) {
+    std::vector<uint8_t> bits;
+    for (uint32_t w : Words(brng, seed, count)) bits.push_back(w & 1u);
     return bits;
 }
 
@@ -148,6 +155,27 @@ TEST(Mt2203, SetsAreDistinctAndBounded) {
     rng::Stream* s = nullptr;
     EXPECT_EQ(rng::NewStream(&s, rng::kMt2203 + rng::kMt2203Sets, 1), rng::kInvalidBrng);
     EXPECT_EQ(s, nullptr);
+}
+
+// Words equal at one position should happen about once in 2^32 pairs, and
+// bits agree half the time (a 1000-word sample has sd 0.0028 around 0.5).
+TEST(Mt2203, SetsFromOneSeedAreUnrelated) {
+    constexpr int kCount = 1000;
+    const int sets[] = {0, 1, 2, 31, 63, 64, 126, 127};
+    for (uint32_t seed : {1u, 7u, 4357u, 0xFFFFFFFFu}) {
+        std::vector<std::vector<uint32_t>> w;
+        for (int set : sets) w.push_back(Words(rng::kMt2203 + set, seed, kCount));
+        for (size_t i = 0; i < w.size(); ++i)
+            for (size_t j = i + 1; j < w.size(); ++j) {
+                int same = 0, agree = 0;
+                for (int t = 0; t < kCount; ++t) {
+                    same += w[i][t] == w[j][t];
+                    agree += 32 - std::popcount(w[i][t] ^ w[j][t]);
+                }
+                EXPECT_LE(same, 1) << "sets " << sets[i] << ", " << sets[j] << " seed " << seed;
+                EXPECT_NEAR(agree / (32.0 * kCount), 0.5, 0.015) << "sets " << sets[i] << ", " << sets[j];
+            }
+    }
 }
 
 // The checker itself on small cases: x^127 + x + 1 is irreducible, a product

@@ -415,6 +415,88 @@ TEST(MatrixOps, NormsOfAWideSparseMatrix) {
 
 namespace {
 
+// A band matrix of 2^31 - 1 rows and six columns holds 54 elements: its
+// norms, comparison, copy and sub-matrix cost what it stores (a walk over
+// its rows or places would take minutes) and equal those of the same band
+// cut to the rows that hold anything.
+TEST(MatrixOps, TallBandCostsWhatItStores) {
+    const uint32_t flags = ZEL_DENSE | ZEL_BAND | ZEL_DOUBLE;
+    MatrixPtr tall(ZelMatrixAlloc(std::numeric_limits<int32_t>::max(), 6, 4, 4, flags));
+    MatrixPtr twin(ZelMatrixAlloc(std::numeric_limits<int32_t>::max(), 6, 4, 4, flags));
+    MatrixPtr cut(ZelMatrixAlloc(10, 6, 4, 4, flags));
+    ASSERT_TRUE(tall && twin && cut);
+    ASSERT_EQ(tall->count, 54);
+    for (int32_t j = 1; j <= 6; ++j)
+        for (int32_t i = std::max(1, j - 4); i <= j + 4; ++i) {
+            ASSERT_GT(ZelMatrixSetDouble(tall.get(), 0.25 * i - 1.5 * j + 0.1, i, j), 0);
+            ASSERT_GT(ZelMatrixSetDouble(cut.get(), 0.25 * i - 1.5 * j + 0.1, i, j), 0);
+        }
+    for (double (*norm)(ZelMatrix*) : {ZelGet1Norm, ZelGetInfNorm, ZelGetENorm}) {
+        tall->last_error = cut->last_error = 0;
+        EXPECT_EQ(Bits(norm(tall.get())), Bits(norm(cut.get())));
+        EXPECT_EQ(tall->last_error, cut->last_error);
+    }
+    EXPECT_EQ(tall->last_error, 0);
+    ZelGet1Norm(tall.get());
+    EXPECT_EQ(tall->last_error, ZEL_E_NOT_STORED);
+
+    EXPECT_EQ(ZelMatrixCopy(twin.get(), tall.get()), 0);
+    EXPECT_EQ(ZelMatMatEq(twin.get(), tall.get(), 0.0), 0);
+    ZelMatrixSetDouble(twin.get(), 7.0, 10, 6);
+    EXPECT_EQ(ZelMatMatEq(twin.get(), tall.get(), 0.0), ZEL_E_DIFFER);
+
+    MatrixPtr from_tall(ZelMatrixAlloc(5, 5, 0, 0, ZEL_DENSE | ZEL_GENERAL | ZEL_DOUBLE));
+    MatrixPtr from_cut(ZelMatrixAlloc(5, 5, 0, 0, ZEL_DENSE | ZEL_GENERAL | ZEL_DOUBLE));
+    EXPECT_EQ(ZelMatrixSubMatrix(from_tall.get(), 4, 2, tall.get()), 0);
+    EXPECT_EQ(ZelMatrixSubMatrix(from_cut.get(), 4, 2, cut.get()), 0);
+    EXPECT_EQ(FullOf(from_tall.get()), FullOf(from_cut.get()));
+    // A window far below the band holds nothing.
+    EXPECT_EQ(ZelMatrixSubMatrix(from_tall.get(), 1 << 30, 1, tall.get()), 0);
+    EXPECT_EQ(FullOf(from_tall.get()), Zero(5, 5));
+}
+
+// A sparse symmetric matrix of order 2^17 with a handful of elements off its
+// diagonal, against a dense operand of one or two rows or columns: the
+// products cost the terms they add, not order x order lookups (which would
+// take minutes), and give B's column sums and the weighted sums exactly.
+TEST(MatrixOps, SparseMirroredProductsCostTheirTerms) {
+    const int32_t n = 1 << 17;
+    MatrixPtr b(ZelMatrixAlloc(n, n, 0, 0, ZEL_SPARSE | ZEL_SYMMETRIC | ZEL_DOUBLE));
+    ASSERT_NE(b, nullptr);
+    for (int32_t i = 1; i <= n; ++i) ZelMatrixSetDouble(b.get(), 2.0, i, i);
+    ZelMatrixSetDouble(b.get(), 3.0, 1, n);
+    ZelMatrixSetDouble(b.get(), -1.0, 7, 5);  // stored as (5, 7)
+    // Sum over j of w(j) B(j, l) for the full B.
+    auto weighted = [&](int32_t l, double (*w)(int32_t)) {
+        double s = 2.0 * w(l);
+        if (l == 1) s += 3.0 * w(n);
+        if (l == n) s += 3.0 * w(1);
+        if (l == 5) s += -1.0 * w(7);
+        if (l == 7) s += -1.0 * w(5);
+        return s;
+    };
+    double (*one)(int32_t) = [](int32_t) { return 1.0; };
+    double (*index)(int32_t) = [](int32_t j) { return static_cast<double>(j); };
+
+    MatrixPtr a(ZelMatrixAlloc(2, n, 0, 0, ZEL_DENSE | ZEL_GENERAL | ZEL_DOUBLE));
+    MatrixPtr x(ZelMatrixAlloc(n, 1, 0, 0, ZEL_DENSE | ZEL_GENERAL | ZEL_DOUBLE));
+    MatrixPtr ab(ZelMatrixAlloc(2, n, 0, 0, ZEL_DENSE | ZEL_GENERAL | ZEL_DOUBLE));
+    MatrixPtr bx(ZelMatrixAlloc(n, 1, 0, 0, ZEL_DENSE | ZEL_GENERAL | ZEL_DOUBLE));
+    for (int32_t j = 1; j <= n; ++j) {
+        ZelMatrixSetDouble(a.get(), 1.0, 1, j);
+        ZelMatrixSetDouble(a.get(), j, 2, j);
+        ZelMatrixSetDouble(x.get(), j, j, 1);
+    }
+    ASSERT_EQ(ZelMatMatMul(ab.get(), a.get(), b.get(), 0), 0);
+    ASSERT_EQ(ZelMatMatMul(bx.get(), b.get(), x.get(), 0), 0);
+    for (int32_t l : {1, 2, 5, 6, 7, n - 1, n}) {
+        SCOPED_TRACE(l);
+        EXPECT_EQ(ZelMatrixGetDouble(ab.get(), 1, l), weighted(l, one));
+        EXPECT_EQ(ZelMatrixGetDouble(ab.get(), 2, l), weighted(l, index));
+        EXPECT_EQ(ZelMatrixGetDouble(bx.get(), l, 1), weighted(l, index));
+    }
+}
+
 // Hosts read and may write the record fields and arrays directly. A record
 // whose row starts or column indices leave the matrix, or whose dense count
 // is short of its kind, is refused by every generic operation instead of

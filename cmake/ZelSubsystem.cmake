@@ -1,0 +1,19 @@
+# zel_subsystem(<name>) declares the library target zel_<name>: a static
+# archive (position-independent, so its objects also go into libzel.so) of
+# every src/<name>/*.cpp, new files included at the next build.
+#
+# Subsystem headers are included as "<name>/file.hpp". The target does not
+# add src/ to the include path, which would expose every folder; it adds a
+# directory of its own in the build tree that holds only a link <name> ->
+# src/<name>. A target therefore sees the headers of itself and of the
+# subsystems it links, and an include across an undeclared boundary fails to
+# compile.
+function(zel_subsystem name)
+  file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp)
+  add_library(zel_${name} STATIC ${sources})
+  set(root ${PROJECT_BINARY_DIR}/subsystem-include/${name})
+  file(MAKE_DIRECTORY ${root})
+  file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${name} ${root}/${name} SYMBOLIC)
+  target_include_directories(zel_${name} PUBLIC ${root})
+  target_link_libraries(zel_${name} PUBLIC zel_headers)
+endfunction()
