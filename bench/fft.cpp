@@ -34,7 +34,7 @@ struct Problem {
 };
 
 const Problem kProblems[] = {
-    {"complex_65536", false, {65536}, 1},  {"real_1048576", true, {1048576}, 1},
+    {"complex_65536", false, {65536}, 1},      {"real_1048576", true, {1048576}, 1},
     {"complex_512x512", false, {512, 512}, 1}, {"real_512x512", true, {512, 512}, 1},
     {"real_1024_x64pages", true, {1024}, 64},
 };
@@ -203,11 +203,11 @@ void RegisterAll() {
         int32_t nx, ny;
         bool direct;
     };
-    for (const Conv& c : {Conv{"Conv/100000x31_vs_direct_loop", 100000, 31, true},
-                          Conv{"Conv/100000x31_vs_fftw", 100000, 31, false},
-                          Conv{"Conv/100000x100000_vs_fftw", 100000, 100000, false}}) {
-        Configure(benchmark::RegisterBenchmark(c.name,
-                                               [c](benchmark::State& s) { Convolution(s, c.nx, c.ny, c.direct); }));
+    for (const Conv& c :
+         {Conv{"Conv/100000x31_vs_direct_loop", 100000, 31, true}, Conv{"Conv/100000x31_vs_fftw", 100000, 31, false},
+          Conv{"Conv/100000x100000_vs_fftw", 100000, 100000, false}}) {
+        Configure(
+            benchmark::RegisterBenchmark(c.name, [c](benchmark::State& s) { Convolution(s, c.nx, c.ny, c.direct); }));
     }
 }
 

@@ -74,8 +74,8 @@ ZEL_LAYOUT_CHECK(sizeof(ZelFftPlan) == 104);
 
 /* kind 1 real, anything else complex; pages below 1 mean 1. NULL on failure,
  * the reason in ZelFftLastStatus. */
-ZEL_API ZelFftPlan* ZelFftAlloc(int32_t kind, int32_t n, const int32_t* lengths, int32_t pages,
-                                ZelArray* input_object, ZelArray* output_object);
+ZEL_API ZelFftPlan* ZelFftAlloc(int32_t kind, int32_t n, const int32_t* lengths, int32_t pages, ZelArray* input_object,
+                                ZelArray* output_object);
 ZEL_API void ZelFftFree(ZelFftPlan* plan);
 
 /* Run pages first..last (clamped to 1..pages; last below 1 means all). The
@@ -98,16 +98,14 @@ ZEL_API int32_t ZelFftSetPage(ZelFftPlan* plan, int32_t page);
 /* Input elements on the current page: the double forms serve real plans,
  * the complex forms complex plans. */
 ZEL_API ZelDoubleResult ZelFftGetValDouble(ZelFftPlan* plan, int32_t count, const int32_t* indices, int32_t base);
-ZEL_API int32_t ZelFftSetValDouble(ZelFftPlan* plan, double value, int32_t count, const int32_t* indices,
-                                   int32_t base);
+ZEL_API int32_t ZelFftSetValDouble(ZelFftPlan* plan, double value, int32_t count, const int32_t* indices, int32_t base);
 ZEL_API ZelComplexResult ZelFftGetValComplex(ZelFftPlan* plan, int32_t count, const int32_t* indices, int32_t base);
-ZEL_API int32_t ZelFftSetValComplex(ZelFftPlan* plan, const ZelComplex* value, int32_t count,
-                                    const int32_t* indices, int32_t base);
+ZEL_API int32_t ZelFftSetValComplex(ZelFftPlan* plan, const ZelComplex* value, int32_t count, const int32_t* indices,
+                                    int32_t base);
 /* Output elements on the current page, any kind; real plans mirror. */
-ZEL_API ZelComplexResult ZelFftGetFftValComplex(ZelFftPlan* plan, int32_t count, const int32_t* indices,
-                                                int32_t base);
-ZEL_API int32_t ZelFftSetFftValComplex(ZelFftPlan* plan, const ZelComplex* value, int32_t count,
-                                       const int32_t* indices, int32_t base);
+ZEL_API ZelComplexResult ZelFftGetFftValComplex(ZelFftPlan* plan, int32_t count, const int32_t* indices, int32_t base);
+ZEL_API int32_t ZelFftSetFftValComplex(ZelFftPlan* plan, const ZelComplex* value, int32_t count, const int32_t* indices,
+                                       int32_t base);
 
 /* Family-wide status of the latest creation or failed element read. */
 ZEL_API int32_t ZelFftLastStatus(void);

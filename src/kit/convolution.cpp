@@ -205,8 +205,7 @@ int NewTask(Task** task, Kind kind, Type type, int mode, int64_t xshape, int64_t
     return *task == nullptr ? kMemory : kOk;
 }
 
-int Exec(const Task* task, const void* x, int64_t xstride, const void* y, int64_t ystride, void* z,
-         int64_t zstride) {
+int Exec(const Task* task, const void* x, int64_t xstride, const void* y, int64_t ystride, void* z, int64_t zstride) {
     if (task == nullptr) return kBadTask;
     if (x == nullptr) return kBadX;
     if (y == nullptr) return kBadY;

@@ -45,8 +45,7 @@ struct Task;
 
 int NewTask(Task** task, Kind kind, Type type, int mode, int64_t xshape, int64_t yshape, int64_t zshape);
 // Strides >= 1, in elements.
-int Exec(const Task* task, const void* x, int64_t xstride, const void* y, int64_t ystride, void* z,
-         int64_t zstride);
+int Exec(const Task* task, const void* x, int64_t xstride, const void* y, int64_t ystride, void* z, int64_t zstride);
 int DeleteTask(Task** task);  // null or *task null is no error
 
 // The FFT length for a linear result of at least n elements.

@@ -190,8 +190,7 @@ fftw_plan Descriptor::Plan(const PlanKey& key, void* source, void* destination) 
         if (c.key == key) return c.plan;
     const int r = rank();
     std::vector<fftw_iodim64> dims(static_cast<std::size_t>(r));
-    for (int k = 0; k < r; ++k)
-        dims[k] = {lengths[k], key.source_strides[k + 1], key.destination_strides[k + 1]};
+    for (int k = 0; k < r; ++k) dims[k] = {lengths[k], key.source_strides[k + 1], key.destination_strides[k + 1]};
     const fftw_iodim64 loop = {key.transforms, key.source_distance, key.destination_distance};
     fftw_plan p = nullptr;
     if (!real()) {

@@ -20,12 +20,12 @@ namespace kit::fft {
 // Statuses.
 inline constexpr int kOk = 0;
 inline constexpr int kMemory = 1;
-inline constexpr int kBadConfig = 2;        // unknown number, or a value it does not take
-inline constexpr int kInconsistent = 3;     // parameters that do not fit together
-inline constexpr int kUncommitted = 5;      // changed since the last commit, or no descriptor
+inline constexpr int kBadConfig = 2;     // unknown number, or a value it does not take
+inline constexpr int kInconsistent = 3;  // parameters that do not fit together
+inline constexpr int kUncommitted = 5;   // changed since the last commit, or no descriptor
 inline constexpr int kNotImplemented = 6;
-inline constexpr int kInternal = 7;         // the backend refused a plan
-inline constexpr int kThreadsNotSet = 8;    // never answered here; kept for its text
+inline constexpr int kInternal = 7;       // the backend refused a plan
+inline constexpr int kThreadsNotSet = 8;  // never answered here; kept for its text
 inline constexpr int kDimensionTooLarge = 9;
 
 // Configuration numbers.

@@ -1,8 +1,8 @@
 // vslConv and vslCorr: one-shot convolution and correlation of the stored
 // elements of two objects into a third through a task of the kit, with the
 // outcome left in ZelLastError.
-#include "frame/frame.hpp"
 #include "kit/convolution.hpp"
+#include "frame/frame.hpp"
 #include "objects/kind.hpp"
 #include "zel/zel_vml.h"
 

@@ -84,8 +84,7 @@ bool FitsSpectrum(const ZelArray* o, const ZelFftPlan* p) {
 // the input or the output buffer, or -9999 / -9998; *conjugate tells a real
 // plan's output element read through its mirror (vn > Ln/2, then every vk
 // becomes (Lk - vk) mod Lk).
-int64_t Locate(const ZelFftPlan* p, const int32_t* indices, int32_t count, int32_t base, bool output,
-               bool* conjugate) {
+int64_t Locate(const ZelFftPlan* p, const int32_t* indices, int32_t count, int32_t base, bool output, bool* conjugate) {
     *conjugate = false;
     if (count != p->dims) return ZEL_E_FFT_DIMS;
     const int32_t n = p->dims;
@@ -129,11 +128,13 @@ void WalkSpectrumObject(const ZelFftPlan* p, F&& f) {
 ZelComplex ConjugateIf(ZelComplex z, bool conjugate) { return conjugate ? ZelComplex{z.re, -z.im} : z; }
 
 void CopyOut(const ZelFftPlan* p) {
-    WalkSpectrumObject(p, [](ZelComplex& object, const ZelComplex& buffer, bool c) { object = ConjugateIf(buffer, c); });
+    WalkSpectrumObject(p,
+                       [](ZelComplex& object, const ZelComplex& buffer, bool c) { object = ConjugateIf(buffer, c); });
 }
 
 void FoldBack(const ZelFftPlan* p) {
-    WalkSpectrumObject(p, [](const ZelComplex& object, ZelComplex& buffer, bool c) { buffer = ConjugateIf(object, c); });
+    WalkSpectrumObject(p,
+                       [](const ZelComplex& object, ZelComplex& buffer, bool c) { buffer = ConjugateIf(object, c); });
 }
 
 // Widens a 32-bit stride array's entries 0..n for the kit.
@@ -197,11 +198,10 @@ int32_t AccessCheck(const ZelFftPlan* p, const int32_t* indices, int want_domain
 }
 
 // Reads fail into ZelFftLastStatus as well.
-int64_t ReadPosition(ZelFftPlan* p, const int32_t* indices, int32_t count, int32_t base, bool output,
-                     bool* conjugate) {
+int64_t ReadPosition(ZelFftPlan* p, const int32_t* indices, int32_t count, int32_t base, bool output, bool* conjugate) {
     *conjugate = false;
-    const int64_t at = output ? ZelFftOutputIndex(p, indices, count, conjugate, base)
-                              : ZelFftInputIndex(p, indices, count, base);
+    const int64_t at =
+        output ? ZelFftOutputIndex(p, indices, count, conjugate, base) : ZelFftInputIndex(p, indices, count, base);
     if (at < 0) SetLastStatus(static_cast<int32_t>(at));
     return at;
 }
@@ -220,8 +220,8 @@ int32_t WriteComplex(ZelFftPlan* p, const ZelComplex* value, int32_t count, cons
     if (int32_t st = AccessCheck(p, indices, output ? 0 : fft::kComplex)) return st;
     if (value == nullptr) return ZEL_E_MISSING;
     bool conjugate = false;
-    const int64_t at = output ? ZelFftOutputIndex(p, indices, count, &conjugate, base)
-                              : ZelFftInputIndex(p, indices, count, base);
+    const int64_t at =
+        output ? ZelFftOutputIndex(p, indices, count, &conjugate, base) : ZelFftInputIndex(p, indices, count, base);
     if (at < 0) return static_cast<int32_t>(at);
     if (output) {
         p->output[at] = ConjugateIf(*value, conjugate);
@@ -314,8 +314,8 @@ int64_t ZelFftOutputIndex(ZelFftPlan* p, const int32_t* indices, int32_t count, 
 
 extern "C" {
 
-ZEL_API ZelFftPlan* ZelFftAlloc(int32_t kind, int32_t n, const int32_t* lengths, int32_t pages,
-                                ZelArray* input_object, ZelArray* output_object) {
+ZEL_API ZelFftPlan* ZelFftAlloc(int32_t kind, int32_t n, const int32_t* lengths, int32_t pages, ZelArray* input_object,
+                                ZelArray* output_object) {
     auto* p = static_cast<ZelFftPlan*>(ZelAlloc(1, sizeof(ZelFftPlan)));
     if (p == nullptr) {
         SetLastStatus(fft::kMemory);
@@ -375,9 +375,7 @@ ZEL_API int32_t ZelFftComputeBackward(ZelFftPlan* p, int32_t first, int32_t last
 ZEL_API ZelDoubleResult ZelFftGetFowardScale(ZelFftPlan* p) { return GetScale(p, fft::kForwardScale); }
 ZEL_API ZelDoubleResult ZelFftGetBackwardScale(ZelFftPlan* p) { return GetScale(p, fft::kBackwardScale); }
 ZEL_API int32_t ZelFftSetFowardScale(ZelFftPlan* p, double scale) { return SetScale(p, fft::kForwardScale, scale); }
-ZEL_API int32_t ZelFftSetBackwardScale(ZelFftPlan* p, double scale) {
-    return SetScale(p, fft::kBackwardScale, scale);
-}
+ZEL_API int32_t ZelFftSetBackwardScale(ZelFftPlan* p, double scale) { return SetScale(p, fft::kBackwardScale, scale); }
 
 ZEL_API int32_t ZelFftGetPage(const ZelFftPlan* p) { return Valid(p) ? p->page : 0; }
 ZEL_API int32_t ZelFftGetPages(const ZelFftPlan* p) { return Valid(p) ? p->pages : 0; }
@@ -397,8 +395,7 @@ ZEL_API ZelDoubleResult ZelFftGetValDouble(ZelFftPlan* p, int32_t count, const i
     return {static_cast<double*>(p->input)[at], 0};
 }
 
-ZEL_API int32_t ZelFftSetValDouble(ZelFftPlan* p, double value, int32_t count, const int32_t* indices,
-                                   int32_t base) {
+ZEL_API int32_t ZelFftSetValDouble(ZelFftPlan* p, double value, int32_t count, const int32_t* indices, int32_t base) {
     if (int32_t st = AccessCheck(p, indices, fft::kReal)) return st;
     const int64_t at = ZelFftInputIndex(p, indices, count, base);
     if (at < 0) return static_cast<int32_t>(at);
@@ -415,13 +412,12 @@ ZEL_API int32_t ZelFftSetValComplex(ZelFftPlan* p, const ZelComplex* value, int3
     return WriteComplex(p, value, count, indices, base, false);
 }
 
-ZEL_API ZelComplexResult ZelFftGetFftValComplex(ZelFftPlan* p, int32_t count, const int32_t* indices,
-                                                int32_t base) {
+ZEL_API ZelComplexResult ZelFftGetFftValComplex(ZelFftPlan* p, int32_t count, const int32_t* indices, int32_t base) {
     return ReadComplex(p, count, indices, base, true);
 }
 
-ZEL_API int32_t ZelFftSetFftValComplex(ZelFftPlan* p, const ZelComplex* value, int32_t count,
-                                       const int32_t* indices, int32_t base) {
+ZEL_API int32_t ZelFftSetFftValComplex(ZelFftPlan* p, const ZelComplex* value, int32_t count, const int32_t* indices,
+                                       int32_t base) {
     return WriteComplex(p, value, count, indices, base, true);
 }
 

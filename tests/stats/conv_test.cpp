@@ -91,7 +91,8 @@ double Norm(const std::vector<C>& v) {
 // Largest distance of got from want (zero past want's end), in units of scale.
 double Distance(const std::vector<C>& got, const std::vector<C>& want, double scale) {
     double worst = 0;
-    for (size_t k = 0; k < got.size(); ++k) worst = std::max(worst, std::abs(got[k] - (k < want.size() ? want[k] : C{})));
+    for (size_t k = 0; k < got.size(); ++k)
+        worst = std::max(worst, std::abs(got[k] - (k < want.size() ? want[k] : C{})));
     return worst / scale;
 }
 
@@ -103,8 +104,8 @@ TEST(Convolution, ExportsMatchNumpy) {
         const double scale = Norm(c.x) * Norm(c.y);
         for (int32_t zn : {full, std::max(1, full / 2), 1, full + 3}) {
             for (bool corr : {false, true}) {
-                SCOPED_TRACE(testing::Message() << (c.real ? "real " : "complex ") << c.x.size() << " by "
-                                                << c.y.size() << " into " << zn << (corr ? " corr" : " conv"));
+                SCOPED_TRACE(testing::Message() << (c.real ? "real " : "complex ") << c.x.size() << " by " << c.y.size()
+                                                << " into " << zn << (corr ? " corr" : " conv"));
                 zel::VectorOwner x = MakeVector(c.x, c.real), y = MakeVector(c.y, c.real);
                 zel::VectorOwner z = MakeVector(std::vector<C>(zn, C{9.0, 9.0}), c.real);
                 ZelSetLastError(77);
@@ -134,10 +135,10 @@ TEST(Convolution, DirectAndFftPathsAgree) {
     for (const Case& c : cases) {
         for (conv::Type type : {conv::Type::Double, conv::Type::Complex}) {
             for (conv::Kind kind : {conv::Kind::Convolution, conv::Kind::Correlation}) {
-                SCOPED_TRACE(testing::Message() << c.xs << " by " << c.ys << " into " << c.zs << " strides "
-                                                << c.xstride << c.ystride << c.zstride
-                                                << (type == conv::Type::Double ? " real" : " complex")
-                                                << (kind == conv::Kind::Correlation ? " corr" : " conv"));
+                SCOPED_TRACE(testing::Message()
+                             << c.xs << " by " << c.ys << " into " << c.zs << " strides " << c.xstride << c.ystride
+                             << c.zstride << (type == conv::Type::Double ? " real" : " complex")
+                             << (kind == conv::Kind::Correlation ? " corr" : " conv"));
                 const int width = type == conv::Type::Double ? 1 : 2;
                 std::vector<double> x(static_cast<size_t>(c.xs * c.xstride * width));
                 std::vector<double> y(static_cast<size_t>(c.ys * c.ystride * width));
@@ -152,7 +153,8 @@ TEST(Convolution, DirectAndFftPathsAgree) {
                     conv::Task* task = nullptr;
                     ASSERT_EQ(conv::NewTask(&task, kind, type, mode, c.xs, c.ys, c.zs), 0);
                     z.emplace_back(static_cast<size_t>(c.zs * c.zstride * width), 5.0);
-                    ASSERT_EQ(conv::Exec(task, x.data(), c.xstride, y.data(), c.ystride, z.back().data(), c.zstride), 0);
+                    ASSERT_EQ(conv::Exec(task, x.data(), c.xstride, y.data(), c.ystride, z.back().data(), c.zstride),
+                              0);
                     conv::DeleteTask(&task);
                 }
                 for (size_t k = 0; k < z[0].size(); ++k) {
@@ -193,9 +195,17 @@ TEST(Convolution, TasksOnFourThreads) {
 }
 
 TEST(Convolution, FftLengthsAreSevenSmooth) {
-    const std::pair<int64_t, int64_t> cases[] = {{1, 1},     {2, 2},      {11, 12},    {13, 14},   {17, 18},
-                                                 {97, 98},   {121, 125},  {1025, 1029}, {199999, 200000},
-                                                 {1 << 20, 1 << 20}, {(1 << 20) + 1, 1049760}};
+    const std::pair<int64_t, int64_t> cases[] = {{1, 1},
+                                                 {2, 2},
+                                                 {11, 12},
+                                                 {13, 14},
+                                                 {17, 18},
+                                                 {97, 98},
+                                                 {121, 125},
+                                                 {1025, 1029},
+                                                 {199999, 200000},
+                                                 {1 << 20, 1 << 20},
+                                                 {(1 << 20) + 1, 1049760}};
     for (const auto& [n, want] : cases) EXPECT_EQ(conv::FftLength(n), want) << n;
 }
 

@@ -128,10 +128,8 @@ TEST(FftPlan, RunRangesClampToThePages) {
         std::vector<bool> ran;  // per page of five
     };
     const Case cases[] = {
-        {0, 0, {true, true, true, true, true}},
-        {3, 2, {false, false, true, false, false}},
-        {9, 0, {false, false, false, false, true}},
-        {2, 4, {false, true, true, true, false}},
+        {0, 0, {true, true, true, true, true}},     {3, 2, {false, false, true, false, false}},
+        {9, 0, {false, false, false, false, true}}, {2, 4, {false, true, true, true, false}},
         {-1, 99, {true, true, true, true, true}},
     };
     for (const Case& c : cases) {
@@ -141,7 +139,8 @@ TEST(FftPlan, RunRangesClampToThePages) {
         for (int k = 0; k < 20; ++k) p->output[k] = {-7.0, 0.0};
         ASSERT_EQ(ZelFftComputeFoward(p.get(), c.first, c.last), 0);
         for (int page = 0; page < 5; ++page)
-            EXPECT_EQ(p->output[page * 4].re, c.ran[page] ? 4.0 : -7.0) << c.first << ".." << c.last << " page " << page;
+            EXPECT_EQ(p->output[page * 4].re, c.ran[page] ? 4.0 : -7.0)
+                << c.first << ".." << c.last << " page " << page;
         EXPECT_EQ(ZelFftGetPage(p.get()), 1);
     }
 }
@@ -207,7 +206,8 @@ TEST(FftPlan, ScalesStatusesAndMessages) {
 // applies once, whether the run scales its result afterwards or its source
 // on the way in, and over own buffers or objects.
 TEST(FftPlan, ForwardScaleAppliesOnceToEveryPage) {
-    zel::MatrixOwner cin(ZelMatrixAlloc(4, 12, 0, 0, kComplexMatrix)), cout(ZelMatrixAlloc(4, 12, 0, 0, kComplexMatrix));
+    zel::MatrixOwner cin(ZelMatrixAlloc(4, 12, 0, 0, kComplexMatrix)),
+        cout(ZelMatrixAlloc(4, 12, 0, 0, kComplexMatrix));
     struct Case {
         const char* what;
         int32_t kind;
@@ -457,9 +457,9 @@ TEST(FftPlan, TransformsMatchNumpy) {
             std::vector<Storage> storages = {Storage::Own};
             if (c.lengths.size() <= 2) storages.push_back(Storage::Objects);
             for (Storage s : storages) {
-                SCOPED_TRACE(testing::Message() << (c.real ? "real " : "complex ") << c.lengths.size() << "-D, L1 "
-                                                << c.lengths[0] << ", pages " << pages
-                                                << (s == Storage::Own ? ", own" : ", objects"));
+                SCOPED_TRACE(testing::Message()
+                             << (c.real ? "real " : "complex ") << c.lengths.size() << "-D, L1 " << c.lengths[0]
+                             << ", pages " << pages << (s == Storage::Own ? ", own" : ", objects"));
                 CheckTransforms(c, pages, s);
             }
         }
