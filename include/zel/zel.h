@@ -9,6 +9,8 @@
 #include "zel_kiv.h"
 #include "zel_stats.h"
 #include "zel_summary.h"
+#include "zel_fft.h"
+#include "zel_vml.h"
 #include "zel_database.h"
 #include "zel_decimal.h"
 
