@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "pair.hpp"
-#include "kit/summary_lapack.hpp"
+#include "kit/lapack.hpp"
 #include "zel/zel.h"
 
 namespace {
