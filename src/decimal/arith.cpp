@@ -865,9 +865,9 @@ private:
 };
 
 // A result record that can be written, and operands the core can read.
-bool Checked(VpNumber* c, const VpNumber* a, const VpNumber* b, bool words) {
+bool Checked(VpNumber* c, const VpNumber* a, const VpNumber* b) {
     if (!Sound(c)) return false;
-    const bool ok = words ? Usable(a) && Usable(b) : Sound(a) && Sound(b);
+    const bool ok = Sound(a) && Sound(b);
     if (!ok) SetSpecial(c, 0);
     return ok;
 }
@@ -877,14 +877,14 @@ bool Checked(VpNumber* c, const VpNumber* a, const VpNumber* b, bool words) {
 extern "C" {
 
 ZEL_API int32_t VpAddSub(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t op, int32_t n) {
-    if (!Checked(c, a, b, false)) return 0;
+    if (!Checked(c, a, b)) return 0;
     DistinctOperands in(a, b, c, nullptr);
     if (!in.ok()) return 0;
     return AddSub(c, in.a(), in.b(), op < 0 ? -1 : 1, n);
 }
 
 ZEL_API int32_t VpMult(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t n) {
-    if (!Checked(c, a, b, false)) return 0;
+    if (!Checked(c, a, b)) return 0;
     if (a != c && b != c) return Mult(c, a, b, n);
     DistinctOperands in(a, b, c, nullptr);
     if (!in.ok()) return 0;
@@ -892,7 +892,7 @@ ZEL_API int32_t VpMult(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_
 }
 
 ZEL_API int32_t VpDivd(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b, int32_t n) {
-    if (c == r || !Sound(r) || !Checked(c, a, b, true)) return 0;
+    if (c == r || !Sound(r) || !Checked(c, a, b)) return 0;
     // The dividend must fit the remainder frame; refuse before touching anything.
     if (IsFinite(a) && IsFinite(b) && !IsOne(b) && r->MaxPrec <= a->Prec) return VP_E_RECORD_TOO_SMALL;
     DistinctOperands in(a, b, c, r);

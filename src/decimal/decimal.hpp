@@ -32,18 +32,21 @@ inline bool IsInfinite(const VpNumber* x) { return x->sign == 3 || x->sign == -3
 inline bool IsNaN(const VpNumber* x) { return x->sign == 0; }
 inline bool IsOne(const VpNumber* x) { return x->Prec == 1 && x->frac[0] == 1 && x->exponent == 1; }
 
-// A record the core can work on: sizes agree, the sign code is known and a
-// finite number starts with a non-zero word (a constant-time check, inline
-// because every export makes it).
+// The one rule for a damaged record, the same for every export: a record is
+// sound when its sizes agree with its allocation and it holds a value in
+// normal form, that is a known sign code; a finite number with base-10000
+// words, first and last non-zero, and its exponent in range; a zero, NaN or
+// infinity with one word 0. The head is checked inline, the words by a scan
+// that runs four at a time.
+bool SoundWords(const VpNumber* x);
 inline bool Sound(const VpNumber* x) {
     if (x == nullptr) return false;
     const uint32_t words = x->MaxPrec;
-    if (words - 1u >= kMaxWords || x->size < sizeof(VpNumber) + 4ull * words) return false;  // words in 1..kMaxWords
+    if (words - 1u >= kMaxWords || x->size < sizeof(VpNumber) + 4ull * (words + 1)) return false;  // words in 1..kMaxWords
     if (x->Prec - 1u >= words || static_cast<uint16_t>(x->sign + 3) > 6) return false;      // Prec in 1..MaxPrec, sign -3..3
-    return IsFinite(x) == (x->frac[0] != 0);
+    if (x->sign != 2 && x->sign != -2) return x->Prec == 1 && x->frac[0] == 0;
+    return SoundWords(x);
 }
-// Sound, and every used word is a base-10000 digit.
-bool Usable(const VpNumber* x);
 
 // Turns x into a value without words: NaN (0), a zero (+-1) or an infinity (+-3).
 void SetSpecial(VpNumber* x, int sign);

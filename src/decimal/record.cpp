@@ -9,6 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include "decimal/decimal.hpp"
 
 namespace zel::decimal {
@@ -30,10 +34,25 @@ int TrailingZeroDigits(uint32_t word) {
 
 }  // namespace
 
-bool Usable(const VpNumber* x) {
-    if (!Sound(x)) return false;
-    for (uint32_t i = 0; i < x->Prec; ++i)
-        if (x->frac[i] >= kBase) return false;
+bool SoundWords(const VpNumber* x) {
+    const uint32_t* w = x->frac;
+    const uint64_t n = x->Prec;
+    if (w[0] == 0 || w[n - 1] == 0 || x->exponent < kMinExponent || x->exponent > kMaxExponent) return false;
+    uint64_t i = 0;
+#if defined(__x86_64__)
+    // Words read as signed after flipping the top bit, so one signed compare
+    // finds any word of 10000 or more.
+    const __m128i flip = _mm_set1_epi32(INT32_MIN);
+    const __m128i top = _mm_set1_epi32(static_cast<int32_t>((kBase - 1) ^ 0x80000000u));
+    __m128i over = _mm_setzero_si128();
+    for (; i + 4 <= n; i += 4) {
+        const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + i)), flip);
+        over = _mm_or_si128(over, _mm_cmpgt_epi32(v, top));
+    }
+    if (_mm_movemask_epi8(over) != 0) return false;
+#endif
+    for (; i < n; ++i)
+        if (w[i] >= kBase) return false;
     return true;
 }
 
@@ -281,11 +300,11 @@ ZEL_API int32_t VpSetRoundMode(int32_t mode) {
 }
 
 ZEL_API void VpMidRound(VpNumber* x, int32_t mode, int32_t nf) {
-    if (Usable(x)) MidRound(x, mode, nf);
+    if (Sound(x)) MidRound(x, mode, nf);
 }
 
 ZEL_API void VpLeftRound(VpNumber* x, int32_t mode, int32_t n) {
-    if (Usable(x)) LeftRound(x, mode, n);
+    if (Sound(x)) LeftRound(x, mode, n);
 }
 
 }  // extern "C"

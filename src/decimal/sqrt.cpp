@@ -241,7 +241,7 @@ extern "C" {
 
 ZEL_API int32_t VpSqrt(VpNumber* y, const VpNumber* x, int32_t n) {
     if (!Sound(y)) return 0;
-    if (!Usable(x)) {
+    if (!Sound(x)) {
         SetSpecial(y, 0);
         return 0;
     }

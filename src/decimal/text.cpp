@@ -233,7 +233,7 @@ void Group(char* out, char separator, uint64_t g) {
 }
 
 void Write(const VpNumber* x, const Descriptor& d, char* out) {
-    if (!Usable(x) || IsNaN(x)) {
+    if (!Sound(x) || IsNaN(x)) {
         std::strcpy(out, "NaN");
         return;
     }
