@@ -26,6 +26,7 @@ extern VpNumber* VpConstHalf;
 
 inline int32_t RoundMode() { return VpCurrentRoundMode.load(std::memory_order_relaxed); }
 
+inline int SignOf(int code) { return code > 0 ? 1 : -1; }
 inline bool IsFinite(const VpNumber* x) { return x->sign == 2 || x->sign == -2; }
 inline bool IsZero(const VpNumber* x) { return x->sign == 1 || x->sign == -1; }
 inline bool IsInfinite(const VpNumber* x) { return x->sign == 3 || x->sign == -3; }
@@ -85,6 +86,13 @@ void VpCopySigned(VpNumber* c, const VpNumber* x, int factor);
 int32_t AddSub(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t op, int32_t n);
 int32_t Mult(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t n);
 int32_t Divd(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b, int32_t n);
+
+// c = a * b for finite operands, exact (c's sign already set, MaxPrec(c) >=
+// Prec(a) + Prec(b)).
+void Product(VpNumber* c, const VpNumber* a, const VpNumber* b);
+// c = a / b truncated and r = a - c * b for finite a and b, b not of
+// magnitude one, MaxPrec(r) > Prec(a).
+void LongDivision(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b);
 
 // Quotient kernels for a remainder frame rw (the dividend from rw[1], mr
 // words) that holds the divisor at every quotient position (mr >= mc + pb):
