@@ -116,11 +116,11 @@ struct Frame {
 };
 
 // c = |L| + |S| (add) or |L| - |S| with the given sign (+-1), |L| >= |S|.
-void SumOrDifference(VpNumber* c, const VpNumber* L, const VpNumber* S, bool add, int sign) {
+void SumOrDifference(VpNumber* c, const VpNumber* L, const VpNumber* S, bool add, int sign, int32_t mode) {
     const uint64_t M = c->MaxPrec;
     const Frame f{L, S, static_cast<uint64_t>(static_cast<int64_t>(L->exponent) - S->exponent), L->Prec, S->Prec};
     if (f.s >= M) {  // S lies wholly past the first dropped position
-        VpCopySigned(c, L, sign * SignOf(L->sign));
+        VpCopySigned(c, L, sign * SignOf(L->sign), mode);
         return;
     }
     c->sign = static_cast<int16_t>(2 * sign);
@@ -140,12 +140,12 @@ void SumOrDifference(VpNumber* c, const VpNumber* L, const VpNumber* S, bool add
         const bool shift = w[0] == 0;
         c->frac[0] = shift ? w[1] : w[0];
         c->Prec = 1;
-        RoundAt(c, 1, c->frac[0], shift ? w2 : w[1], shift ? e - 1 : e);
+        RoundAt(c, 1, c->frac[0], shift ? w2 : w[1], shift ? e - 1 : e, mode);
         return;
     }
     const uint32_t dropped = f.Compute(c->frac, M, add);
     c->Prec = static_cast<uint32_t>(M);
-    RoundAt(c, c->Prec, c->frac[M - 1], dropped, e);
+    RoundAt(c, c->Prec, c->frac[M - 1], dropped, e, mode);
 }
 
 }  // namespace
@@ -177,7 +177,7 @@ bool VpSpecialOperands(VpNumber* c, const VpNumber* a, const VpNumber* b, char o
     return false;
 }
 
-void VpCopySigned(VpNumber* c, const VpNumber* x, int factor) {
+void VpCopySigned(VpNumber* c, const VpNumber* x, int factor, int32_t mode) {
     const int sign = SignOf(x->sign * factor);
     if (!IsFinite(x)) {
         SetSpecial(c, IsNaN(x) ? 0 : IsZero(x) ? sign : 3 * sign);
@@ -188,21 +188,21 @@ void VpCopySigned(VpNumber* c, const VpNumber* x, int factor) {
     std::memcpy(c->frac, x->frac, sizeof(uint32_t) * m);
     c->Prec = m;
     if (m < x->Prec)
-        RoundAt(c, m, x->frac[m - 1], x->frac[m], x->exponent);
+        RoundAt(c, m, x->frac[m - 1], x->frac[m], x->exponent, mode);
     else
         Settle(c, x->exponent);
 }
 
-int32_t AddSub(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t op, int32_t n) {
+int32_t AddSub(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t op, int32_t n, int32_t mode) {
     if (VpSpecialOperands(c, a, b, op < 0 ? '-' : '+')) {
         const int bs = op * b->sign;  // b's effective sign code
         if (IsZero(a)) {
             if (IsFinite(b))
-                VpCopySigned(c, b, op);
+                VpCopySigned(c, b, op, mode);
             else
                 SetSpecial(c, a->sign < 0 && bs < 0 ? -1 : 1);
         } else if (IsZero(b)) {
-            VpCopySigned(c, a, 1);
+            VpCopySigned(c, a, 1, mode);
         } else {
             const int cmp = CompareMagnitude(a, b);
             const bool same = SignOf(a->sign) == SignOf(bs);
@@ -211,15 +211,15 @@ int32_t AddSub(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t op, in
             } else {
                 const bool a_larger = cmp >= 0;
                 const int sign = same || a_larger ? SignOf(a->sign) : SignOf(bs);
-                SumOrDifference(c, a_larger ? a : b, a_larger ? b : a, same, sign);
+                SumOrDifference(c, a_larger ? a : b, a_larger ? b : a, same, sign, mode);
             }
         }
     }
-    if (n > 0 && IsFinite(c)) LeftRound(c, RoundMode(), n);
+    if (n > 0 && IsFinite(c)) LeftRound(c, mode, n);
     return c->sign;
 }
 
-int32_t Mult(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t n) {
+int32_t Mult(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t n, int32_t mode) {
     if (IsFinite(a) && IsFinite(b) && !IsOne(a) && !IsOne(b)) {  // the common case first
         if (static_cast<uint64_t>(c->MaxPrec) < static_cast<uint64_t>(a->Prec) + b->Prec) return VP_E_RECORD_TOO_SMALL;
         c->sign = static_cast<int16_t>(2 * SignOf(a->sign * b->sign));
@@ -228,9 +228,9 @@ int32_t Mult(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t n) {
         if (IsZero(a) || IsZero(b)) {
             SetSpecial(c, SignOf(a->sign * b->sign));
         } else if (IsOne(a)) {
-            VpCopySigned(c, b, a->sign);
+            VpCopySigned(c, b, a->sign, mode);
         } else if (IsOne(b)) {
-            VpCopySigned(c, a, b->sign);
+            VpCopySigned(c, a, b->sign, mode);
         } else {
             if (static_cast<uint64_t>(c->MaxPrec) < static_cast<uint64_t>(a->Prec) + b->Prec)
                 return VP_E_RECORD_TOO_SMALL;
@@ -238,11 +238,11 @@ int32_t Mult(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t n) {
             Product(c, a, b);
         }
     }
-    if (n > 0 && IsFinite(c)) LeftRound(c, RoundMode(), n);
+    if (n > 0 && IsFinite(c)) LeftRound(c, mode, n);
     return c->sign;
 }
 
-int32_t Divd(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b, int32_t n) {
+int32_t Divd(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b, int32_t n, int32_t mode) {
     SetSpecial(r, 0);
     if (!VpSpecialOperands(c, a, b, '/')) return c->sign;
     const int product = SignOf(a->sign * b->sign);
@@ -254,12 +254,12 @@ int32_t Divd(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b, int
         SetSpecial(c, product);
         SetSpecial(r, product);
     } else if (IsOne(b)) {
-        VpCopySigned(c, a, b->sign);
+        VpCopySigned(c, a, b->sign, mode);
         SetSpecial(r, SignOf(a->sign));
     } else {
         LongDivision(c, r, a, b);
     }
-    if (n > 0 && IsFinite(c)) LeftRound(c, RoundMode(), n);
+    if (n > 0 && IsFinite(c)) LeftRound(c, mode, n);
     return c->sign;
 }
 
@@ -313,15 +313,15 @@ ZEL_API int32_t VpAddSub(VpNumber* c, const VpNumber* a, const VpNumber* b, int3
     if (!Checked(c, a, b)) return 0;
     DistinctOperands in(a, b, c, nullptr);
     if (!in.ok()) return 0;
-    return AddSub(c, in.a(), in.b(), op < 0 ? -1 : 1, n);
+    return AddSub(c, in.a(), in.b(), op < 0 ? -1 : 1, n, RoundMode());
 }
 
 ZEL_API int32_t VpMult(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t n) {
     if (!Checked(c, a, b)) return 0;
-    if (a != c && b != c) return Mult(c, a, b, n);
+    if (a != c && b != c) return Mult(c, a, b, n, RoundMode());
     DistinctOperands in(a, b, c, nullptr);
     if (!in.ok()) return 0;
-    return Mult(c, in.a(), in.b(), n);
+    return Mult(c, in.a(), in.b(), n, RoundMode());
 }
 
 ZEL_API int32_t VpDivd(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b, int32_t n) {
@@ -330,7 +330,7 @@ ZEL_API int32_t VpDivd(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumb
     if (IsFinite(a) && IsFinite(b) && !IsOne(b) && r->MaxPrec <= a->Prec) return VP_E_RECORD_TOO_SMALL;
     DistinctOperands in(a, b, c, r);
     if (!in.ok()) return 0;
-    return Divd(c, r, in.a(), in.b(), n);
+    return Divd(c, r, in.a(), in.b(), n, RoundMode());
 }
 
 ZEL_API int32_t VpComp(const VpNumber* a, const VpNumber* b) {

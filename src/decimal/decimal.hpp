@@ -24,6 +24,8 @@ inline constexpr uint64_t kMaxWords = (INT32_MAX - sizeof(VpNumber)) / 4 - 1;
 extern std::atomic<int32_t> VpCurrentRoundMode;
 extern VpNumber* VpConstHalf;
 
+// The one read of the rounding mode: each export takes it once and passes it
+// down, so that one operation rounds by one mode throughout.
 inline int32_t RoundMode() { return VpCurrentRoundMode.load(std::memory_order_relaxed); }
 
 inline int SignOf(int code) { return code > 0 ? 1 : -1; }
@@ -67,14 +69,14 @@ bool IncrementAt(VpNumber* x, uint32_t pos);
 
 // Rounds a cut result whose kept words end at frac[pos-1] by the first digit
 // of the dropped word (which may exceed 9999), then settles it at exponent.
-void RoundAt(VpNumber* x, uint32_t pos, uint32_t last_kept, uint64_t dropped, int64_t exponent);
+void RoundAt(VpNumber* x, uint32_t pos, uint32_t last_kept, uint64_t dropped, int64_t exponent, int32_t mode);
 
 // The operations of the record layer.
 int VpShiftExponent(VpNumber* x, int64_t delta);
 int VpNormalize(VpNumber* x);
 void VpIncrementWord(VpNumber* x, uint32_t pos);
-void VpRoundByNextWord(VpNumber* x, uint32_t pos, uint32_t last_kept, uint64_t dropped);
-bool VpRoundDigitTest(int sign, char d, char last);
+void VpRoundByNextWord(VpNumber* x, uint32_t pos, uint32_t last_kept, uint64_t dropped, int32_t mode);
+bool VpRoundDigitTest(int sign, char d, char last, int32_t mode);
 void MidRound(VpNumber* x, int32_t mode, int64_t nf);
 void LeftRound(VpNumber* x, int32_t mode, int64_t n);
 int64_t DecimalExponent(const VpNumber* x);
@@ -82,10 +84,10 @@ int LeadingZeroDigits(uint32_t word);
 
 // The arithmetic layer (operands already checked, results distinct from them).
 bool VpSpecialOperands(VpNumber* c, const VpNumber* a, const VpNumber* b, char operation);
-void VpCopySigned(VpNumber* c, const VpNumber* x, int factor);
-int32_t AddSub(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t op, int32_t n);
-int32_t Mult(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t n);
-int32_t Divd(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b, int32_t n);
+void VpCopySigned(VpNumber* c, const VpNumber* x, int factor, int32_t mode);
+int32_t AddSub(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t op, int32_t n, int32_t mode);
+int32_t Mult(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t n, int32_t mode);
+int32_t Divd(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b, int32_t n, int32_t mode);
 
 // c = a * b for finite operands, exact (c's sign already set, MaxPrec(c) >=
 // Prec(a) + Prec(b)).
@@ -109,6 +111,6 @@ void DigitByDigitQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, 
 bool LimbProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* bw, uint64_t pb, bool wide);
 void ColumnProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* bw, uint64_t pb);
 
-void VpFromDouble(VpNumber* y, double v);
+void VpFromDouble(VpNumber* y, double v, int32_t mode);
 
 }  // namespace zel::decimal

@@ -140,18 +140,18 @@ void VpIncrementWord(VpNumber* x, uint32_t pos) {
     Settle(x, static_cast<int64_t>(x->exponent) + carried);
 }
 
-void RoundAt(VpNumber* x, uint32_t pos, uint32_t last_kept, uint64_t dropped, int64_t exponent) {
-    const bool up = dropped != 0 && RoundsUp(RoundMode(), x->sign, dropped / 1000, last_kept & 1);
+void RoundAt(VpNumber* x, uint32_t pos, uint32_t last_kept, uint64_t dropped, int64_t exponent, int32_t mode) {
+    const bool up = dropped != 0 && RoundsUp(mode, x->sign, dropped / 1000, last_kept & 1);
     const bool carried = up && IncrementAt(x, pos);
     Settle(x, exponent + carried);
 }
 
-void VpRoundByNextWord(VpNumber* x, uint32_t pos, uint32_t last_kept, uint64_t dropped) {
-    RoundAt(x, pos, last_kept, dropped, x->exponent);
+void VpRoundByNextWord(VpNumber* x, uint32_t pos, uint32_t last_kept, uint64_t dropped, int32_t mode) {
+    RoundAt(x, pos, last_kept, dropped, x->exponent, mode);
 }
 
-bool VpRoundDigitTest(int sign, char d, char last) {
-    return RoundsUp(RoundMode(), sign, static_cast<uint64_t>(d - '0'), (last - '0') & 1);
+bool VpRoundDigitTest(int sign, char d, char last, int32_t mode) {
+    return RoundsUp(mode, sign, static_cast<uint64_t>(d - '0'), (last - '0') & 1);
 }
 
 int LeadingZeroDigits(uint32_t word) { return word >= 1000 ? 0 : word >= 100 ? 1 : word >= 10 ? 2 : 3; }

@@ -294,7 +294,7 @@ TEST(DecimalArith, DivisionIdentityForEveryRemainderSize) {
             EXPECT_TRUE(IsZero(r.get()) || (r->sign > 0) == (a->sign > 0));
             VpValueType(p, 1);
             Num abs_a(W(8));
-            VpCopySigned(abs_a, a, a->sign);
+            VpCopySigned(abs_a, a, a->sign, 3);
             EXPECT_LE(VpComp(p, abs_a), 0);
             if (rwords >= qwords + b->Prec) {
                 if (settled.empty()) settled = Text(q);

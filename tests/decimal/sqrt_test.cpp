@@ -132,9 +132,8 @@ TEST(DecimalSqrt, FromDoubleRoundsByTheMode) {
     } cases[] = {{0.5, 2, 3, " 0.5"},      {-1234.5, 3, 3, "-1234.5"}, {0.0, 2, 3, " 0.0"},
                  {1e-9, 4, 3, " 0.000000001"}, {2.0 / 3.0, 2, 3, " 0.66666667"}, {2.0 / 3.0, 2, 2, " 0.66666666"}};
     for (const Case& c : cases) {
-        ModeScope mode(c.mode);
         Num y(W(c.words));
-        VpFromDouble(y, c.v);
+        VpFromDouble(y, c.v, c.mode);
         EXPECT_EQ(Text(y), c.expected) << c.v;
     }
 }
