@@ -108,6 +108,19 @@ void DigitByDigitQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, 
 // columns in 64 bits with the carries deferred (wide: the vector kernels where
 // the processor has them) and may decline (scratch or size); ColumnProduct
 // needs no scratch.
+//
+// WordProduct chooses by the shorter operand's words: the limb columns up to
+// kKaratsubaWords, Karatsuba (or pieces of the shorter's length when the
+// other is more than twice as long) up to kNttWords, the transform above.
+// The thresholds are the crossings measured on an AVX2 machine (products of
+// equal lengths, bench_decimal and a kernel loop): Karatsuba over the limb
+// columns wins from about 700 words a side (2,800 digits), the transform
+// over Karatsuba from about 16,000 to 24,000 words, varying with the
+// transform's power-of-two length.
+inline constexpr uint64_t kKaratsubaWords = 640;
+inline constexpr uint64_t kNttWords = 20000;
+bool WordProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* bw, uint64_t pb);
+bool NttProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* bw, uint64_t pb);
 bool LimbProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* bw, uint64_t pb, bool wide);
 void ColumnProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* bw, uint64_t pb);
 

@@ -335,6 +335,105 @@ void ColumnProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t
     cw[0] = static_cast<uint32_t>(carry);
 }
 
+namespace {
+
+// dst[0..dn) += src[0..sn), both big-endian and aligned at the right; words
+// of src beyond dn are zero. Returns the carry out of dst[0].
+uint32_t AddAligned(uint32_t* dst, uint64_t dn, const uint32_t* src, uint64_t sn) {
+    if (sn > dn) {
+        src += sn - dn;
+        sn = dn;
+    }
+    uint32_t carry = 0;
+    uint64_t i = dn;
+    for (uint64_t k = sn; k-- > 0;) {
+        const uint32_t v = dst[--i] + src[k] + carry;
+        carry = v >= kBase;
+        dst[i] = carry ? v - kBase : v;
+    }
+    while (carry != 0 && i > 0) {
+        const uint32_t v = dst[--i] + 1;
+        carry = v >= kBase;
+        dst[i] = carry ? 0 : v;
+    }
+    return carry;
+}
+
+// dst[0..dn) -= src[0..sn) as AddAligned; returns the borrow out of dst[0].
+uint32_t SubAligned(uint32_t* dst, uint64_t dn, const uint32_t* src, uint64_t sn) {
+    if (sn > dn) {
+        src += sn - dn;
+        sn = dn;
+    }
+    uint32_t borrow = 0;
+    uint64_t i = dn;
+    for (uint64_t k = sn; k-- > 0;) {
+        const uint32_t v = dst[--i] - src[k] - borrow;  // wraps below zero
+        borrow = v >= kBase;
+        dst[i] = borrow ? v + kBase : v;
+    }
+    while (borrow != 0 && i > 0) {
+        const uint32_t v = dst[--i];
+        borrow = v == 0;
+        dst[i] = borrow ? kBase - 1 : v - 1;
+    }
+    return borrow;
+}
+
+// Operands whose shorter side lies in the Karatsuba range: a long one is cut
+// into pieces of the shorter's length, whose products are added in place.
+bool ChunkedProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* bw, uint64_t pb) {
+    std::unique_ptr<uint32_t[], decltype(&std::free)> t(
+        static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * 2 * pb)), &std::free);
+    if (t == nullptr) return false;
+    std::fill(cw, cw + pa + pb, 0u);
+    for (uint64_t s = 0; s < pa; s += pb) {
+        const uint64_t len = std::min(pb, pa - s);
+        if (!WordProduct(t.get(), aw + s, len, bw, pb)) return false;
+        AddAligned(cw, s + len + pb, t.get(), len + pb);
+    }
+    return true;
+}
+
+// Karatsuba on a = A1 * 10000^m + A0, b = B1 * 10000^m + B0 with m = pa/2
+// (pa >= pb > m): z2 = A1 * B1 and z0 = A0 * B0 are written side by side
+// into c, then (A1 + A0)(B1 + B0) - z2 - z0 is added at word m from the right.
+bool KaratsubaProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* bw, uint64_t pb) {
+    const uint64_t m = pa / 2, ha = pa - m, hb = pb - m;
+    const uint64_t na = ha + 1, nb = std::max(hb, m) + 1, nt = na + nb;
+    std::unique_ptr<uint32_t[], decltype(&std::free)> scratch(
+        static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * (na + nb + nt))), &std::free);
+    if (scratch == nullptr) return false;
+    uint32_t* sa = scratch.get();
+    uint32_t* sb = sa + na;
+    uint32_t* t = sb + nb;
+    if (!WordProduct(cw, aw, ha, bw, hb) || !WordProduct(cw + ha + hb, aw + ha, m, bw + hb, m)) return false;
+    std::fill(sa, sa + na, 0u);
+    std::memcpy(sa + 1, aw, sizeof(uint32_t) * ha);
+    AddAligned(sa, na, aw + ha, m);
+    std::fill(sb, sb + nb, 0u);
+    std::memcpy(sb + nb - hb, bw, sizeof(uint32_t) * hb);
+    AddAligned(sb, nb, bw + hb, m);
+    if (!WordProduct(t, sa, na, sb, nb)) return false;
+    SubAligned(t, nt, cw, ha + hb);
+    SubAligned(t, nt, cw + ha + hb, 2 * m);
+    AddAligned(cw, pa + pb - m, t, nt);
+    return true;
+}
+
+}  // namespace
+
+bool WordProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* bw, uint64_t pb) {
+    if (pa < pb) {
+        std::swap(aw, bw);
+        std::swap(pa, pb);
+    }
+    if (pb <= kKaratsubaWords) return LimbProduct(cw, aw, pa, bw, pb, true);
+    if (pb >= kNttWords) return NttProduct(cw, aw, pa, bw, pb);
+    if (2 * pb <= pa) return ChunkedProduct(cw, aw, pa, bw, pb);
+    return KaratsubaProduct(cw, aw, pa, bw, pb);
+}
+
 // c = a * b for finite operands, exact. Operands that start with a word
 // below 10000 give a product whose first two words are not both zero: then
 // only one word can lead, and Settle's general scan is left for the rest.
@@ -343,8 +442,8 @@ void Product(VpNumber* c, const VpNumber* a, const VpNumber* b) {
     uint32_t* w = c->frac;
     if (Tiny(pa, pb))  // without the larger kernels' scratch frame
         TinyProduct(w, a->frac, pa, b->frac, pb);
-    else if (!LimbProduct(w, a->frac, pa, b->frac, pb, true))
-        ColumnProduct(w, a->frac, pa, b->frac, pb);
+    else if (!WordProduct(w, a->frac, pa, b->frac, pb))
+        ColumnProduct(w, a->frac, pa, b->frac, pb);  // no scratch to be had
     const int64_t exponent = static_cast<int64_t>(a->exponent) + b->exponent;
     const uint32_t lead = w[0] == 0;
     if ((lead && w[1] == 0) || exponent - lead > kMaxExponent || exponent - lead < kMinExponent) {
