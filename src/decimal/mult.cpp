@@ -337,47 +337,34 @@ void ColumnProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t
 
 namespace {
 
-// dst[0..dn) += src[0..sn), both big-endian and aligned at the right; words
-// of src beyond dn are zero. Returns the carry out of dst[0].
-uint32_t AddAligned(uint32_t* dst, uint64_t dn, const uint32_t* src, uint64_t sn) {
+// dst[0..dn) += src[0..sn) (kAdd) or -= it, both big-endian and aligned at
+// the right; words of src beyond dn are zero. Returns the carry or borrow
+// out of dst[0].
+template <bool kAdd>
+uint32_t CombineAligned(uint32_t* dst, uint64_t dn, const uint32_t* src, uint64_t sn) {
     if (sn > dn) {
         src += sn - dn;
         sn = dn;
     }
     uint32_t carry = 0;
     uint64_t i = dn;
-    for (uint64_t k = sn; k-- > 0;) {
-        const uint32_t v = dst[--i] + src[k] + carry;
+    auto step = [&](uint32_t w) {
+        --i;
+        const uint32_t v = kAdd ? dst[i] + w + carry : dst[i] - w - carry;  // a difference wraps below zero
         carry = v >= kBase;
-        dst[i] = carry ? v - kBase : v;
-    }
-    while (carry != 0 && i > 0) {
-        const uint32_t v = dst[--i] + 1;
-        carry = v >= kBase;
-        dst[i] = carry ? 0 : v;
-    }
+        dst[i] = !carry ? v : kAdd ? v - kBase : v + kBase;
+    };
+    for (uint64_t k = sn; k-- > 0;) step(src[k]);
+    while (carry != 0 && i > 0) step(0);
     return carry;
 }
 
-// dst[0..dn) -= src[0..sn) as AddAligned; returns the borrow out of dst[0].
+uint32_t AddAligned(uint32_t* dst, uint64_t dn, const uint32_t* src, uint64_t sn) {
+    return CombineAligned<true>(dst, dn, src, sn);
+}
+
 uint32_t SubAligned(uint32_t* dst, uint64_t dn, const uint32_t* src, uint64_t sn) {
-    if (sn > dn) {
-        src += sn - dn;
-        sn = dn;
-    }
-    uint32_t borrow = 0;
-    uint64_t i = dn;
-    for (uint64_t k = sn; k-- > 0;) {
-        const uint32_t v = dst[--i] - src[k] - borrow;  // wraps below zero
-        borrow = v >= kBase;
-        dst[i] = borrow ? v + kBase : v;
-    }
-    while (borrow != 0 && i > 0) {
-        const uint32_t v = dst[--i];
-        borrow = v == 0;
-        dst[i] = borrow ? kBase - 1 : v - 1;
-    }
-    return borrow;
+    return CombineAligned<false>(dst, dn, src, sn);
 }
 
 // Operands whose shorter side lies in the Karatsuba range: a long one is cut
