@@ -101,6 +101,13 @@ void LongDivision(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b
 // cw gets the quotient truncated after cw[mc-1], rw the remainder. The first
 // may decline (scratch or size) and then leaves both untouched.
 bool TruncatedQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, const uint32_t* bw, uint64_t pb);
+// The same by a Newton reciprocal and products (declines, leaving both
+// untouched, when its estimate is off by more than a few units or memory
+// runs out); LongDivision takes it when quotient and divisor both have at
+// least kNewtonWords words: from about 200 words a side (800 digits) it beat
+// the truncated quotient in a kernel loop, 2.3 times at 2,000 words.
+bool NewtonQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, const uint32_t* bw, uint64_t pb);
+inline constexpr uint64_t kNewtonWords = 200;
 void DigitByDigitQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, const uint32_t* bw, uint64_t pb);
 
 // The exact product of word strings aw (pa words) and bw (pb words) into
@@ -119,6 +126,10 @@ void DigitByDigitQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, 
 // transform's power-of-two length.
 inline constexpr uint64_t kKaratsubaWords = 640;
 inline constexpr uint64_t kNttWords = 20000;
+// dst[0..dn) += or -= src[0..sn), big-endian words aligned at the right
+// (src's words beyond dn zero); the carry or borrow out of dst[0].
+uint32_t AddAligned(uint32_t* dst, uint64_t dn, const uint32_t* src, uint64_t sn);
+uint32_t SubAligned(uint32_t* dst, uint64_t dn, const uint32_t* src, uint64_t sn);
 bool WordProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* bw, uint64_t pb);
 bool NttProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* bw, uint64_t pb);
 bool LimbProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* bw, uint64_t pb, bool wide);

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <vector>
 
 #include "decimal/decimal.hpp"
 
@@ -180,7 +182,8 @@ void LongDivision(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b
         // The divisor fits the remainder frame at every quotient position, so
         // the trial steps below would end with the quotient truncated after
         // c[MC-1]: compute that directly.
-        if (!TruncatedQuotient(cw, MC, rw, MR, bw, pb)) DigitByDigitQuotient(cw, MC, rw, MR, bw, pb);
+        const bool newton = std::min(MC, pb) >= kNewtonWords && NewtonQuotient(cw, MC, rw, MR, bw, pb);
+        if (!newton && !TruncatedQuotient(cw, MC, rw, MR, bw, pb)) DigitByDigitQuotient(cw, MC, rw, MR, bw, pb);
     }
     const uint64_t end = MR >= MC + pb ? 0 : std::min(MC, MR - 1);
     for (uint64_t j = 1; j < end;) {
@@ -220,6 +223,126 @@ void LongDivision(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b
     r->sign = a->sign;
     r->Prec = static_cast<uint32_t>(MR);
     Settle(r, static_cast<int64_t>(a->exponent) + 1);
+}
+
+}  // namespace zel::decimal
+
+namespace zel::decimal {
+namespace {
+
+// Natural numbers as big-endian base-10000 words, leading zeros allowed. The
+// Newton path works on these; a failed allocation throws and declines it.
+using Nat = std::vector<uint32_t>;
+
+Nat Trimmed(Nat v) {
+    size_t lead = 0;
+    while (lead + 1 < v.size() && v[lead] == 0) ++lead;
+    v.erase(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(lead));
+    return v;
+}
+
+int Compare(const Nat& a, const Nat& b) {
+    const Nat x = Trimmed(a), y = Trimmed(b);
+    if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
+    for (size_t i = 0; i < x.size(); ++i)
+        if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
+    return 0;
+}
+
+Nat Times(const Nat& a, const Nat& b) {
+    Nat c(a.size() + b.size());
+    if (!WordProduct(c.data(), a.data(), a.size(), b.data(), b.size()))
+        ColumnProduct(c.data(), a.data(), a.size(), b.data(), b.size());
+    return c;
+}
+
+Nat Plus(const Nat& a, const Nat& b) {
+    Nat c(std::max(a.size(), b.size()) + 1, 0);
+    std::copy(a.begin(), a.end(), c.end() - static_cast<std::ptrdiff_t>(a.size()));
+    AddAligned(c.data(), c.size(), b.data(), b.size());
+    return c;
+}
+
+Nat Minus(Nat a, const Nat& b) {  // a >= b
+    SubAligned(a.data(), a.size(), b.data(), b.size());
+    return a;
+}
+
+Nat Unit(uint64_t zeros) {  // 10000^zeros
+    Nat v(zeros + 1, 0);
+    v[0] = 1;
+    return v;
+}
+
+// About 10000^(2s) / D for D of s words (D[0] != 0), within a few units of
+// its last word. Small ones are divided exactly; larger ones take one Newton
+// step V = X + X (1 - D X) from the reciprocal of D's leading h words, which
+// is good to about 2h - 2 words, so h is a little over s/2.
+Nat Reciprocal(const Nat& d) {
+    const uint64_t s = d.size();
+    if (s <= 32) {
+        // 10000^(2s) in a frame of its own: [0, 1, 0 ... 0, spare].
+        const uint64_t mc = s + 3, mr = mc + s;
+        Nat rw(mr, 0), cw(mc, 0);
+        rw[1] = 1;
+        DigitByDigitQuotient(cw.data(), mc, rw.data(), mr, d.data(), s);
+        return Trimmed(cw);
+    }
+    const uint64_t h = (s + 4) / 2;
+    const Nat vh = Reciprocal(Nat(d.begin(), d.begin() + static_cast<std::ptrdiff_t>(h)));
+    // E = 10000^(s+h) - D * Vh is small; the correction is Vh * E / 10000^(2h).
+    const Nat t = Times(d, vh), one = Unit(s + h);
+    const bool negative = Compare(t, one) > 0;
+    const Nat e = Trimmed(negative ? Minus(t, one) : Minus(one, t));
+    Nat c = Times(vh, e);
+    c.resize(c.size() > 2 * h ? c.size() - 2 * h : 1, 0);
+    Nat x = vh;
+    x.resize(vh.size() + (s - h), 0);
+    return Trimmed(negative ? Minus(x, c) : Plus(x, c));
+}
+
+}  // namespace
+
+bool NewtonQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, const uint32_t* bw, uint64_t pb) {
+    try {
+        // N = rw[0..n) over B: the quotient has mc words, the remainder goes
+        // back into rw[0..n); rw[n..mr) keeps the dividend's words.
+        const uint64_t n = mc + pb - 1;
+        if (mr < n + 1) return false;
+        // N and B cut or padded to s + mc - 1 and s words give q to within a
+        // unit or two: the rest of B moves the quotient by less than 1/100.
+        const uint64_t s = mc + 2;
+        Nat top(rw, rw + std::min(n, mc + s - 1)), d(bw, bw + std::min(pb, s));
+        top.resize(mc + s - 1, 0);
+        d.resize(s, 0);
+        const Nat b(bw, bw + pb), v = Reciprocal(d);
+        Nat q = Times(top, v);
+        q.resize(q.size() - 2 * s);
+        const Nat num(rw, rw + n);
+        Nat p = Times(q, b);
+        // q is within a few units of the quotient: settle it exactly.
+        int steps = 0;
+        const Nat unit{1};
+        for (; Compare(p, num) > 0 && steps <= 8; ++steps) {
+            q = Minus(q, unit);
+            p = Minus(p, b);
+        }
+        Nat r = Minus(Nat(num), p);
+        for (; Compare(r, b) >= 0 && steps <= 8; ++steps) {
+            q = Plus(q, unit);
+            r = Minus(r, b);
+        }
+        q = Trimmed(q);
+        r = Trimmed(r);
+        if (steps > 8 || q.size() > mc || r.size() > n) return false;
+        std::fill(cw, cw + mc - q.size(), 0u);
+        std::copy(q.begin(), q.end(), cw + mc - q.size());
+        std::fill(rw, rw + n - r.size(), 0u);
+        std::copy(r.begin(), r.end(), rw + n - r.size());
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 }  // namespace zel::decimal

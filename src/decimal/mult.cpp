@@ -359,6 +359,8 @@ uint32_t CombineAligned(uint32_t* dst, uint64_t dn, const uint32_t* src, uint64_
     return carry;
 }
 
+}  // namespace
+
 uint32_t AddAligned(uint32_t* dst, uint64_t dn, const uint32_t* src, uint64_t sn) {
     return CombineAligned<true>(dst, dn, src, sn);
 }
@@ -366,6 +368,8 @@ uint32_t AddAligned(uint32_t* dst, uint64_t dn, const uint32_t* src, uint64_t sn
 uint32_t SubAligned(uint32_t* dst, uint64_t dn, const uint32_t* src, uint64_t sn) {
     return CombineAligned<false>(dst, dn, src, sn);
 }
+
+namespace {
 
 // Operands whose shorter side lies in the Karatsuba range: a long one is cut
 // into pieces of the shorter's length, whose products are added in place.
