@@ -39,16 +39,22 @@ inline bool IsOne(const VpNumber* x) { return x->Prec == 1 && x->frac[0] == 1 &&
 // sound when its sizes agree with its allocation and it holds a value in
 // normal form, that is a known sign code; a finite number with base-10000
 // words, first and last non-zero, and its exponent in range; a zero, NaN or
-// infinity with one word 0. The head is checked inline, the words by a scan
-// that runs four at a time.
-bool SoundWords(const VpNumber* x);
+// infinity with one word 0. Checked inline; long records scan their words
+// four at a time.
+bool SoundLongWords(const uint32_t* w, uint64_t n);
 inline bool Sound(const VpNumber* x) {
     if (x == nullptr) return false;
     const uint32_t words = x->MaxPrec;
     if (words - 1u >= kMaxWords || x->size < sizeof(VpNumber) + 4ull * (words + 1)) return false;  // words in 1..kMaxWords
-    if (x->Prec - 1u >= words || static_cast<uint16_t>(x->sign + 3) > 6) return false;      // Prec in 1..MaxPrec, sign -3..3
-    if (x->sign != 2 && x->sign != -2) return x->Prec == 1 && x->frac[0] == 0;
-    return SoundWords(x);
+    const uint32_t n = x->Prec;
+    if (n - 1u >= words || static_cast<uint16_t>(x->sign + 3) > 6) return false;  // Prec in 1..MaxPrec, sign -3..3
+    const uint32_t* w = x->frac;
+    if (x->sign != 2 && x->sign != -2) return n == 1 && w[0] == 0;
+    if (w[0] == 0 || w[n - 1] == 0 || x->exponent < kMinExponent || x->exponent > kMaxExponent) return false;
+    if (n > 8) return SoundLongWords(w, n);
+    uint32_t over = 0;
+    for (uint32_t i = 0; i < n; ++i) over |= w[i] >= kBase;
+    return over == 0;
 }
 
 // Turns x into a value without words: NaN (0), a zero (+-1) or an infinity (+-3).

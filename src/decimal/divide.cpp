@@ -17,11 +17,18 @@ namespace {
 // Floor-normalises words of any sign in place, from the last; returns the
 // carry out of word 0.
 int64_t NormalizeSigned(int64_t* w, uint64_t n) {
+    // Shifted by a multiple of the base above any word met here, the floor
+    // division becomes an unsigned one by a constant (a multiply); the exact
+    // signed path is kept for words beyond it.
+    constexpr int64_t kOffset = int64_t{kBase} << 40;
     int64_t carry = 0;
     for (uint64_t k = n; k-- > 0;) {
         const int64_t v = w[k] + carry;
-        carry = v >= 0 ? static_cast<int64_t>(static_cast<uint64_t>(v) / kBase)
-                       : -static_cast<int64_t>((static_cast<uint64_t>(-v) + kBase - 1) / kBase);
+        if (v > -kOffset && v < kOffset) [[likely]]
+            carry = static_cast<int64_t>(static_cast<uint64_t>(v + kOffset) / kBase) - kOffset / kBase;
+        else
+            carry = v >= 0 ? static_cast<int64_t>(static_cast<uint64_t>(v) / kBase)
+                           : -static_cast<int64_t>((static_cast<uint64_t>(-v) + kBase - 1) / kBase);
         w[k] = v - carry * kBase;
     }
     return carry;
@@ -45,9 +52,9 @@ void SubtractMultiple(int64_t* row, int64_t q, const uint32_t* bw, uint64_t pb) 
 
 // The quotient truncated after c[mc-1] and its remainder, for a remainder
 // frame that holds b at every quotient position (the dividend already in
-// rw[1..], c cleared). Each digit is estimated in floating point from the
-// top of a remainder whose words are left unnormalised, so the subtraction
-// carries nothing; estimates off by one are absorbed by the next position,
+// rw[1..], c cleared). Each digit (of one word, or of two for short
+// divisors) is estimated in floating point from the top of a remainder whose
+// words are left unnormalised, so the subtraction carries nothing; estimates off by one are absorbed by the next position,
 // and the last one is settled against the exact remainder. False when the
 // scratch cannot be had or the operands are too long for the estimates.
 bool TruncatedQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, const uint32_t* bw, uint64_t pb) {
@@ -67,12 +74,20 @@ bool TruncatedQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, con
     for (uint64_t k = 0; k < n; ++k) R[k] = rw[k];
     std::fill(Q, Q + mc, int64_t{0});
     const double B = bw[0] + (pb > 1 ? bw[1] * 1e-4 : 0.0) + (pb > 2 ? bw[2] * 1e-8 : 0.0);
-    for (uint64_t j = 1; j < mc; ++j) {
-        R[j] += R[j - 1] * kBase;  // fold the word above into this position
-        R[j - 1] = 0;
+    const double inverse = 1.0 / B;  // a multiply in the serial chain instead of a division
+    // Short divisors take the digits two words at a time (q below 10^8,
+    // products below 10^12, no word beyond 2000 * 10^12): half the steps of
+    // the serial chain, the step ending at the last position.
+    const uint64_t width = pb <= 2000 ? 2 : 1;
+    uint64_t folded = 0;  // positions before this one are folded away
+    for (uint64_t j = width == 2 && mc % 2 == 1 ? 2 : 1; j < mc; j += width) {
+        for (; folded < j; ++folded) {  // fold the words above into this position
+            R[folded + 1] += R[folded] * kBase;
+            R[folded] = 0;
+        }
         const double top = static_cast<double>(R[j]) + static_cast<double>(R[j + 1]) * 1e-4 +
                            (j + 2 < n ? static_cast<double>(R[j + 2]) * 1e-8 : 0.0);
-        const double estimate = top / B;
+        const double estimate = top * inverse;
         auto q = static_cast<int64_t>(estimate);  // toward zero, then down
         if (static_cast<double>(q) > estimate) --q;
         if (q == 0) continue;

@@ -34,10 +34,7 @@ int TrailingZeroDigits(uint32_t word) {
 
 }  // namespace
 
-bool SoundWords(const VpNumber* x) {
-    const uint32_t* w = x->frac;
-    const uint64_t n = x->Prec;
-    if (w[0] == 0 || w[n - 1] == 0 || x->exponent < kMinExponent || x->exponent > kMaxExponent) return false;
+bool SoundLongWords(const uint32_t* w, uint64_t n) {
     uint64_t i = 0;
 #if defined(__x86_64__)
     // Words read as signed after flipping the top bit, so one signed compare
