@@ -10,7 +10,7 @@
 #include <cstring>
 
 #if defined(__x86_64__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "decimal/decimal.hpp"
@@ -34,9 +34,40 @@ int TrailingZeroDigits(uint32_t word) {
 
 }  // namespace
 
+namespace {
+
+#if defined(__x86_64__)
+// The largest word, eight lanes at a time in four accumulators.
+__attribute__((target("avx2"))) bool WordsBelowBaseWide(const uint32_t* w, uint64_t n) {
+    __m256i m0 = _mm256_setzero_si256(), m1 = m0, m2 = m0, m3 = m0;
+    uint64_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        m0 = _mm256_max_epu32(m0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + i)));
+        m1 = _mm256_max_epu32(m1, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + i + 8)));
+        m2 = _mm256_max_epu32(m2, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + i + 16)));
+        m3 = _mm256_max_epu32(m3, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + i + 24)));
+    }
+    for (; i + 8 <= n; i += 8) m0 = _mm256_max_epu32(m0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + i)));
+    const __m256i m = _mm256_max_epu32(_mm256_max_epu32(m0, m1), _mm256_max_epu32(m2, m3));
+    const __m256i limit = _mm256_set1_epi32(kBase - 1);  // a lane is fine when max(m, 9999) is 9999
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_max_epu32(m, limit), limit)) != -1) return false;
+    for (; i < n; ++i)
+        if (w[i] >= kBase) return false;
+    return true;
+}
+
+const bool kScanWide = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
+}  // namespace
+
 bool SoundLongWords(const uint32_t* w, uint64_t n) {
     uint64_t i = 0;
 #if defined(__x86_64__)
+    if (kScanWide) return WordsBelowBaseWide(w, n);
     // Words read as signed after flipping the top bit, so one signed compare
     // finds any word of 10000 or more.
     const __m128i flip = _mm_set1_epi32(INT32_MIN);

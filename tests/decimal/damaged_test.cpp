@@ -17,6 +17,12 @@ struct Damage {
     std::function<void(VpNumber*)> apply;  // on the record of "12345.678"
 };
 
+// 42 words of 9999 (room for 44).
+void Lengthen(VpNumber* x) {
+    x->Prec = 42;
+    for (uint32_t i = 0; i < x->Prec; ++i) x->frac[i] = 9999;
+}
+
 const std::vector<Damage>& Damages() {
     static const std::vector<Damage> damages = {
         {"word of 10000 first", [](VpNumber* x) { x->frac[0] = 10000; }},
@@ -39,18 +45,22 @@ const std::vector<Damage>& Damages() {
         {"zero holding a word", [](VpNumber* x) { x->sign = 1; x->Prec = 1; }},
         {"NaN of two words", [](VpNumber* x) { x->sign = 0; x->Prec = 2; x->frac[0] = 0; }},
         {"infinity holding a word", [](VpNumber* x) { x->sign = -3; }},
+        // Long records, whose words are scanned in vector lanes.
+        {"word of 10000 deep in a long record", [](VpNumber* x) { Lengthen(x); x->frac[37] = 10000; }},
+        {"word of 2^32-1 in a long record", [](VpNumber* x) { Lengthen(x); x->frac[9] = UINT32_MAX; }},
+        {"word of 10000 in a long record's tail", [](VpNumber* x) { Lengthen(x); x->frac[41] = 10000; }},
     };
     return damages;
 }
 
-// A damaged copy of 12345.678 with room for 12 words; its bytes before a call.
+// A damaged copy of 12345.678 with room for 44 words; its bytes before a call.
 struct Damaged {
-    Num x{"12345.678", W(12)};
+    Num x{"12345.678", W(44)};
     std::vector<unsigned char> before;
     explicit Damaged(const Damage& d) {
         d.apply(x);
         const auto* p = reinterpret_cast<const unsigned char*>(x.get());
-        before.assign(p, p + sizeof(VpNumber) + 4 * 13);
+        before.assign(p, p + sizeof(VpNumber) + 4 * 45);
     }
     bool Untouched() const { return std::memcmp(before.data(), x.get(), before.size()) == 0; }
 };
@@ -134,9 +144,10 @@ TEST(DecimalDamaged, EdgesOfTheRuleAreValues) {
         {"zero with an exponent", [](VpNumber* x) { VpFromString(x, "-0"); x->exponent = INT32_MIN; }, -1, "-0.0"},
         {"one word of 1", [](VpNumber* x) { VpFromString(x, "1E-4"); }, 2, " 0.0001"},
         {"words past Prec of 10000", [](VpNumber* x) { x->frac[5] = 10000; }, 2, " 12345.678"},
+        {"a long record of 9999s", [](VpNumber* x) { Lengthen(x); }, 2, nullptr},
     };
     for (const Case& c : cases) {
-        Num x("12345.678", W(12)), two("2", 8), out(W(40)), r(W(60));
+        Num x("12345.678", W(44)), two("2", 8), out(W(60)), r(W(120));
         c.make(x);
         EXPECT_EQ(VpGetSign(x), c.sign) << c.what;
         if (c.text != nullptr) {
