@@ -8,7 +8,9 @@
 // The forward transform runs decimation in
 // frequency (natural order in, bit-reversed out), the inverse decimation in
 // time (bit-reversed in, natural out), so no reordering pass is needed.
+#include <bit>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -74,24 +76,57 @@ void Twiddles(uint64_t* tw, uint64_t n, bool inverse) {
     }
 }
 
+// Two levels (half lengths 2L and L) in one pass over each block of 4L: the
+// same butterflies as level by level, with half the trips through memory.
 void Forward(uint64_t* a, uint64_t n, const uint64_t* tw) {
-    for (uint64_t len = n / 2; len >= 1; len /= 2)
-        for (uint64_t s = 0; s < n; s += 2 * len)
-            for (uint64_t j = 0; j < len; ++j) {
-                const uint64_t u = a[s + j], v = a[s + j + len];
-                a[s + j] = Add(u, v);
-                a[s + j + len] = Mul(Sub(u, v), tw[len + j]);
+    uint64_t len = n / 2;
+    for (; len >= 2; len /= 4) {
+        const uint64_t L = len / 2;
+        for (uint64_t s = 0; s < n; s += 4 * L)
+            for (uint64_t j = 0; j < L; ++j) {
+                uint64_t* p = a + s + j;
+                const uint64_t x0 = p[0], x1 = p[L], x2 = p[2 * L], x3 = p[3 * L];
+                const uint64_t y0 = Add(x0, x2), y2 = Mul(Sub(x0, x2), tw[2 * L + j]);
+                const uint64_t y1 = Add(x1, x3), y3 = Mul(Sub(x1, x3), tw[3 * L + j]);
+                p[0] = Add(y0, y1);
+                p[L] = Mul(Sub(y0, y1), tw[L + j]);
+                p[2 * L] = Add(y2, y3);
+                p[3 * L] = Mul(Sub(y2, y3), tw[L + j]);
             }
+    }
+    if (len == 1)  // an odd number of levels: the last one alone (its twiddles are 1)
+        for (uint64_t s = 0; s < n; s += 2) {
+            const uint64_t u = a[s], v = a[s + 1];
+            a[s] = Add(u, v);
+            a[s + 1] = Sub(u, v);
+        }
 }
 
 void Inverse(uint64_t* a, uint64_t n, const uint64_t* tw) {
-    for (uint64_t len = 1; len < n; len *= 2)
-        for (uint64_t s = 0; s < n; s += 2 * len)
-            for (uint64_t j = 0; j < len; ++j) {
-                const uint64_t u = a[s + j], v = Mul(a[s + j + len], tw[len + j]);
-                a[s + j] = Add(u, v);
-                a[s + j + len] = Sub(u, v);
+    uint64_t len = 1;
+    if ((std::countr_zero(n) & 1) != 0) {  // an odd number of levels: the first one alone
+        for (uint64_t s = 0; s < n; s += 2) {
+            const uint64_t u = a[s], v = a[s + 1];
+            a[s] = Add(u, v);
+            a[s + 1] = Sub(u, v);
+        }
+        len = 2;
+    }
+    for (; len < n; len *= 4) {
+        const uint64_t L = len;
+        for (uint64_t s = 0; s < n; s += 4 * L)
+            for (uint64_t j = 0; j < L; ++j) {
+                uint64_t* p = a + s + j;
+                const uint64_t t1 = Mul(p[L], tw[L + j]), t3 = Mul(p[3 * L], tw[L + j]);
+                const uint64_t y0 = Add(p[0], t1), y1 = Sub(p[0], t1);
+                const uint64_t y2 = Add(p[2 * L], t3), y3 = Sub(p[2 * L], t3);
+                const uint64_t v2 = Mul(y2, tw[2 * L + j]), v3 = Mul(y3, tw[3 * L + j]);
+                p[0] = Add(y0, v2);
+                p[2 * L] = Sub(y0, v2);
+                p[L] = Add(y1, v3);
+                p[3 * L] = Sub(y1, v3);
             }
+    }
 }
 
 }  // namespace
@@ -108,12 +143,17 @@ bool NttProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* b
     uint64_t* fb = fa + n;
     uint64_t* tw = fb + n;
     uint64_t* itw = tw + n;
+    const bool square = aw == bw && pa == pb;  // one forward transform serves both
     for (uint64_t i = 0; i < n; ++i) fa[i] = i < pa ? aw[i] : 0;
-    for (uint64_t i = 0; i < n; ++i) fb[i] = i < pb ? bw[i] : 0;
     Twiddles(tw, n, false);
     Twiddles(itw, n, true);
     Forward(fa, n, tw);
-    Forward(fb, n, tw);
+    if (square) {
+        std::copy(fa, fa + n, fb);
+    } else {
+        for (uint64_t i = 0; i < n; ++i) fb[i] = i < pb ? bw[i] : 0;
+        Forward(fb, n, tw);
+    }
     const uint64_t scale = Pow(n, kP - 2);  // 1/n
     for (uint64_t i = 0; i < n; ++i) fa[i] = Mul(Mul(fa[i], fb[i]), scale);
     Inverse(fa, n, itw);

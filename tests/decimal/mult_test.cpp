@@ -128,7 +128,8 @@ namespace zel::decimal::test {
 namespace {
 
 // The transform, Karatsuba and the pieces of unbalanced operands agree word
-// for word with the column product on both sides of each threshold, with
+// for word with the column product on both sides of each threshold, squares
+// too, with
 // all-9999 operands (the largest columns) and zero runs (empty halves).
 TEST(DecimalMult, LongProductKernelsAgree) {
     XorShift next{0x452821E638D01377ull};
@@ -154,6 +155,7 @@ TEST(DecimalMult, LongProductKernelsAgree) {
                               : kind == 1 ? static_cast<uint32_t>(next() % 10000)
                                           : (i / 97) % 3 == 0 ? 0u : static_cast<uint32_t>(next() % 10000);
             check(a, b);
+            if (na == nb) check(a, a);  // a square takes one forward transform
         }
     }
 }
