@@ -1,5 +1,5 @@
 // Decimal square root by Newton iteration from a double-precision first
-// guess, doubling the working precision each step, and the split of
+// guess, the working precision about doubling each step, and the split of
 // a decimal into a double mantissa and a decimal exponent.
 #include <algorithm>
 #include <bit>
@@ -146,14 +146,24 @@ int32_t Sqrt(VpNumber* result, const VpNumber* x, int32_t n, int32_t mode) {
 
     const uint32_t Q = q->MaxPrec;
     const uint64_t limit = std::max<uint64_t>(100, 5 * P);
-    uint64_t precision = std::max<uint64_t>(std::min<uint64_t>(4, P), y->Prec);
+    // Working precisions planned back from P: each step doubles the correct
+    // words, so the step before one at t needs t/2 + 2; the first guess is
+    // good for three words and a half. The step at P then finds a correction
+    // below half its words and stops, where doubling forward from the guess
+    // took two or three steps at P.
+    uint64_t plan[64];
+    uint64_t planned = 0;
+    for (uint64_t t = P;; t = t / 2 + 2) {
+        plan[planned++] = t;
+        if (t <= 7) break;
+    }
+    uint64_t precision = 0;
     bool converged = false;
     for (uint64_t step = 0; step < limit && IsFinite(y); ++step) {
-        // Each step doubles the correct words, so the working precision doubles.
-        const uint64_t t = 2 * precision + 4;
+        const uint64_t t = step < planned ? plan[planned - 1 - step] : P;
         // The quotient needs y's words and a few guard words, not more.
-        q->MaxPrec = static_cast<uint32_t>(std::min<uint64_t>(std::min<uint64_t>(t, P) + 4, Q));
-        precision = std::min<uint64_t>(t, P);
+        q->MaxPrec = static_cast<uint32_t>(std::min<uint64_t>(t + 4, Q));
+        precision = t;
         y->MaxPrec = static_cast<uint32_t>(precision);
         Divd(q, r, x, y, 0, mode);
         AddSub(r, q, y, -1, 0, mode);
