@@ -91,7 +91,11 @@ bool TruncatedQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, con
         auto q = static_cast<int64_t>(estimate);  // toward zero, then down
         if (static_cast<double>(q) > estimate) --q;
         if (q == 0) continue;
-        SubtractMultiple(R + j, q, bw, pb);
+        if (pb <= 16) {  // short divisors: inline, without the dispatched call
+            for (uint64_t k = 0; k < pb; ++k) R[j + k] -= q * static_cast<int64_t>(bw[k]);
+        } else {
+            SubtractMultiple(R + j, q, bw, pb);
+        }
         Q[j] = q;
     }
     // Settle the last digit: 0 <= remainder < b at position mc-1.
