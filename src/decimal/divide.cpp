@@ -88,8 +88,9 @@ bool TruncatedQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, con
         const double top = static_cast<double>(R[j]) + static_cast<double>(R[j + 1]) * 1e-4 +
                            (j + 2 < n ? static_cast<double>(R[j + 2]) * 1e-8 : 0.0);
         const double estimate = top * inverse;
-        auto q = static_cast<int64_t>(estimate);  // toward zero, then down
-        if (static_cast<double>(q) > estimate) --q;
+        // Toward zero: a negative estimate one short leaves a remainder
+        // just below zero, which the next position takes in like any other.
+        const auto q = static_cast<int64_t>(estimate);
         if (q == 0) continue;
         if (pb <= 16) {  // short divisors: inline, without the dispatched call
             for (uint64_t k = 0; k < pb; ++k) R[j + k] -= q * static_cast<int64_t>(bw[k]);
@@ -100,12 +101,12 @@ bool TruncatedQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, con
     }
     // Settle the last digit: 0 <= remainder < b at position mc-1.
     const uint64_t last = mc - 1;
-    int64_t top = 0;  // the carries out of word 0 so far
+    // The words before it were folded into it and are zero: only the rest
+    // is normalised, its carry kept apart as the value of that prefix.
+    int64_t top = 0;
     auto where = [&]() -> int {  // -1 below zero, 0 in range, 1 at least b
-        top += NormalizeSigned(R, n);
+        top += NormalizeSigned(R + last, n - last);
         if (top != 0) return top < 0 ? -1 : 1;
-        for (uint64_t k = 0; k < last; ++k)
-            if (R[k] != 0) return 1;
         for (uint64_t k = 0; k < pb; ++k)
             if (R[last + k] != static_cast<int64_t>(bw[k])) return R[last + k] > static_cast<int64_t>(bw[k]) ? 1 : 0;
         return 1;
