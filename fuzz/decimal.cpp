@@ -41,7 +41,9 @@ void WriteSeeds(const char* dir) {
         std::string("\x40\x02\x00\x05 F 10", 9) + "-Infinity",
         std::string("\x0c\x03\x00\x03 F,", 7) + "0.0000000000000000000000000000001",
         std::string("\x0c\x03\x00\x03 E,", 7) + "1e536870911",
-        std::string("\x0c\x03\x01\x03 E,", 7) + std::string("\x02\x00\x00\x00\xff\xff\xff\x1f\x02\x00\x09\x00\x00\x00\x10\x27\x00\x00", 18),
+        // A raw record: Prec 2, exponent 2^29 - 1, sign 2, words 9 and 10000.
+        std::string("\x0c\x03\x01\x03 E,", 7) +
+            std::string("\x02\x00\x00\x00\xff\xff\xff\x1f\x02\x00\x09\x00\x00\x00\x10\x27\x00\x00", 18),
     };
     int index = 0;
     for (const std::string& s : seeds) {

@@ -45,7 +45,8 @@ bool SoundLongWords(const uint32_t* w, uint64_t n);
 inline bool Sound(const VpNumber* x) {
     if (x == nullptr) return false;
     const uint32_t words = x->MaxPrec;
-    if (words - 1u >= kMaxWords || x->size < sizeof(VpNumber) + 4ull * (words + 1)) return false;  // words in 1..kMaxWords
+    // MaxPrec in 1..kMaxWords, and the allocation's MaxPrec + 1 words inside size.
+    if (words - 1u >= kMaxWords || x->size < sizeof(VpNumber) + 4ull * (words + 1)) return false;
     const uint32_t n = x->Prec;
     if (n - 1u >= words || static_cast<uint16_t>(x->sign + 3) > 6) return false;  // Prec in 1..MaxPrec, sign -3..3
     const uint32_t* w = x->frac;

@@ -54,7 +54,8 @@ void SubtractMultiple(int64_t* row, int64_t q, const uint32_t* bw, uint64_t pb) 
 // frame that holds b at every quotient position (the dividend already in
 // rw[1..], c cleared). Each digit (of one word, or of two for short
 // divisors) is estimated in floating point from the top of a remainder whose
-// words are left unnormalised, so the subtraction carries nothing; estimates off by one are absorbed by the next position,
+// words are left unnormalised, so the subtraction carries nothing; estimates
+// off by one are absorbed by the next position,
 // and the last one is settled against the exact remainder. False when the
 // scratch cannot be had or the operands are too long for the estimates.
 bool TruncatedQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, const uint32_t* bw, uint64_t pb) {
@@ -76,8 +77,9 @@ bool TruncatedQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, con
     const double B = bw[0] + (pb > 1 ? bw[1] * 1e-4 : 0.0) + (pb > 2 ? bw[2] * 1e-8 : 0.0);
     const double inverse = 1.0 / B;  // a multiply in the serial chain instead of a division
     // Short divisors take the digits two words at a time (q below 10^8,
-    // products below 10^12, no word beyond 2000 * 10^12): half the steps of
-    // the serial chain, the step ending at the last position.
+    // products below 10^12, no word beyond 1000 * 10^12): half the steps of
+    // the serial chain, the step ending at the last position. Their words
+    // grow larger, so the estimate reads one word further.
     const uint64_t width = pb <= 2000 ? 2 : 1;
     uint64_t folded = 0;  // positions before this one are folded away
     for (uint64_t j = width == 2 && mc % 2 == 1 ? 2 : 1; j < mc; j += width) {
@@ -86,7 +88,8 @@ bool TruncatedQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, con
             R[folded] = 0;
         }
         const double top = static_cast<double>(R[j]) + static_cast<double>(R[j + 1]) * 1e-4 +
-                           (j + 2 < n ? static_cast<double>(R[j + 2]) * 1e-8 : 0.0);
+                           (j + 2 < n ? static_cast<double>(R[j + 2]) * 1e-8 : 0.0) +
+                           (width == 2 && j + 3 < n ? static_cast<double>(R[j + 3]) * 1e-12 : 0.0);
         const double estimate = top * inverse;
         // Toward zero: a negative estimate one short leaves a remainder
         // just below zero, which the next position takes in like any other.

@@ -314,8 +314,13 @@ namespace {
 // with small and with all-9999 leading words among them.
 TEST(DecimalArith, QuotientKernelsAgree) {
     XorShift next{0x243F6A8885A308D3ull};
-    for (int i = 0; i < 300; ++i) {
-        const uint64_t pa = 1 + next() % 40, pb = 1 + next() % 40, mc = 1 + next() % 40;
+    for (int i = 0; i < 306; ++i) {
+        // The last few: long divisors, whose unnormalised words grow large,
+        // must still settle without declining.
+        const bool long_divisor = i >= 300;
+        const uint64_t pa = 1 + next() % (long_divisor ? 3000 : 40);
+        const uint64_t pb = long_divisor ? 1990 + next() % 20 : 1 + next() % 40;
+        const uint64_t mc = 1 + next() % (long_divisor ? 400 : 40);
         const uint64_t mr = std::max(pa + 1, mc + pb) + next() % 5;
         std::vector<uint32_t> b(pb), r1(mr, 0), c1(mc, 0);
         for (auto& w : b) w = static_cast<uint32_t>(next() % 10000);

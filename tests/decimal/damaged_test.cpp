@@ -78,7 +78,10 @@ TEST(DecimalDamaged, EveryExportRefusesDamagedRecords) {
         {"VpValueType", [](VpNumber* x) { return VpValueType(x, 1) == 0 && VpValueType(x, -1) == 0; }},
         {"VpMidRound", [](VpNumber* x) { VpMidRound(x, 3, 1); return true; }},
         {"VpLeftRound", [](VpNumber* x) { VpLeftRound(x, 1, 2); return true; }},
-        {"VpVtoD", [](VpNumber* x) { const VpDoubleParts p = VpVtoD(x); return std::isnan(p.mantissa) && p.exponent == 0; }},
+        {"VpVtoD", [](VpNumber* x) {
+             const VpDoubleParts p = VpVtoD(x);
+             return std::isnan(p.mantissa) && p.exponent == 0;
+         }},
         {"VpFromString", [](VpNumber* x) { return VpFromString(x, "42") == VP_E_MALFORMED; }},
         {"VpToString", [](VpNumber* x) { return VpToString(x, "+F,3", nullptr) >= 4 && Text(x, "+F,3") == "NaN"; }},
         {"VpComp", [](VpNumber* x) {

@@ -59,7 +59,8 @@ TEST(DecimalDivide, NewtonQuotientMatchesDigitByDigit) {
         const int variant = i % 3;
         if (variant == 0) SubAligned(frame.data(), n, one.data(), 1);
         if (variant == 2) AddAligned(frame.data(), n, below_b.data(), below_b.size());
-        ExpectSameQuotient(frame, mc, b, variant == 0 ? "just below a word boundary" : variant == 1 ? "exact" : "largest remainder");
+        const char* what = variant == 0 ? "just below a word boundary" : variant == 1 ? "exact" : "largest remainder";
+        ExpectSameQuotient(frame, mc, b, what);
     }
 }
 
@@ -71,7 +72,8 @@ TEST(DecimalDivide, LongDivisionsKeepTheIdentity) {
     for (int i = 0; i < 4; ++i) {
         const uint32_t pa = 300 + static_cast<uint32_t>(next() % 2000), pb = 250 + static_cast<uint32_t>(next() % 1500);
         const uint32_t qwords = 250 + static_cast<uint32_t>(next() % 1500);
-        Num a(W(pa)), b(W(pb)), q(W(qwords)), r(W(qwords + pb + pa + 2)), p(W(qwords + pb + 2)), s(W(pa + pb + qwords + 4));
+        Num a(W(pa)), b(W(pb)), q(W(qwords)), r(W(qwords + pb + pa + 2));
+        Num p(W(qwords + pb + 2)), s(W(pa + pb + qwords + 4));
         for (auto [x, words] : {std::pair{a.get(), pa}, std::pair{b.get(), pb}}) {
             const Words w = Random(next, words, i % 2 == 0);
             std::copy(w.begin(), w.end(), x->frac);
