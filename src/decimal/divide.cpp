@@ -55,9 +55,9 @@ void SubtractMultiple(int64_t* row, int64_t q, const uint32_t* bw, uint64_t pb) 
 // rw[1..], c cleared). Each digit (of one word, or of two for short
 // divisors) is estimated in floating point from the top of a remainder whose
 // words are left unnormalised, so the subtraction carries nothing; estimates
-// off by one are absorbed by the next position,
-// and the last one is settled against the exact remainder. False when the
-// scratch cannot be had or the operands are too long for the estimates.
+// off by one are absorbed by the next position, and the last one is settled
+// against the exact remainder. False when the scratch cannot be had or the
+// operands are too long for the estimates.
 bool TruncatedQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, const uint32_t* bw, uint64_t pb) {
     if (pb > 100000 || mr > 4000000) return false;
     // Words from mc + pb on are never touched: they stay the dividend's digits.
