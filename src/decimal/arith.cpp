@@ -15,6 +15,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "decimal/decimal.hpp"
 
 namespace zel::decimal {
@@ -29,6 +33,46 @@ int CompareMagnitude(const VpNumber* a, const VpNumber* b) {
     if (a->Prec != b->Prec) return a->Prec > b->Prec ? 1 : -1;
     return 0;
 }
+
+#if defined(__x86_64__)
+// o[0..8) +- w[0..8) with carry (or borrow) c into o[7], eight lanes at once;
+// returns the carry out of o[0]. Lanes that make one (G: a sum past 9999, a
+// negative difference) and lanes that pass one on (P: a sum of 9999, a
+// difference of 0) become bit masks, least significant lane in bit 0; then
+// ((G << 1 | c) + P) ^ P marks the lanes a carry reaches, as in a binary
+// adder, and bit 8 of the sum is the carry out.
+template <bool kAdd>
+__attribute__((target("avx2"))) uint32_t CombineBlock(uint32_t* o, const uint32_t* w, uint32_t c) {
+    const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    const __m256i nines = _mm256_set1_epi32(kBase - 1), base = _mm256_set1_epi32(kBase);
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(o));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w));
+    __m256i v = kAdd ? _mm256_add_epi32(a, b) : _mm256_sub_epi32(a, b);
+    const __m256i r = _mm256_permutevar8x32_epi32(v, reverse);
+    const __m256i g = kAdd ? _mm256_cmpgt_epi32(r, nines) : _mm256_cmpgt_epi32(_mm256_setzero_si256(), r);
+    const __m256i pass = _mm256_cmpeq_epi32(r, kAdd ? nines : _mm256_setzero_si256());
+    const auto G = static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(g)));
+    const auto P = static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(pass)));
+    const uint32_t t = ((G << 1) | c) + P;
+    const uint32_t in = (t ^ P) & 0xFF;
+    const __m256i lanes = _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(static_cast<int>(in)), reverse),
+                                           _mm256_set1_epi32(1));
+    if constexpr (kAdd) {
+        v = _mm256_add_epi32(v, lanes);
+        v = _mm256_sub_epi32(v, _mm256_and_si256(_mm256_cmpgt_epi32(v, nines), base));
+    } else {
+        v = _mm256_sub_epi32(v, lanes);
+        v = _mm256_add_epi32(v, _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), v), base));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), v);
+    return t >> 8;
+}
+
+const bool kHasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
 
 // Words of L and S by frame position.
 struct Frame {
@@ -90,8 +134,13 @@ struct Frame {
         }
         for (uint64_t p = n - 1; p > s_hi && carry != 0; --p) step(p, 0);
         const uint32_t* sw = S->frac;
-        for (uint64_t p = s_hi + 1; p-- > s_lo;) step(p, sw[p - s_lo]);
-        for (uint64_t p = s_lo; p-- > 0 && carry != 0;) step(p, 0);
+        uint64_t p = s_hi + 1;  // positions s_lo..p-1 remain
+#if defined(__x86_64__)
+        if (kHasAvx2)
+            for (; p - s_lo >= 8; p -= 8) carry = CombineBlock<kAdd>(out + p - 8, sw + (p - 8 - s_lo), carry);
+#endif
+        while (p-- > s_lo) step(p, sw[p - s_lo]);
+        for (uint64_t q = s_lo; q-- > 0 && carry != 0;) step(q, 0);
     }
 
     // Positions d..0 of |L| +- |S| with the tail's carry or borrow taken in;

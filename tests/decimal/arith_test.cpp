@@ -370,3 +370,39 @@ TEST(DecimalArith, ProductKernelsAgree) {
 
 }  // namespace
 }  // namespace zel::decimal::test
+
+namespace zel::decimal::test {
+namespace {
+
+// Long sums and differences, whose carries and borrows run eight lanes at a
+// time, undo each other exactly: (a + b) - b = a and (a - b) + b = a, with
+// runs of 9999 and of 0 that pass a carry or a borrow along whole blocks.
+TEST(DecimalArith, LongSumsAndDifferencesUndoEachOther) {
+    XorShift next{0xC0AC29B7C97C50DDull};
+    auto fill = [&](VpNumber* x, uint32_t words, int kind) {
+        x->Prec = words;
+        for (uint32_t k = 0; k < words; ++k)
+            x->frac[k] = kind == 0 ? static_cast<uint32_t>(next() % 10000) : kind == 1 ? 9999u : (k % 13 == 0 ? 1u : 0u);
+        x->frac[0] = std::max<uint32_t>(x->frac[0], 1);
+        x->frac[words - 1] = std::max<uint32_t>(x->frac[words - 1], 1);
+        x->sign = next() % 2 ? 2 : -2;
+    };
+    for (int i = 0; i < 60; ++i) {
+        const uint32_t wa = 8 + static_cast<uint32_t>(next() % (i < 50 ? 60 : 3000));
+        const uint32_t wb = 8 + static_cast<uint32_t>(next() % (i < 50 ? 60 : 3000));
+        const uint32_t room = wa + wb + 40;
+        Num a(W(room)), b(W(room)), c(W(room)), d(W(room));
+        fill(a, wa, static_cast<int>(next() % 3));
+        fill(b, wb, static_cast<int>(next() % 3));
+        a->exponent = static_cast<int32_t>(next() % 20);
+        b->exponent = static_cast<int32_t>(next() % 20);
+        for (const int32_t op : {1, -1}) {
+            VpAddSub(c, a, b, op, 0);
+            VpAddSub(d, c, b, -op, 0);
+            EXPECT_EQ(VpComp(d, a), 0) << wa << " and " << wb << " words, op " << op;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zel::decimal::test
