@@ -111,7 +111,7 @@ bool TruncatedQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, con
 // The same by a Newton reciprocal and products (declines, leaving both
 // untouched, when its estimate is off by more than a few units or memory
 // runs out); LongDivision takes it when quotient and divisor both have at
-// least kNewtonWords words and the quotient at most twice the divisor's:
+// least kNewtonWords words and the quotient at most three times the divisor's:
 // from about 200 words a side (800 digits) it beat the truncated quotient in
 // a kernel loop, 2.3 times at 2,000 words.
 bool NewtonQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, const uint32_t* bw, uint64_t pb);

@@ -206,9 +206,10 @@ void LongDivision(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b
         // the trial steps below would end with the quotient truncated after
         // c[MC-1]: compute that directly.
         // The Newton path costs a few products of the quotient's length: past
-        // twice the divisor's, the word-by-word quotient (linear in it) wins.
+        // three times the divisor's, the word-by-word quotient (linear in it)
+        // wins. (The square root's quotients are twice its iterate and a few.)
         const bool newton =
-            std::min(MC, pb) >= kNewtonWords && MC <= 2 * pb && NewtonQuotient(cw, MC, rw, MR, bw, pb);
+            std::min(MC, pb) >= kNewtonWords && MC <= 3 * pb && NewtonQuotient(cw, MC, rw, MR, bw, pb);
         if (!newton && !TruncatedQuotient(cw, MC, rw, MR, bw, pb)) DigitByDigitQuotient(cw, MC, rw, MR, bw, pb);
     }
     const uint64_t end = MR >= MC + pb ? 0 : std::min(MC, MR - 1);

@@ -71,7 +71,7 @@ TEST(DecimalDivide, LongDivisionsKeepTheIdentity) {
     XorShift next{0x3F84D5B5B5470917ull};
     for (int i = 0; i < 4; ++i) {
         const uint32_t pa = 300 + static_cast<uint32_t>(next() % 2000), pb = 250 + static_cast<uint32_t>(next() % 1500);
-        const uint32_t qwords = 250 + static_cast<uint32_t>(next() % (2 * pb - 250));  // at most twice b's
+        const uint32_t qwords = 250 + static_cast<uint32_t>(next() % (3 * pb - 250));  // at most three times b's
         Num a(W(pa)), b(W(pb)), q(W(qwords)), r(W(qwords + pb + pa + 2));
         Num p(W(qwords + pb + 2)), s(W(pa + pb + qwords + 4));
         for (auto [x, words] : {std::pair{a.get(), pa}, std::pair{b.get(), pb}}) {
