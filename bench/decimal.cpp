@@ -1,7 +1,10 @@
-// Decimal addition, multiplication, division and square root at 20, 100 and
-// 1000 digits, side by side with Boost.Multiprecision's cpp_dec_float and
-// GMP's mpf on the same operands. Before timing, each case checks that the
-// three agree on the leading digits of the result.
+// Decimal addition, multiplication, division and square root at 20 to 10^6
+// digits, alternating in one loop with GMP's mpf at the same precision and
+// (up to 10^4 digits) with Boost.Multiprecision's cpp_dec_float, on the same
+// operands. Before timing, each case checks that the libraries agree on the
+// leading digits of the result. Short operations run in batches, so that the
+// clock's own cost stays out of the ratio; lib_ns and ref_ns are per
+// operation.
 #include <benchmark/benchmark.h>
 #include <gmp.h>
 
@@ -11,11 +14,16 @@
 #include <random>
 #include <string>
 
+#include "pair.hpp"
 #include "zel/zel_decimal.h"
 
 namespace {
 
 enum class Op { kAdd, kMul, kDiv, kSqrt };
+
+// cpp_dec_float multiplies in quadratic time and keeps its digits inline:
+// past this it is neither a fair nor a quick reference.
+constexpr unsigned kBoostDigits = 10000;
 
 const char* Name(Op op) {
     switch (op) {
@@ -143,51 +151,67 @@ struct Gmp {
     }
 };
 
+// Agreement on the leading digits; Boost only where it runs.
 template <unsigned D>
 bool Agree(Op op) {
     Zel z(D);
-    Boost<D> bo(D);
     Gmp g(D);
     z.Prepare(op, D);
     z.Run(op);
-    bo.Run(op);
     g.Run(op);
     const size_t n = D - 3;  // the last digits differ by rounding
-    const std::string dz = Digits(z.Text()).substr(0, n), db = Digits(bo.Text()).substr(0, n),
-                      dg = Digits(g.Text()).substr(0, n);
+    const std::string dz = Digits(z.Text()).substr(0, n), dg = Digits(g.Text()).substr(0, n);
+    std::string db = dz;
+    if constexpr (D <= kBoostDigits) {
+        Boost<D> bo(D);
+        bo.Run(op);
+        db = Digits(bo.Text()).substr(0, n);
+    }
     if (dz == db && dz == dg && dz.size() == n) return true;
-    std::fprintf(stderr, "%s at %u digits disagrees:\n zel   %s\n boost %s\n gmp   %s\n", Name(op), D, dz.c_str(),
-                 db.c_str(), dg.c_str());
+    std::fprintf(stderr, "%s at %u digits disagrees:\n zel   %.60s\n boost %.60s\n gmp   %.60s\n", Name(op), D,
+                 dz.c_str(), db.c_str(), dg.c_str());
     return false;
+}
+
+// Operations per timed batch: about 20,000 digits' worth.
+int Batch(unsigned digits) { return digits >= 20000 ? 1 : static_cast<int>(20000 / digits); }
+
+template <class Reference>
+void Pair(benchmark::State& state, Zel& z, Reference& ref, Op op, int batch) {
+    bench::RunPair(
+        state,
+        [&] {
+            for (int i = 0; i < batch; ++i) z.Run(op);
+            benchmark::DoNotOptimize(z.c);
+        },
+        [&] {
+            for (int i = 0; i < batch; ++i) ref.Run(op);
+            benchmark::DoNotOptimize(ref.c);
+        });
+    const double ref_ms = state.counters["ref_ms"];
+    state.counters["ref_ns"] = ref_ms * 1e6 / batch;
+    state.counters["lib_ns"] = state.counters["ratio"] * ref_ms * 1e6 / batch;
 }
 
 template <unsigned D>
 void Register(Op op) {
     if (!Agree<D>(op)) std::exit(1);
     const std::string suffix = std::string(Name(op)) + "/" + std::to_string(D);
-    benchmark::RegisterBenchmark(("zel/" + suffix).c_str(), [op](benchmark::State& state) {
+    const int batch = Batch(D);
+    benchmark::RegisterBenchmark(("gmp/" + suffix).c_str(), [op, batch](benchmark::State& state) {
         Zel z(D);
         z.Prepare(op, D);
-        for (auto _ : state) {
-            z.Run(op);
-            benchmark::DoNotOptimize(z.c);
-            benchmark::ClobberMemory();
-        }
-    });
-    benchmark::RegisterBenchmark(("boost/" + suffix).c_str(), [op](benchmark::State& state) {
-        Boost<D> b(D);
-        for (auto _ : state) {
-            b.Run(op);
-            benchmark::DoNotOptimize(b.c);
-        }
-    });
-    benchmark::RegisterBenchmark(("gmp/" + suffix).c_str(), [op](benchmark::State& state) {
         Gmp g(D);
-        for (auto _ : state) {
-            g.Run(op);
-            benchmark::DoNotOptimize(g.c);
-        }
-    });
+        Pair(state, z, g, op, batch);
+    })->UseManualTime();
+    if constexpr (D <= kBoostDigits) {
+        benchmark::RegisterBenchmark(("boost/" + suffix).c_str(), [op, batch](benchmark::State& state) {
+            Zel z(D);
+            z.Prepare(op, D);
+            Boost<D> b(D);
+            Pair(state, z, b, op, batch);
+        })->UseManualTime();
+    }
 }
 
 }  // namespace
@@ -197,6 +221,9 @@ int main(int argc, char** argv) {
         Register<20>(op);
         Register<100>(op);
         Register<1000>(op);
+        Register<10000>(op);
+        Register<100000>(op);
+        Register<1000000>(op);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -71,7 +71,12 @@ ZEL_LAYOUT_CHECK(offsetof(VpDoubleParts, exponent) == 8);
 ZEL_LAYOUT_CHECK(offsetof(VpDoubleParts, leading_zeros) == 12);
 ZEL_LAYOUT_CHECK(sizeof(VpDoubleParts) == 16);
 
-/* Records and queries. A null or damaged record gives 0 (null for VpClone). */
+/* A record is damaged unless its size covers MaxPrec + 1 words, Prec is 1 to
+ * MaxPrec, the sign code is -3 to 3 and its value is in the normal form
+ * above, with every used word 0 to 9999 and a finite number's exponent within
+ * -536870912 to 536870911. Every export judges records by this one rule and
+ * writes nothing into a damaged one, result records included.
+ * Records and queries. A null or damaged record gives 0 (null for VpClone). */
 ZEL_API VpNumber* VpAllocReal(uint64_t digits);
 ZEL_API void VpFreeReal(VpNumber* x);
 ZEL_API VpNumber* VpClone(const VpNumber* x);
@@ -99,12 +104,12 @@ ZEL_API int32_t VpComp(const VpNumber* a, const VpNumber* b);
 ZEL_API int32_t VpSqrt(VpNumber* y, const VpNumber* x, int32_t n);
 ZEL_API VpDoubleParts VpVtoD(const VpNumber* x);
 
-/* Text. VpFromString never writes into text; null or malformed text gives
- * -999 and leaves x as it was. VpToString with out null returns the buffer
- * size the text needs (14 for a null record); otherwise writes the text and
- * returns 0 (a null or damaged record is written as "NaN"). descriptor:
- * [0] '+' for a '+' sign, [1] 'F' fixed form, [2] group separator, [3..]
- * group size; it is read no further than its NUL. */
+/* Text. VpFromString never writes into text; null or malformed text, or a
+ * damaged x, gives -999 and leaves x as it was. VpToString with out null
+ * returns the buffer size the text needs (14 for a null record); otherwise
+ * writes the text and returns 0 (a null or damaged record is written as
+ * "NaN"). descriptor: [0] '+' for a '+' sign, [1] 'F' fixed form, [2] group
+ * separator, [3..] group size; it is read no further than its NUL. */
 ZEL_API int32_t VpFromString(VpNumber* x, const char* text);
 ZEL_API uint64_t VpToString(const VpNumber* x, const char* descriptor, char* out);
 

@@ -24,26 +24,39 @@ inline constexpr uint64_t kMaxWords = (INT32_MAX - sizeof(VpNumber)) / 4 - 1;
 extern std::atomic<int32_t> VpCurrentRoundMode;
 extern VpNumber* VpConstHalf;
 
+// The one read of the rounding mode: each export takes it once and passes it
+// down, so that one operation rounds by one mode throughout.
 inline int32_t RoundMode() { return VpCurrentRoundMode.load(std::memory_order_relaxed); }
 
+inline int SignOf(int code) { return code > 0 ? 1 : -1; }
 inline bool IsFinite(const VpNumber* x) { return x->sign == 2 || x->sign == -2; }
 inline bool IsZero(const VpNumber* x) { return x->sign == 1 || x->sign == -1; }
 inline bool IsInfinite(const VpNumber* x) { return x->sign == 3 || x->sign == -3; }
 inline bool IsNaN(const VpNumber* x) { return x->sign == 0; }
 inline bool IsOne(const VpNumber* x) { return x->Prec == 1 && x->frac[0] == 1 && x->exponent == 1; }
 
-// A record the core can work on: sizes agree, the sign code is known and a
-// finite number starts with a non-zero word (a constant-time check, inline
-// because every export makes it).
+// The one rule for a damaged record, the same for every export: a record is
+// sound when its sizes agree with its allocation and it holds a value in
+// normal form, that is a known sign code; a finite number with base-10000
+// words, first and last non-zero, and its exponent in range; a zero, NaN or
+// infinity with one word 0. Checked inline; long records scan their words
+// four at a time.
+bool SoundLongWords(const uint32_t* w, uint64_t n);
 inline bool Sound(const VpNumber* x) {
     if (x == nullptr) return false;
     const uint32_t words = x->MaxPrec;
-    if (words - 1u >= kMaxWords || x->size < sizeof(VpNumber) + 4ull * words) return false;  // words in 1..kMaxWords
-    if (x->Prec - 1u >= words || static_cast<uint16_t>(x->sign + 3) > 6) return false;      // Prec in 1..MaxPrec, sign -3..3
-    return IsFinite(x) == (x->frac[0] != 0);
+    // MaxPrec in 1..kMaxWords, and the allocation's MaxPrec + 1 words inside size.
+    if (words - 1u >= kMaxWords || x->size < sizeof(VpNumber) + 4ull * (words + 1)) return false;
+    const uint32_t n = x->Prec;
+    if (n - 1u >= words || static_cast<uint16_t>(x->sign + 3) > 6) return false;  // Prec in 1..MaxPrec, sign -3..3
+    const uint32_t* w = x->frac;
+    if (x->sign != 2 && x->sign != -2) return n == 1 && w[0] == 0;
+    if (w[0] == 0 || w[n - 1] == 0 || x->exponent < kMinExponent || x->exponent > kMaxExponent) return false;
+    if (n > 8) return SoundLongWords(w, n);
+    for (uint32_t i = 1; i + 1 < n; ++i)  // a plain loop: a vector one costs more to set up here
+        if (w[i] >= kBase) return false;
+    return w[0] < kBase && w[n - 1] < kBase;
 }
-// Sound, and every used word is a base-10000 digit.
-bool Usable(const VpNumber* x);
 
 // Turns x into a value without words: NaN (0), a zero (+-1) or an infinity (+-3).
 void SetSpecial(VpNumber* x, int sign);
@@ -63,14 +76,14 @@ bool IncrementAt(VpNumber* x, uint32_t pos);
 
 // Rounds a cut result whose kept words end at frac[pos-1] by the first digit
 // of the dropped word (which may exceed 9999), then settles it at exponent.
-void RoundAt(VpNumber* x, uint32_t pos, uint32_t last_kept, uint64_t dropped, int64_t exponent);
+void RoundAt(VpNumber* x, uint32_t pos, uint32_t last_kept, uint64_t dropped, int64_t exponent, int32_t mode);
 
 // The operations of the record layer.
 int VpShiftExponent(VpNumber* x, int64_t delta);
 int VpNormalize(VpNumber* x);
 void VpIncrementWord(VpNumber* x, uint32_t pos);
-void VpRoundByNextWord(VpNumber* x, uint32_t pos, uint32_t last_kept, uint64_t dropped);
-bool VpRoundDigitTest(int sign, char d, char last);
+void VpRoundByNextWord(VpNumber* x, uint32_t pos, uint32_t last_kept, uint64_t dropped, int32_t mode);
+bool VpRoundDigitTest(int sign, char d, char last, int32_t mode);
 void MidRound(VpNumber* x, int32_t mode, int64_t nf);
 void LeftRound(VpNumber* x, int32_t mode, int64_t n);
 int64_t DecimalExponent(const VpNumber* x);
@@ -78,16 +91,31 @@ int LeadingZeroDigits(uint32_t word);
 
 // The arithmetic layer (operands already checked, results distinct from them).
 bool VpSpecialOperands(VpNumber* c, const VpNumber* a, const VpNumber* b, char operation);
-void VpCopySigned(VpNumber* c, const VpNumber* x, int factor);
-int32_t AddSub(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t op, int32_t n);
-int32_t Mult(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t n);
-int32_t Divd(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b, int32_t n);
+void VpCopySigned(VpNumber* c, const VpNumber* x, int factor, int32_t mode);
+int32_t AddSub(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t op, int32_t n, int32_t mode);
+int32_t Mult(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t n, int32_t mode);
+int32_t Divd(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b, int32_t n, int32_t mode);
+
+// c = a * b for finite operands, exact (c's sign already set, MaxPrec(c) >=
+// Prec(a) + Prec(b)).
+void Product(VpNumber* c, const VpNumber* a, const VpNumber* b);
+// c = a / b truncated and r = a - c * b for finite a and b, b not of
+// magnitude one, MaxPrec(r) > Prec(a).
+void LongDivision(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b);
 
 // Quotient kernels for a remainder frame rw (the dividend from rw[1], mr
 // words) that holds the divisor at every quotient position (mr >= mc + pb):
 // cw gets the quotient truncated after cw[mc-1], rw the remainder. The first
 // may decline (scratch or size) and then leaves both untouched.
 bool TruncatedQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, const uint32_t* bw, uint64_t pb);
+// The same by a Newton reciprocal and products (declines, leaving both
+// untouched, when its estimate is off by more than a few units or memory
+// runs out); LongDivision takes it when quotient and divisor both have at
+// least kNewtonWords words and the quotient at most three times the divisor's:
+// from about 200 words a side (800 digits) it beat the truncated quotient in
+// a kernel loop, 2.3 times at 2,000 words.
+bool NewtonQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, const uint32_t* bw, uint64_t pb);
+inline constexpr uint64_t kNewtonWords = 200;
 void DigitByDigitQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, const uint32_t* bw, uint64_t pb);
 
 // The exact product of word strings aw (pa words) and bw (pb words) into
@@ -95,9 +123,26 @@ void DigitByDigitQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, 
 // columns in 64 bits with the carries deferred (wide: the vector kernels where
 // the processor has them) and may decline (scratch or size); ColumnProduct
 // needs no scratch.
+//
+// WordProduct chooses by the shorter operand's words: the limb columns up to
+// kKaratsubaWords, Karatsuba (or pieces of the shorter's length when the
+// other is more than twice as long) up to kNttWords, the transform above.
+// The thresholds are the crossings measured on an AVX2 machine (products of
+// equal lengths, bench_decimal and a kernel loop): Karatsuba over the limb
+// columns wins from about 700 words a side (2,800 digits), the transform
+// over Karatsuba from about 16,000 to 24,000 words, varying with the
+// transform's power-of-two length.
+inline constexpr uint64_t kKaratsubaWords = 640;
+inline constexpr uint64_t kNttWords = 20000;
+// dst[0..dn) += or -= src[0..sn), big-endian words aligned at the right
+// (src's words beyond dn zero); the carry or borrow out of dst[0].
+uint32_t AddAligned(uint32_t* dst, uint64_t dn, const uint32_t* src, uint64_t sn);
+uint32_t SubAligned(uint32_t* dst, uint64_t dn, const uint32_t* src, uint64_t sn);
+bool WordProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* bw, uint64_t pb);
+bool NttProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* bw, uint64_t pb);
 bool LimbProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* bw, uint64_t pb, bool wide);
 void ColumnProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* bw, uint64_t pb);
 
-void VpFromDouble(VpNumber* y, double v);
+void VpFromDouble(VpNumber* y, double v, int32_t mode);
 
 }  // namespace zel::decimal

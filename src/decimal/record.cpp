@@ -9,6 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "decimal/decimal.hpp"
 
 namespace zel::decimal {
@@ -30,10 +34,53 @@ int TrailingZeroDigits(uint32_t word) {
 
 }  // namespace
 
-bool Usable(const VpNumber* x) {
-    if (!Sound(x)) return false;
-    for (uint32_t i = 0; i < x->Prec; ++i)
-        if (x->frac[i] >= kBase) return false;
+namespace {
+
+#if defined(__x86_64__)
+// The largest word, eight lanes at a time in four accumulators.
+__attribute__((target("avx2"))) bool WordsBelowBaseWide(const uint32_t* w, uint64_t n) {
+    __m256i m0 = _mm256_setzero_si256(), m1 = m0, m2 = m0, m3 = m0;
+    uint64_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        m0 = _mm256_max_epu32(m0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + i)));
+        m1 = _mm256_max_epu32(m1, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + i + 8)));
+        m2 = _mm256_max_epu32(m2, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + i + 16)));
+        m3 = _mm256_max_epu32(m3, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + i + 24)));
+    }
+    for (; i + 8 <= n; i += 8) m0 = _mm256_max_epu32(m0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + i)));
+    const __m256i m = _mm256_max_epu32(_mm256_max_epu32(m0, m1), _mm256_max_epu32(m2, m3));
+    const __m256i limit = _mm256_set1_epi32(kBase - 1);  // a lane is fine when max(m, 9999) is 9999
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_max_epu32(m, limit), limit)) != -1) return false;
+    for (; i < n; ++i)
+        if (w[i] >= kBase) return false;
+    return true;
+}
+
+const bool kScanWide = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
+}  // namespace
+
+bool SoundLongWords(const uint32_t* w, uint64_t n) {
+    uint64_t i = 0;
+#if defined(__x86_64__)
+    if (kScanWide) return WordsBelowBaseWide(w, n);
+    // Words read as signed after flipping the top bit, so one signed compare
+    // finds any word of 10000 or more.
+    const __m128i flip = _mm_set1_epi32(INT32_MIN);
+    const __m128i top = _mm_set1_epi32(static_cast<int32_t>((kBase - 1) ^ 0x80000000u));
+    __m128i over = _mm_setzero_si128();
+    for (; i + 4 <= n; i += 4) {
+        const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + i)), flip);
+        over = _mm_or_si128(over, _mm_cmpgt_epi32(v, top));
+    }
+    if (_mm_movemask_epi8(over) != 0) return false;
+#endif
+    for (; i < n; ++i)
+        if (w[i] >= kBase) return false;
     return true;
 }
 
@@ -121,18 +168,18 @@ void VpIncrementWord(VpNumber* x, uint32_t pos) {
     Settle(x, static_cast<int64_t>(x->exponent) + carried);
 }
 
-void RoundAt(VpNumber* x, uint32_t pos, uint32_t last_kept, uint64_t dropped, int64_t exponent) {
-    const bool up = dropped != 0 && RoundsUp(RoundMode(), x->sign, dropped / 1000, last_kept & 1);
+void RoundAt(VpNumber* x, uint32_t pos, uint32_t last_kept, uint64_t dropped, int64_t exponent, int32_t mode) {
+    const bool up = dropped != 0 && RoundsUp(mode, x->sign, dropped / 1000, last_kept & 1);
     const bool carried = up && IncrementAt(x, pos);
     Settle(x, exponent + carried);
 }
 
-void VpRoundByNextWord(VpNumber* x, uint32_t pos, uint32_t last_kept, uint64_t dropped) {
-    RoundAt(x, pos, last_kept, dropped, x->exponent);
+void VpRoundByNextWord(VpNumber* x, uint32_t pos, uint32_t last_kept, uint64_t dropped, int32_t mode) {
+    RoundAt(x, pos, last_kept, dropped, x->exponent, mode);
 }
 
-bool VpRoundDigitTest(int sign, char d, char last) {
-    return RoundsUp(RoundMode(), sign, static_cast<uint64_t>(d - '0'), (last - '0') & 1);
+bool VpRoundDigitTest(int sign, char d, char last, int32_t mode) {
+    return RoundsUp(mode, sign, static_cast<uint64_t>(d - '0'), (last - '0') & 1);
 }
 
 int LeadingZeroDigits(uint32_t word) { return word >= 1000 ? 0 : word >= 100 ? 1 : word >= 10 ? 2 : 3; }
@@ -281,11 +328,11 @@ ZEL_API int32_t VpSetRoundMode(int32_t mode) {
 }
 
 ZEL_API void VpMidRound(VpNumber* x, int32_t mode, int32_t nf) {
-    if (Usable(x)) MidRound(x, mode, nf);
+    if (Sound(x)) MidRound(x, mode, nf);
 }
 
 ZEL_API void VpLeftRound(VpNumber* x, int32_t mode, int32_t n) {
-    if (Usable(x)) LeftRound(x, mode, n);
+    if (Sound(x)) LeftRound(x, mode, n);
 }
 
 }  // extern "C"

@@ -1,5 +1,5 @@
 // Decimal square root by Newton iteration from a double-precision first
-// guess, doubling the working precision each step, and the split of
+// guess, the working precision about doubling each step, and the split of
 // a decimal into a double mantissa and a decimal exponent.
 #include <algorithm>
 #include <bit>
@@ -60,7 +60,7 @@ struct WorkRecords {
 // its two guard words lie that close to a boundary between two values of the
 // first digit past the result's `kept` words, that digit is settled exactly by
 // squaring the boundary B: y becomes B when B * B <= x, else one unit below B.
-void SettleFirstDroppedDigit(VpNumber* y, const VpNumber* x, uint32_t kept) {
+void SettleFirstDroppedDigit(VpNumber* y, const VpNumber* x, uint32_t kept, int32_t mode) {
     constexpr uint64_t kDigitStep = 10000000;  // one first-digit step in guard units
     if (!IsFinite(y)) return;
     auto word = [&](uint32_t i) -> uint64_t { return i < y->Prec ? y->frac[i] : 0; };
@@ -83,15 +83,15 @@ void SettleFirstDroppedDigit(VpNumber* y, const VpNumber* x, uint32_t kept) {
         b->frac[kept + 1] = 0;
         const bool carried = k == 10 && IncrementAt(b, kept);
         Settle(b, e + carried);
-        Mult(square, b, b, 0);
+        Mult(square, b, b, 0, mode);
         if (VpComp(square, x) <= 0) {
-            VpCopySigned(y, b, 1);
+            VpCopySigned(y, b, 1, mode);
         } else {
             unit->frac[0] = 1;
             unit->sign = 2;
             Settle(unit, e - words + 1);
-            AddSub(below, b, unit, -1, 0);
-            VpCopySigned(y, below, 1);
+            AddSub(below, b, unit, -1, 0, mode);
+            VpCopySigned(y, below, 1, mode);
         }
     }
     VpFreeReal(b);
@@ -100,10 +100,10 @@ void SettleFirstDroppedDigit(VpNumber* y, const VpNumber* x, uint32_t kept) {
     VpFreeReal(unit);
 }
 
-int32_t Sqrt(VpNumber* result, const VpNumber* x, int32_t n) {
+int32_t Sqrt(VpNumber* result, const VpNumber* x, int32_t n, int32_t mode) {
     if (!IsFinite(x)) {
         if (IsZero(x) || x->sign == 3) {
-            VpCopySigned(result, x, 1);
+            VpCopySigned(result, x, 1, mode);
             return result->sign;
         }
         SetSpecial(result, 0);
@@ -140,23 +140,33 @@ int32_t Sqrt(VpNumber* result, const VpNumber* x, int32_t n) {
     // cannot use.
     const uint32_t full = y->MaxPrec;
     y->MaxPrec = static_cast<uint32_t>(std::min<uint64_t>(4, P));
-    VpFromDouble(y, g);
+    VpFromDouble(y, g, mode);
     y->MaxPrec = full;
     VpShiftExponent(y, W / 2);
 
     const uint32_t Q = q->MaxPrec;
     const uint64_t limit = std::max<uint64_t>(100, 5 * P);
-    uint64_t precision = std::max<uint64_t>(std::min<uint64_t>(4, P), y->Prec);
+    // Working precisions planned back from P: each step doubles the correct
+    // words, so the step before one at t needs t/2 + 2; the first guess is
+    // good for three words and a half. The step at P then finds a correction
+    // below half its words and stops, where doubling forward from the guess
+    // took two or three steps at P.
+    uint64_t plan[64];
+    uint64_t planned = 0;
+    for (uint64_t t = P;; t = t / 2 + 2) {
+        plan[planned++] = t;
+        if (t <= 7) break;
+    }
+    uint64_t precision = 0;
     bool converged = false;
     for (uint64_t step = 0; step < limit && IsFinite(y); ++step) {
-        // Each step doubles the correct words, so the working precision doubles.
-        const uint64_t t = 2 * precision + 4;
+        const uint64_t t = step < planned ? plan[planned - 1 - step] : P;
         // The quotient needs y's words and a few guard words, not more.
-        q->MaxPrec = static_cast<uint32_t>(std::min<uint64_t>(std::min<uint64_t>(t, P) + 4, Q));
-        precision = std::min<uint64_t>(t, P);
+        q->MaxPrec = static_cast<uint32_t>(std::min<uint64_t>(t + 4, Q));
+        precision = t;
         y->MaxPrec = static_cast<uint32_t>(precision);
-        Divd(q, r, x, y, 0);
-        AddSub(r, q, y, -1, 0);
+        Divd(q, r, x, y, 0, mode);
+        AddSub(r, q, y, -1, 0, mode);
         // The correction d = (x/y - y)/2 needs Prec + 1 words; words of the
         // difference beyond the quotient's capacity lie far below y's last word.
         if (r->Prec + 1 > Q) {
@@ -164,7 +174,7 @@ int32_t Sqrt(VpNumber* result, const VpNumber* x, int32_t n) {
             VpNormalize(r);
         }
         q->MaxPrec = std::min(r->Prec + 2, Q);
-        if (Mult(q, VpConstHalf, r, 0) == VP_E_RECORD_TOO_SMALL) break;
+        if (Mult(q, VpConstHalf, r, 0, mode) == VP_E_RECORD_TOO_SMALL) break;
         const bool at_full = precision == P;
         if (IsZero(q)) {
             if (at_full) {
@@ -173,8 +183,8 @@ int32_t Sqrt(VpNumber* result, const VpNumber* x, int32_t n) {
             }
             continue;
         }
-        AddSub(r, q, y, 1, 0);
-        VpCopySigned(y, r, 1);
+        AddSub(r, q, y, 1, 0, mode);
+        VpCopySigned(y, r, 1, mode);
         // Converged once the correction lies below y's last words at full
         // precision (the guard words keep the result's own last word exact),
         // or is so small that the error it leaves, about d * d / 2y, is below
@@ -188,15 +198,15 @@ int32_t Sqrt(VpNumber* result, const VpNumber* x, int32_t n) {
     y->MaxPrec = static_cast<uint32_t>(P);
     if (y->sign < 0) y->sign = static_cast<int16_t>(-y->sign);
     VpNormalize(y);
-    if (converged) SettleFirstDroppedDigit(y, x, static_cast<uint32_t>(P - 2));
-    VpCopySigned(result, y, 1);
-    if (n > 0 && IsFinite(result)) LeftRound(result, RoundMode(), n);
+    if (converged) SettleFirstDroppedDigit(y, x, static_cast<uint32_t>(P - 2), mode);
+    VpCopySigned(result, y, 1, mode);
+    if (n > 0 && IsFinite(result)) LeftRound(result, mode, n);
     return converged ? static_cast<int32_t>(result->sign) : static_cast<int32_t>(VP_E_NO_CONVERGENCE);
 }
 
 }  // namespace
 
-void VpFromDouble(VpNumber* y, double v) {
+void VpFromDouble(VpNumber* y, double v, int32_t mode) {
     if (!std::isfinite(v)) {
         SetSpecial(y, std::isnan(v) ? 0 : v > 0 ? 3 : -3);
         return;
@@ -230,7 +240,7 @@ void VpFromDouble(VpNumber* y, double v) {
     y->sign = v > 0 ? 2 : -2;
     y->Prec = i == M ? M : i + 1;
     const uint64_t dropped = a > 0 ? static_cast<uint64_t>(a * kBase) : 0;
-    RoundAt(y, y->Prec, y->frac[y->Prec - 1], dropped, e);
+    RoundAt(y, y->Prec, y->frac[y->Prec - 1], dropped, e, mode);
 }
 
 }  // namespace zel::decimal
@@ -241,14 +251,15 @@ extern "C" {
 
 ZEL_API int32_t VpSqrt(VpNumber* y, const VpNumber* x, int32_t n) {
     if (!Sound(y)) return 0;
-    if (!Usable(x)) {
+    if (!Sound(x)) {
         SetSpecial(y, 0);
         return 0;
     }
-    if (x != y) return Sqrt(y, x, n);
+    const int32_t mode = RoundMode();
+    if (x != y) return Sqrt(y, x, n, mode);
     VpNumber* copy = VpClone(x);
     if (copy == nullptr) return VP_E_NO_CONVERGENCE;
-    const int32_t result = Sqrt(y, copy, n);
+    const int32_t result = Sqrt(y, copy, n, mode);
     VpFreeReal(copy);
     return result;
 }

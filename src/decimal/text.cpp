@@ -51,7 +51,7 @@ std::string_view DigitRun(std::string_view v, size_t& pos) {
     return v.substr(start, pos - start);
 }
 
-int32_t Parse(VpNumber* x, std::string_view v) {
+int32_t Parse(VpNumber* x, std::string_view v, int32_t mode) {
     if (v == "+Infinity" || v == "Infinity") {
         SetSpecial(x, 3);
         return 3;
@@ -107,7 +107,7 @@ int32_t Parse(VpNumber* x, std::string_view v) {
     for (const std::string_view part : {integer, fraction}) {
         for (const char c : part) {
             if (used == M) {  // the first digit that did not fit decides
-                up = VpRoundDigitTest(s, c, last);
+                up = VpRoundDigitTest(s, c, last, mode);
                 done = true;
                 break;
             }
@@ -233,7 +233,7 @@ void Group(char* out, char separator, uint64_t g) {
 }
 
 void Write(const VpNumber* x, const Descriptor& d, char* out) {
-    if (!Usable(x) || IsNaN(x)) {
+    if (!Sound(x) || IsNaN(x)) {
         std::strcpy(out, "NaN");
         return;
     }
@@ -296,7 +296,7 @@ extern "C" {
 
 ZEL_API int32_t VpFromString(VpNumber* x, const char* text) {
     if (!Sound(x) || text == nullptr) return VP_E_MALFORMED;
-    return Parse(x, Trim(text));
+    return Parse(x, Trim(text), RoundMode());
 }
 
 ZEL_API uint64_t VpToString(const VpNumber* x, const char* descriptor, char* out) {

@@ -294,7 +294,7 @@ TEST(DecimalArith, DivisionIdentityForEveryRemainderSize) {
             EXPECT_TRUE(IsZero(r.get()) || (r->sign > 0) == (a->sign > 0));
             VpValueType(p, 1);
             Num abs_a(W(8));
-            VpCopySigned(abs_a, a, a->sign);
+            VpCopySigned(abs_a, a, a->sign, 3);
             EXPECT_LE(VpComp(p, abs_a), 0);
             if (rwords >= qwords + b->Prec) {
                 if (settled.empty()) settled = Text(q);
@@ -314,8 +314,13 @@ namespace {
 // with small and with all-9999 leading words among them.
 TEST(DecimalArith, QuotientKernelsAgree) {
     XorShift next{0x243F6A8885A308D3ull};
-    for (int i = 0; i < 300; ++i) {
-        const uint64_t pa = 1 + next() % 40, pb = 1 + next() % 40, mc = 1 + next() % 40;
+    for (int i = 0; i < 306; ++i) {
+        // The last few: long divisors, whose unnormalised words grow large,
+        // must still settle without declining.
+        const bool long_divisor = i >= 300;
+        const uint64_t pa = 1 + next() % (long_divisor ? 3000 : 40);
+        const uint64_t pb = long_divisor ? 1990 + next() % 20 : 1 + next() % 40;
+        const uint64_t mc = 1 + next() % (long_divisor ? 400 : 40);
         const uint64_t mr = std::max(pa + 1, mc + pb) + next() % 5;
         std::vector<uint32_t> b(pb), r1(mr, 0), c1(mc, 0);
         for (auto& w : b) w = static_cast<uint32_t>(next() % 10000);
@@ -361,6 +366,42 @@ TEST(DecimalArith, ProductKernelsAgree) {
         check(a, b);
     }
     check(std::vector<uint32_t>(3600, 9999u), std::vector<uint32_t>(3599, 9999u));
+}
+
+}  // namespace
+}  // namespace zel::decimal::test
+
+namespace zel::decimal::test {
+namespace {
+
+// Long sums and differences, whose carries and borrows run eight lanes at a
+// time, undo each other exactly: (a + b) - b = a and (a - b) + b = a, with
+// runs of 9999 and of 0 that pass a carry or a borrow along whole blocks.
+TEST(DecimalArith, LongSumsAndDifferencesUndoEachOther) {
+    XorShift next{0xC0AC29B7C97C50DDull};
+    auto fill = [&](VpNumber* x, uint32_t words, int kind) {
+        x->Prec = words;
+        for (uint32_t k = 0; k < words; ++k)
+            x->frac[k] = kind == 0 ? static_cast<uint32_t>(next() % 10000) : kind == 1 ? 9999u : (k % 13 == 0 ? 1u : 0u);
+        x->frac[0] = std::max<uint32_t>(x->frac[0], 1);
+        x->frac[words - 1] = std::max<uint32_t>(x->frac[words - 1], 1);
+        x->sign = next() % 2 ? 2 : -2;
+    };
+    for (int i = 0; i < 60; ++i) {
+        const uint32_t wa = 8 + static_cast<uint32_t>(next() % (i < 50 ? 60 : 3000));
+        const uint32_t wb = 8 + static_cast<uint32_t>(next() % (i < 50 ? 60 : 3000));
+        const uint32_t room = wa + wb + 40;
+        Num a(W(room)), b(W(room)), c(W(room)), d(W(room));
+        fill(a, wa, static_cast<int>(next() % 3));
+        fill(b, wb, static_cast<int>(next() % 3));
+        a->exponent = static_cast<int32_t>(next() % 20);
+        b->exponent = static_cast<int32_t>(next() % 20);
+        for (const int32_t op : {1, -1}) {
+            VpAddSub(c, a, b, op, 0);
+            VpAddSub(d, c, b, -op, 0);
+            EXPECT_EQ(VpComp(d, a), 0) << wa << " and " << wb << " words, op " << op;
+        }
+    }
 }
 
 }  // namespace

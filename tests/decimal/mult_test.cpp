@@ -1,5 +1,5 @@
 // Multiplication on many random operands against a row-by-row schoolbook
-// product, exact and rounded to digits in every mode. The operands mix random
+// product, exact and rounded to digits in every mode, up to 200,000 digits. The operands mix random
 // words with words next to the base's edges, whose column sums land just
 // below a limb boundary and take the rare rippling-carry pass.
 #include <cstdio>
@@ -11,17 +11,21 @@
 namespace zel::decimal::test {
 namespace {
 
-// The exact product of two word strings, one row of b at a time.
+// The exact product of two word strings, one row of b at a time, the
+// columns summed in 64 bits and carried once at the end.
 std::vector<uint32_t> SchoolbookProduct(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
-    std::vector<uint32_t> c(a.size() + b.size(), 0);
-    for (size_t j = b.size(); j-- > 0;) {
-        uint32_t carry = 0;
-        for (size_t i = a.size(); i-- > 0;) {
-            const uint32_t t = a[i] * b[j] + c[i + j + 1] + carry;  // below 10^8 + 2 * 10^4
-            c[i + j + 1] = t % kBase;
-            carry = t / kBase;
-        }
-        c[j] = carry;
+    std::vector<uint64_t> columns(a.size() + b.size(), 0);
+    for (size_t j = 0; j < b.size(); ++j) {
+        const uint64_t bj = b[j];
+        uint64_t* row = columns.data() + j + 1;
+        for (size_t i = 0; i < a.size(); ++i) row[i] += a[i] * bj;  // below 10^8 each, 2 * 10^13 in all
+    }
+    std::vector<uint32_t> c(columns.size());
+    uint64_t carry = 0;
+    for (size_t k = columns.size(); k-- > 0;) {
+        const uint64_t v = columns[k] + carry;
+        c[k] = static_cast<uint32_t>(v % kBase);
+        carry = v / kBase;
     }
     return c;
 }
@@ -46,10 +50,8 @@ TEST(DecimalMult, RandomProductsMatchSchoolbookInEveryMode) {
         if (w[0] == 0) w[0] = 1 + static_cast<uint32_t>(next() % 9999);
         return w;
     };
-    for (int i = 0; i < 1500; ++i) {
-        const size_t limit = i < 1000 ? 12 : i < 1400 ? 48 : 200;  // short, medium and long-limb kernels
-        const uint64_t edges = i % 5;
-        const auto aw = operand(1 + next() % limit, edges), bw = operand(1 + next() % limit, edges);
+    auto run = [&](size_t wa, size_t wb, uint64_t edges) {
+        const auto aw = operand(wa, edges), bw = operand(wb, edges);
         const int ea = static_cast<int>(next() % 9) - 4, eb = static_cast<int>(next() % 9) - 4;
         const bool na = next() % 2, nb = next() % 2;
         Num a(WordsText(na, aw, ea).c_str(), 4 * aw.size() + 8), b(WordsText(nb, bw, eb).c_str(), 4 * bw.size() + 8);
@@ -66,11 +68,24 @@ TEST(DecimalMult, RandomProductsMatchSchoolbookInEveryMode) {
                                   std::to_string(mode) + ", " + std::to_string(digits) + " digits";
         if (!roomy && product_words > 1 && !IsOne(a) && !IsOne(b)) {
             EXPECT_EQ(sign, VP_E_RECORD_TOO_SMALL) << where;
-            continue;
+            return;
         }
         EXPECT_EQ(sign, exact->sign) << where;
         EXPECT_EQ(Text(c, " E,"), Text(exact, " E,")) << where;
+    };
+    for (int i = 0; i < 1500; ++i) {
+        const size_t limit = i < 1000 ? 12 : i < 1400 ? 48 : 200;  // short, medium and long-limb kernels
+        run(1 + next() % limit, 1 + next() % limit, i % 5);
     }
+    // Karatsuba, pieces of unbalanced operands and the transform, up to
+    // 200,000 digits a side; edge words in most.
+    const std::pair<size_t, size_t> large[] = {{kKaratsubaWords + 1, 3 * kKaratsubaWords},
+                                               {2 * kKaratsubaWords + 5, 2 * kKaratsubaWords},
+                                               {kNttWords + 3, kNttWords},
+                                               {50000, 11000},
+                                               {50000, 50000}};
+    uint64_t edges = 1;
+    for (const auto& [wa, wb] : large) run(wa, wb, edges++ % 5);
 }
 
 // Products past the exponent range, short and long, become the infinity or
@@ -103,6 +118,45 @@ TEST(DecimalMult, ProductsLeavingTheExponentRange) {
         a->exponent = static_cast<int32_t>(t.top ? kMaxExponent : kMinExponent);
         EXPECT_EQ(VpMult(c, a, b, 0), t.sign) << t.a << " * " << t.b << (t.top ? " at the top" : " at the bottom");
         EXPECT_EQ(c->flag, t.flag) << t.a << " * " << t.b << (t.top ? " at the top" : " at the bottom");
+    }
+}
+
+}  // namespace
+}  // namespace zel::decimal::test
+
+namespace zel::decimal::test {
+namespace {
+
+// The transform, Karatsuba and the pieces of unbalanced operands agree word
+// for word with the column product on both sides of each threshold, squares
+// too, with
+// all-9999 operands (the largest columns) and zero runs (empty halves).
+TEST(DecimalMult, LongProductKernelsAgree) {
+    XorShift next{0x452821E638D01377ull};
+    auto check = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+        std::vector<uint32_t> want(a.size() + b.size()), ntt(want.size()), chosen(want.size());
+        ColumnProduct(want.data(), a.data(), a.size(), b.data(), b.size());
+        ASSERT_TRUE(NttProduct(ntt.data(), a.data(), a.size(), b.data(), b.size()));
+        ASSERT_TRUE(WordProduct(chosen.data(), a.data(), a.size(), b.data(), b.size()));
+        EXPECT_EQ(ntt, want) << a.size() << " x " << b.size();
+        EXPECT_EQ(chosen, want) << a.size() << " x " << b.size();
+    };
+    const uint64_t k = kKaratsubaWords, t = kNttWords;
+    const std::pair<uint64_t, uint64_t> sizes[] = {
+        {1, 1},         {2, 9},         {k, k},           {k + 1, k + 1},        {k + 1, 5 * k + 3},
+        {2 * k + 3, k + 2}, {3 * k, 2 * k}, {4 * k + 1, 4 * k - 1}, {t - 1, t - 1}, {t, t},
+    };
+    for (const auto& [na, nb] : sizes) {
+        for (int kind = na < t / 2 ? 0 : 1; kind < (na < t / 2 ? 3 : 2); ++kind) {  // one case at the transform's sizes
+            std::vector<uint32_t> a(na), b(nb);
+            for (auto* v : {&a, &b})
+                for (size_t i = 0; i < v->size(); ++i)
+                    (*v)[i] = kind == 0   ? 9999u
+                              : kind == 1 ? static_cast<uint32_t>(next() % 10000)
+                                          : (i / 97) % 3 == 0 ? 0u : static_cast<uint32_t>(next() % 10000);
+            check(a, b);
+            if (na == nb) check(a, a);  // a square takes one forward transform
+        }
     }
 }
 

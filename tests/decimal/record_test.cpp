@@ -184,8 +184,7 @@ TEST(DecimalRecord, RoundDigitTestByMode) {
                  {5, -1, '9', '0', false}, {6, -1, '1', '0', true}, {6, 1, '9', '0', false}, {7, 1, '5', '7', true},
                  {7, 1, '5', '8', false}, {7, 1, '6', '8', true}};
     for (const Case& c : cases) {
-        ModeScope mode(c.mode);
-        EXPECT_EQ(VpRoundDigitTest(c.sign, c.d, c.last), c.up) << c.mode << c.d << c.last;
+        EXPECT_EQ(VpRoundDigitTest(c.sign, c.d, c.last, c.mode), c.up) << c.mode << c.d << c.last;
     }
 }
 

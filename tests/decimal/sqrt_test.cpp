@@ -1,4 +1,5 @@
 // Square root and the split into a double mantissa and decimal exponent.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <string>
@@ -132,10 +133,40 @@ TEST(DecimalSqrt, FromDoubleRoundsByTheMode) {
     } cases[] = {{0.5, 2, 3, " 0.5"},      {-1234.5, 3, 3, "-1234.5"}, {0.0, 2, 3, " 0.0"},
                  {1e-9, 4, 3, " 0.000000001"}, {2.0 / 3.0, 2, 3, " 0.66666667"}, {2.0 / 3.0, 2, 2, " 0.66666666"}};
     for (const Case& c : cases) {
-        ModeScope mode(c.mode);
         Num y(W(c.words));
-        VpFromDouble(y, c.v);
+        VpFromDouble(y, c.v, c.mode);
         EXPECT_EQ(Text(y), c.expected) << c.v;
+    }
+}
+
+}  // namespace
+}  // namespace zel::decimal::test
+
+namespace zel::decimal::test {
+namespace {
+
+// Long roots, whose Newton steps divide through the reciprocal: rounded
+// down, r * r <= x < (r + u) * (r + u) for u one unit of r's last word.
+TEST(DecimalSqrt, LongRootsAreTruncatedRoots) {
+    XorShift next{0x0801F2E2858EFC16ull};
+    ModeScope mode(2);
+    for (const uint32_t words : {60u, 700u, 2500u}) {
+        Num x(W(words + 10)), r(W(words)), sq(W(2 * words + 4)), up(W(words + 2)), unit(8), sq_up(W(2 * words + 8));
+        x->Prec = words + 7;
+        for (uint32_t k = 0; k < x->Prec; ++k) x->frac[k] = static_cast<uint32_t>(next() % 10000);
+        x->frac[0] = std::max<uint32_t>(x->frac[0], 1);
+        x->frac[x->Prec - 1] = std::max<uint32_t>(x->frac[x->Prec - 1], 1);
+        x->sign = 2;
+        x->exponent = static_cast<int32_t>(next() % 11) - 5;
+        ASSERT_EQ(VpSqrt(r, x, 0), 2) << words;
+        ASSERT_EQ(VpMult(sq, r, r, 0), 2);
+        EXPECT_LE(VpComp(sq, x), 0) << words << " words: the root is too large";
+        unit->frac[0] = 1;
+        unit->sign = 2;
+        unit->exponent = r->exponent - static_cast<int32_t>(r->MaxPrec) + 1;
+        ASSERT_EQ(VpAddSub(up, r, unit, 1, 0), 2);
+        ASSERT_EQ(VpMult(sq_up, up, up, 0), 2);
+        EXPECT_GT(VpComp(sq_up, x), 0) << words << " words: the root is too small";
     }
 }
 

@@ -1,0 +1,137 @@
+// Fuzzes decimal text both ways. The input chooses the record's digits, the
+// rounding mode and a format descriptor of arbitrary bytes; the rest is text
+// read by VpFromString, or (flag bit 0) raw record fields and words that the
+// export must judge by the damaged-record rule. Every value is then written
+// by VpToString into a buffer of exactly the size its query answered, and a
+// sound number written without groups must read back to itself.
+// With ZEL_FUZZ_SEED_DIR set, the target writes seed inputs there and exits.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "zel/zel_decimal.h"
+
+namespace {
+
+// Input layout: digits, mode, flags, descriptor length n (0..7), n descriptor
+// bytes, then the text (or, with flag bit 0, Prec, exponent, sign and words).
+struct Input {
+    const uint8_t* data;
+    std::size_t size;
+    std::size_t pos = 0;
+    uint8_t Byte() { return pos < size ? data[pos++] : 0; }
+    template <class T>
+    T Field() {
+        T v{};
+        if (pos + sizeof(T) <= size) std::memcpy(&v, data + pos, sizeof(T));
+        pos += sizeof(T);
+        return v;
+    }
+};
+
+void WriteSeeds(const char* dir) {
+    const std::vector<std::string> seeds = {
+        std::string("\x28\x03\x00\x04 F,3", 8) + "12345.678",
+        std::string("\x08\x07\x00\x03+E,", 7) + "-0.00012e-7",
+        std::string("\x04\x05\x00\x04+F\xff" "2", 8) + "  12345678.5E1 ",
+        std::string("\x10\x01\x00\x00", 4) + "1e9999999999",
+        std::string("\x40\x02\x00\x05 F 10", 9) + "-Infinity",
+        std::string("\x0c\x03\x00\x03 F,", 7) + "0.0000000000000000000000000000001",
+        std::string("\x0c\x03\x00\x03 E,", 7) + "1e536870911",
+        // A raw record: Prec 2, exponent 2^29 - 1, sign 2, words 9 and 10000.
+        std::string("\x0c\x03\x01\x03 E,", 7) +
+            std::string("\x02\x00\x00\x00\xff\xff\xff\x1f\x02\x00\x09\x00\x00\x00\x10\x27\x00\x00", 18),
+    };
+    int index = 0;
+    for (const std::string& s : seeds) {
+        const std::string path = std::string(dir) + "/seed" + std::to_string(index++);
+        if (FILE* f = std::fopen(path.c_str(), "wb")) {
+            std::fwrite(s.data(), 1, s.size(), f);
+            std::fclose(f);
+        }
+    }
+}
+
+// Writes x with the descriptor into a buffer of exactly the queried size;
+// the text must end inside it. Texts beyond 16 MB (fixed form far from the
+// point) are only sized.
+bool Write(const VpNumber* x, const char* descriptor, std::string& text) {
+    const uint64_t size = VpToString(x, descriptor, nullptr);
+    if (size < 4) std::abort();  // "NaN" needs 4
+    if (size > (uint64_t{1} << 24)) return false;
+    char* out = static_cast<char*>(std::malloc(size));
+    if (out == nullptr) return false;
+    std::memset(out, 0x55, size);
+    if (VpToString(x, descriptor, out) != 0 || std::memchr(out, 0, size) == nullptr) std::abort();
+    text = out;
+    std::free(out);
+    return true;
+}
+
+// Whether the descriptor asks for digit groups (a separator and a size > 0).
+bool Grouped(const char* d) {
+    if (d[0] == 0 || d[1] == 0 || d[2] == 0 || static_cast<unsigned char>(d[2]) > 127) return false;
+    uint64_t g = 0;
+    for (const char* p = d + 3; *p >= '0' && *p <= '9'; ++p) g = g * 10 + static_cast<uint64_t>(*p - '0');
+    return g > 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (const char* dir = std::getenv("ZEL_FUZZ_SEED_DIR")) {
+        WriteSeeds(dir);
+        std::exit(0);
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    Input in{data, size};
+    const uint8_t digits = in.Byte();
+    VpSetRoundMode(1 + in.Byte() % 7);
+    const uint8_t flags = in.Byte();
+    char descriptor[8] = {};
+    const int n = in.Byte() % 8;
+    for (int i = 0; i < n; ++i) descriptor[i] = static_cast<char>(in.Byte());
+    VpNumber* x = VpAllocReal(digits);
+    if (x == nullptr) return 0;
+    if (flags & 1) {
+        x->Prec = in.Field<uint32_t>();
+        x->exponent = in.Field<int32_t>();
+        x->sign = in.Field<int16_t>();
+        for (uint32_t i = 0; i < x->MaxPrec && in.pos + 4 <= size; ++i) x->frac[i] = in.Field<uint32_t>();
+    } else {
+        const std::size_t length = size > in.pos ? size - in.pos : 0;
+        char* text = static_cast<char*>(std::malloc(length + 1));
+        if (text == nullptr) {
+            VpFreeReal(x);
+            return 0;
+        }
+        std::memcpy(text, data + in.pos, length);
+        text[length] = 0;
+        const int32_t code = VpFromString(x, text);
+        if (std::memcmp(text, data + in.pos, length) != 0) std::abort();  // the text is only read
+        if (code != VP_E_MALFORMED && code != VpGetSign(x)) std::abort();
+        std::free(text);
+    }
+    const int32_t sign = VpGetSign(x);
+    // Exponent texts read back only while four times the exponent fits 32 bits.
+    const int32_t e = VpExponent(x);
+    const bool readable = sign != 0 && e > -500000000 && e < 500000000;
+    for (const char* d : {static_cast<const char*>(descriptor), " F,", "+E,", " F,1", "+E 1"}) {
+        std::string text;
+        if (!Write(x, d, text) || !readable || Grouped(d)) continue;
+        VpNumber* y = VpAllocReal(text.size() + 8);
+        if (y == nullptr) continue;
+        std::vector<char> copy(text.begin(), text.end());
+        copy.push_back(0);
+        if (VpFromString(y, copy.data()) != sign || VpComp(x, y) != (sign == 3 || sign == -3 ? 999 : 0)) std::abort();
+        VpFreeReal(y);
+    }
+    VpFreeReal(x);
+    return 0;
+}

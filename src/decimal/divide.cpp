@@ -1,0 +1,375 @@
+// Decimal division kernels: the long division of the arithmetic, with the
+// quotient truncated after the quotient record's last word and the remainder
+// of that truncated quotient. Words are base 10000, most significant first;
+// the remainder frame holds the dividend from its word 1 on.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "decimal/decimal.hpp"
+
+namespace zel::decimal {
+namespace {
+
+// Floor-normalises words of any sign in place, from the last; returns the
+// carry out of word 0.
+int64_t NormalizeSigned(int64_t* w, uint64_t n) {
+    // Shifted by a multiple of the base above any word met here, the floor
+    // division becomes an unsigned one by a constant (a multiply); the exact
+    // signed path is kept for words beyond it.
+    constexpr int64_t kOffset = int64_t{kBase} << 40;
+    int64_t carry = 0;
+    for (uint64_t k = n; k-- > 0;) {
+        const int64_t v = w[k] + carry;
+        if (v > -kOffset && v < kOffset) [[likely]]
+            carry = static_cast<int64_t>(static_cast<uint64_t>(v + kOffset) / kBase) - kOffset / kBase;
+        else
+            carry = v >= 0 ? static_cast<int64_t>(static_cast<uint64_t>(v) / kBase)
+                           : -static_cast<int64_t>((static_cast<uint64_t>(-v) + kBase - 1) / kBase);
+        w[k] = v - carry * kBase;
+    }
+    return carry;
+}
+
+// row -= q * b over pb words. Digit estimates stay within 32 bits, so the
+// products are widening 32-bit multiplies (four at a time in vector lanes).
+#if defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void SubtractMultiple(int64_t* row, int64_t q, const uint32_t* bw, uint64_t pb) {
+    if (q >= INT32_MIN && q <= INT32_MAX) {
+        const auto q32 = static_cast<int32_t>(q);
+        for (uint64_t k = 0; k < pb; ++k) row[k] -= static_cast<int64_t>(q32) * static_cast<int32_t>(bw[k]);
+        return;
+    }
+    for (uint64_t k = 0; k < pb; ++k) row[k] -= q * static_cast<int64_t>(bw[k]);
+}
+
+}  // namespace
+
+// The quotient truncated after c[mc-1] and its remainder, for a remainder
+// frame that holds b at every quotient position (the dividend already in
+// rw[1..], c cleared). Each digit (of one word, or of two for short
+// divisors) is estimated in floating point from the top of a remainder whose
+// words are left unnormalised, so the subtraction carries nothing; estimates
+// off by one are absorbed by the next position, and the last one is settled
+// against the exact remainder. False when the scratch cannot be had or the
+// operands are too long for the estimates.
+bool TruncatedQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, const uint32_t* bw, uint64_t pb) {
+    if (pb > 100000 || mr > 4000000) return false;
+    // Words from mc + pb on are never touched: they stay the dividend's digits.
+    const uint64_t n = std::min(mr, mc + pb + 2);
+    constexpr uint64_t kStackWords = 512;
+    int64_t stack[kStackWords];
+    std::unique_ptr<int64_t[], decltype(&std::free)> heap(nullptr, &std::free);
+    int64_t* R = stack;
+    if (n + mc > kStackWords) {
+        heap.reset(static_cast<int64_t*>(std::malloc(sizeof(int64_t) * (n + mc))));
+        if (heap == nullptr) return false;
+        R = heap.get();
+    }
+    int64_t* Q = R + n;
+    for (uint64_t k = 0; k < n; ++k) R[k] = rw[k];
+    std::fill(Q, Q + mc, int64_t{0});
+    const double B = bw[0] + (pb > 1 ? bw[1] * 1e-4 : 0.0) + (pb > 2 ? bw[2] * 1e-8 : 0.0);
+    const double inverse = 1.0 / B;  // a multiply in the serial chain instead of a division
+    // Short divisors take the digits two words at a time (q below 10^8,
+    // products below 10^12, no word beyond 1000 * 10^12): half the steps of
+    // the serial chain, the step ending at the last position. Their words
+    // grow larger, so the estimate reads one word further.
+    const uint64_t width = pb <= 2000 ? 2 : 1;
+    uint64_t folded = 0;  // positions before this one are folded away
+    for (uint64_t j = width == 2 && mc % 2 == 1 ? 2 : 1; j < mc; j += width) {
+        for (; folded < j; ++folded) {  // fold the words above into this position
+            R[folded + 1] += R[folded] * kBase;
+            R[folded] = 0;
+        }
+        const double top = static_cast<double>(R[j]) + static_cast<double>(R[j + 1]) * 1e-4 +
+                           (j + 2 < n ? static_cast<double>(R[j + 2]) * 1e-8 : 0.0) +
+                           (width == 2 && j + 3 < n ? static_cast<double>(R[j + 3]) * 1e-12 : 0.0);
+        const double estimate = top * inverse;
+        // Toward zero: a negative estimate one short leaves a remainder
+        // just below zero, which the next position takes in like any other.
+        const auto q = static_cast<int64_t>(estimate);
+        if (q == 0) continue;
+        if (pb <= 16) {  // short divisors: inline, without the dispatched call
+            for (uint64_t k = 0; k < pb; ++k) R[j + k] -= q * static_cast<int64_t>(bw[k]);
+        } else {
+            SubtractMultiple(R + j, q, bw, pb);
+        }
+        Q[j] = q;
+    }
+    // Settle the last digit: 0 <= remainder < b at position mc-1.
+    const uint64_t last = mc - 1;
+    // The words before it were folded into it and are zero: only the rest
+    // is normalised, its carry kept apart as the value of that prefix.
+    int64_t top = 0;
+    auto where = [&]() -> int {  // -1 below zero, 0 in range, 1 at least b
+        top += NormalizeSigned(R + last, n - last);
+        if (top != 0) return top < 0 ? -1 : 1;
+        for (uint64_t k = 0; k < pb; ++k)
+            if (R[last + k] != static_cast<int64_t>(bw[k])) return R[last + k] > static_cast<int64_t>(bw[k]) ? 1 : 0;
+        return 1;
+    };
+    int tries = 0;
+    for (int w = where(); w != 0; w = where()) {
+        if (++tries > 8) return false;  // estimates this far off: leave it to the word-by-word path
+        const int64_t step = w < 0 ? 1 : -1;  // add b back, or take it once more
+        for (uint64_t k = 0; k < pb; ++k) R[last + k] += step * static_cast<int64_t>(bw[k]);
+        Q[last] -= step;
+    }
+    if (NormalizeSigned(Q, mc) != 0) return false;
+    for (uint64_t k = 0; k < mc; ++k) cw[k] = static_cast<uint32_t>(Q[k]);
+    for (uint64_t k = 0; k < n; ++k) rw[k] = static_cast<uint32_t>(R[k]);
+    return true;
+}
+
+// The same quotient as TruncatedQuotient, one normalised digit at a time:
+// estimated from three remainder words and two divisor words (at most two
+// too large), subtracted with borrows, added back while too large.
+void DigitByDigitQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, const uint32_t* bw, uint64_t pb) {
+    const uint64_t B2 = static_cast<uint64_t>(bw[0]) * kBase + (pb > 1 ? bw[1] : 0);
+    for (uint64_t j = 1; j < mc; ++j) {
+        const uint64_t top = (static_cast<uint64_t>(rw[j - 1]) * kBase + rw[j]) * kBase + (j + 1 < mr ? rw[j + 1] : 0);
+        uint64_t q = std::min<uint64_t>(top / B2, kBase - 1);
+        if (q == 0) continue;
+        // The offset keeps each step in unsigned 32-bit range, so one cheap
+        // division gives digit and borrow.
+        constexpr uint32_t kOffset = kBase * (kBase + 1);
+        uint32_t borrow = 0;
+        for (uint64_t k = pb; k-- > 0;) {
+            const uint32_t v = rw[j + k] + kOffset - static_cast<uint32_t>(q) * bw[k] - borrow;
+            const uint32_t high = v / kBase;
+            rw[j + k] = v - high * kBase;
+            borrow = kBase + 1 - high;
+        }
+        int64_t head = static_cast<int64_t>(rw[j - 1]) - borrow;
+        while (head < 0) {
+            --q;
+            int64_t up = 0;
+            for (uint64_t k = pb; k-- > 0;) {
+                const int64_t v = static_cast<int64_t>(rw[j + k]) + bw[k] + up;
+                up = v >= kBase ? 1 : 0;
+                rw[j + k] = static_cast<uint32_t>(v - up * kBase);
+            }
+            head += up;
+        }
+        rw[j - 1] = static_cast<uint32_t>(head);
+        cw[j] = static_cast<uint32_t>(q);
+    }
+}
+
+// Long division (a, b finite, b not of magnitude one, MaxPrec(r) > Prec(a)).
+void LongDivision(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b) {
+    const uint64_t MR = r->MaxPrec, MC = c->MaxPrec, pa = a->Prec, pb = b->Prec;
+    uint32_t* rw = r->frac;
+    uint32_t* cw = c->frac;
+    const uint32_t* bw = b->frac;
+    rw[0] = 0;
+    std::memcpy(rw + 1, a->frac, sizeof(uint32_t) * pa);
+    std::fill(rw + 1 + pa, rw + MR, 0u);
+    std::fill(cw, cw + MC, 0u);
+    // Trial divisors from b's leading words; the trial quotients never exceed
+    // the true digit, so r stays non-negative.
+    const uint64_t T1 = static_cast<uint64_t>(bw[0]) * kBase + (pb > 1 ? bw[1] : 0);
+    const uint64_t T2 = pb > 2 ? T1 + 1 : T1;
+    const uint64_t F = pb > 1 ? bw[0] + 1 : bw[0];
+    auto subtract = [&](uint64_t at, uint64_t q) {  // r -= q * b with b0 under r[at]
+        int64_t borrow = 0;
+        for (uint64_t k = pb; k-- > 0;) {
+            int64_t t = static_cast<int64_t>(rw[at + k]) - static_cast<int64_t>(q * bw[k]) - borrow;
+            borrow = 0;
+            if (t < 0) {
+                borrow = (-t + kBase - 1) / kBase;
+                t += borrow * kBase;
+            }
+            rw[at + k] = static_cast<uint32_t>(t);
+        }
+        for (uint64_t i = at; borrow != 0 && i-- > 0;) {
+            int64_t t = static_cast<int64_t>(rw[i]) - borrow;
+            borrow = t < 0 ? 1 : 0;
+            rw[i] = static_cast<uint32_t>(t + borrow * kBase);
+        }
+    };
+    auto add_quotient = [&](uint64_t at, uint64_t q) {
+        cw[at] += static_cast<uint32_t>(q);
+        for (uint64_t i = at; i > 0 && cw[i] >= kBase; --i) {
+            cw[i] -= kBase;
+            ++cw[i - 1];
+        }
+    };
+    if (MR >= MC + pb) {
+        // The divisor fits the remainder frame at every quotient position, so
+        // the trial steps below would end with the quotient truncated after
+        // c[MC-1]: compute that directly.
+        // The Newton path costs a few products of the quotient's length: past
+        // three times the divisor's, the word-by-word quotient (linear in it)
+        // wins. (The square root's quotients are twice its iterate and a few.)
+        const bool newton =
+            std::min(MC, pb) >= kNewtonWords && MC <= 3 * pb && NewtonQuotient(cw, MC, rw, MR, bw, pb);
+        if (!newton && !TruncatedQuotient(cw, MC, rw, MR, bw, pb)) DigitByDigitQuotient(cw, MC, rw, MR, bw, pb);
+    }
+    const uint64_t end = MR >= MC + pb ? 0 : std::min(MC, MR - 1);
+    for (uint64_t j = 1; j < end;) {
+        if (rw[j] == 0) {
+            ++j;
+            continue;
+        }
+        const uint64_t R = static_cast<uint64_t>(rw[j]) * kBase + rw[j + 1];
+        bool here = R >= T2;
+        uint64_t q = 0;
+        if (R == T1) {
+            int cmp = 0;
+            for (uint64_t k = 2; k < pb && cmp == 0; ++k) {
+                const uint32_t rv = j + k < MR ? rw[j + k] : 0;
+                if (rv != bw[k]) cmp = rv < bw[k] ? -1 : 1;
+            }
+            here = cmp >= 0;
+            q = 1;
+        } else if (here) {
+            q = R / T2;
+        }
+        if (here) {
+            if (j + pb - 1 >= MR) break;
+            subtract(j, q);
+            add_quotient(j, q);
+        } else {
+            if (j + 1 >= MC || j + pb >= MR) break;
+            q = R / F;
+            subtract(j + 1, q);
+            add_quotient(j + 1, q);
+        }
+    }
+    const int product = SignOf(a->sign * b->sign);
+    c->sign = static_cast<int16_t>(2 * product);
+    c->Prec = static_cast<uint32_t>(MC);
+    Settle(c, static_cast<int64_t>(a->exponent) + 2 - b->exponent);
+    r->sign = a->sign;
+    r->Prec = static_cast<uint32_t>(MR);
+    Settle(r, static_cast<int64_t>(a->exponent) + 1);
+}
+
+}  // namespace zel::decimal
+
+namespace zel::decimal {
+namespace {
+
+// Natural numbers as big-endian base-10000 words, leading zeros allowed. The
+// Newton path works on these; a failed allocation throws and declines it.
+using Nat = std::vector<uint32_t>;
+
+Nat Trimmed(Nat v) {
+    size_t lead = 0;
+    while (lead + 1 < v.size() && v[lead] == 0) ++lead;
+    v.erase(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(lead));
+    return v;
+}
+
+int Compare(const Nat& a, const Nat& b) {
+    const Nat x = Trimmed(a), y = Trimmed(b);
+    if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
+    for (size_t i = 0; i < x.size(); ++i)
+        if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
+    return 0;
+}
+
+Nat Times(const Nat& a, const Nat& b) {
+    Nat c(a.size() + b.size());
+    if (!WordProduct(c.data(), a.data(), a.size(), b.data(), b.size()))
+        ColumnProduct(c.data(), a.data(), a.size(), b.data(), b.size());
+    return c;
+}
+
+Nat Plus(const Nat& a, const Nat& b) {
+    Nat c(std::max(a.size(), b.size()) + 1, 0);
+    std::copy(a.begin(), a.end(), c.end() - static_cast<std::ptrdiff_t>(a.size()));
+    AddAligned(c.data(), c.size(), b.data(), b.size());
+    return c;
+}
+
+Nat Minus(Nat a, const Nat& b) {  // a >= b
+    SubAligned(a.data(), a.size(), b.data(), b.size());
+    return a;
+}
+
+Nat Unit(uint64_t zeros) {  // 10000^zeros
+    Nat v(zeros + 1, 0);
+    v[0] = 1;
+    return v;
+}
+
+// About 10000^(2s) / D for D of s words (D[0] != 0), within a few units of
+// its last word. Small ones are divided exactly; larger ones take one Newton
+// step V = X + X (1 - D X) from the reciprocal of D's leading h words, which
+// is good to about 2h - 2 words, so h is a little over s/2.
+Nat Reciprocal(const Nat& d) {
+    const uint64_t s = d.size();
+    if (s <= 32) {
+        // 10000^(2s) in a frame of its own: [0, 1, 0 ... 0, spare].
+        const uint64_t mc = s + 3, mr = mc + s;
+        Nat rw(mr, 0), cw(mc, 0);
+        rw[1] = 1;
+        DigitByDigitQuotient(cw.data(), mc, rw.data(), mr, d.data(), s);
+        return Trimmed(cw);
+    }
+    const uint64_t h = (s + 4) / 2;
+    const Nat vh = Reciprocal(Nat(d.begin(), d.begin() + static_cast<std::ptrdiff_t>(h)));
+    // E = 10000^(s+h) - D * Vh is small; the correction is Vh * E / 10000^(2h).
+    const Nat t = Times(d, vh), one = Unit(s + h);
+    const bool negative = Compare(t, one) > 0;
+    const Nat e = Trimmed(negative ? Minus(t, one) : Minus(one, t));
+    Nat c = Times(vh, e);
+    c.resize(c.size() > 2 * h ? c.size() - 2 * h : 1, 0);
+    Nat x = vh;
+    x.resize(vh.size() + (s - h), 0);
+    return Trimmed(negative ? Minus(x, c) : Plus(x, c));
+}
+
+}  // namespace
+
+bool NewtonQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, const uint32_t* bw, uint64_t pb) {
+    try {
+        // N = rw[0..n) over B: the quotient has mc words, the remainder goes
+        // back into rw[0..n); rw[n..mr) keeps the dividend's words.
+        const uint64_t n = mc + pb - 1;
+        if (mr < n + 1) return false;
+        // N and B cut or padded to s + mc - 1 and s words give q to within a
+        // unit or two: the rest of B moves the quotient by less than 1/100.
+        const uint64_t s = mc + 2;
+        Nat top(rw, rw + std::min(n, mc + s - 1)), d(bw, bw + std::min(pb, s));
+        top.resize(mc + s - 1, 0);
+        d.resize(s, 0);
+        const Nat b(bw, bw + pb), v = Reciprocal(d);
+        Nat q = Times(top, v);
+        q.resize(q.size() - 2 * s);
+        const Nat num(rw, rw + n);
+        Nat p = Times(q, b);
+        // q is within a few units of the quotient: settle it exactly.
+        int steps = 0;
+        const Nat unit{1};
+        for (; Compare(p, num) > 0 && steps <= 8; ++steps) {
+            q = Minus(q, unit);
+            p = Minus(p, b);
+        }
+        Nat r = Minus(Nat(num), p);
+        for (; Compare(r, b) >= 0 && steps <= 8; ++steps) {
+            q = Plus(q, unit);
+            r = Minus(r, b);
+        }
+        q = Trimmed(q);
+        r = Trimmed(r);
+        if (steps > 8 || q.size() > mc || r.size() > n) return false;
+        std::fill(cw, cw + mc - q.size(), 0u);
+        std::copy(q.begin(), q.end(), cw + mc - q.size());
+        std::fill(rw, rw + n - r.size(), 0u);
+        std::copy(r.begin(), r.end(), rw + n - r.size());
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+}  // namespace zel::decimal
