@@ -14,6 +14,7 @@
 #include "frame/frame.hpp"
 #include "kit/summary.hpp"
 #include "objects/kind.hpp"
+#include "objects/soundness.hpp"
 #include "zel/zel_summary.h"
 
 namespace {
@@ -61,27 +62,27 @@ const ZelArray* Obj(const void* o) { return static_cast<const ZelArray*>(o); }
 double* Doubles(const void* o) { return o ? static_cast<double*>(Obj(o)->data) : nullptr; }
 int64_t Packed(int64_t p) { return p * (p + 1) / 2; }
 
-// A dense vector or matrix of `elem` whose header can be trusted for its
-// count of stored elements, holding at least `need` of them.
+// A dense vector or matrix of `elem` with a sound header, holding at least
+// `need` stored elements.
 bool Holds(const void* o, zel::ElemType elem, int64_t need) {
     if (o == nullptr) return false;
     const ZelArray* a = Obj(o);
     const zel::ObjectKind kind = zel::KindOf(a);
     if (!kind.dense() || !(kind.vector || kind.matrix) || kind.elem != elem || !zel::HasKnownElem(a->type))
         return false;
-    if (a->count < 0 || a->count > a->capacity || (a->count > 0 && a->data == nullptr)) return false;
+    if (!zel::RecordSound(a, kind)) return false;
     return a->count >= need && (need == 0 || a->data != nullptr);
 }
 bool HoldsDoubles(const void* o, int64_t need) { return Holds(o, zel::ElemType::Double, need); }
 
-// A data matrix the kit can read: dense double, rows x columns stored.
+// A data matrix the kit can read: dense general double (the kit's column
+// layout; packed and band storage are not it), rows x columns stored.
 int32_t DataStatus(const ZelMatrix* x) {
     if (x == nullptr) return ss::kNoData;
     const zel::ObjectKind kind = zel::KindOf(x);
-    if (!kind.matrix || !kind.dense() || kind.elem != zel::ElemType::Double) return ss::kBadStorage;
-    if (x->rows < 0 || x->columns < 1) return ss::kBadDimension;
-    const int64_t places = int64_t{x->rows} * x->columns;
-    if (x->count < places || x->count > x->capacity || (places > 0 && x->data == nullptr)) return ss::kBadDimension;
+    if (!kind.matrix || !kind.dense() || kind.elem != zel::ElemType::Double || kind.shape != zel::Shape::General)
+        return ss::kBadStorage;
+    if (x->rows < 0 || x->columns < 1 || !zel::RecordSound(x, kind)) return ss::kBadDimension;
     return ss::kOk;
 }
 
@@ -177,7 +178,6 @@ ZEL_API ZelVslTask* ZelVslAlloc(ZelMatrix* x) {
         ZelSetLastError(ZEL_E_SIZE);
         return nullptr;
     }
-    h->saved_diagonal = reinterpret_cast<double*>(h + 1);
     h->data = x;
     h->n = x->rows;
     h->p = x->columns;
@@ -212,7 +212,7 @@ ZEL_API int32_t ZelVslData(ZelVslTask* h, ZelMatrix* x) {
     int32_t st = DataStatus(x);
     if (st == 0 && x->columns != h->p) st = ss::kBadDimension;
     // Registered weights must cover the new block.
-    if (st == 0 && h->weights != nullptr && h->weights->count < x->rows) st = ss::kBadObservations;
+    if (st == 0 && h->weight_count > 0 && h->weight_count < x->rows) st = ss::kBadObservations;
     if (st != 0) return h->status = st;
     h->status = ss::EditDoubles(Kit(h), ss::kParamData, static_cast<double*>(x->data));
     if (h->status == 0) {
@@ -224,9 +224,10 @@ ZEL_API int32_t ZelVslData(ZelVslTask* h, ZelMatrix* x) {
 
 ZEL_API int32_t ZelVslWeight(ZelVslTask* h, ZelVector* w) {
     if (h == nullptr) return ss::kNullTask;
-    if (w != nullptr && !HoldsDoubles(w, h->n)) return h->status = ss::kBadArgs;
+    // At least one weight, so that a weight count of 0 means none registered.
+    if (w != nullptr && !HoldsDoubles(w, std::max(h->n, 1))) return h->status = ss::kBadArgs;
     h->status = ss::EditDoubles(Kit(h), ss::kParamWeights, Doubles(w));
-    if (h->status == 0) h->weights = w;
+    if (h->status == 0) h->weight_count = w != nullptr ? w->count : 0;
     h->weight_sums[0] = h->weight_sums[1] = 0.0;
     return h->status;
 }
@@ -355,9 +356,9 @@ ZEL_API int32_t ZelVslPartialCovCor(ZelVslTask* h, ZelMatrix* pcov, ZelMatrix* p
     if (idx == nullptr || !Holds(idx, zel::ElemType::Int32, h->p) || !zel::KindOf(idx).vector || idx->count != h->p)
         return h->status = ss::kNoPartialIndices;
     if (pcor == nullptr) return h->status = ss::kNoPartialCor;
-    if (pcov == nullptr) return h->status = ss::kNoPartialCov;
+    // A missing partial covariance is the kit's to report, after its other checks.
     const int64_t kept = KeptVariables(idx, h->p);
-    if (kept >= 0 && (!HoldsDoubles(pcov, Packed(kept)) || !HoldsDoubles(pcor, Packed(kept))))
+    if (kept >= 0 && ((pcov != nullptr && !HoldsDoubles(pcov, Packed(kept))) || !HoldsDoubles(pcor, Packed(kept))))
         return h->status = ss::kBadArgs;
     ss::Task* t = Kit(h);
     h->status = ss::EditPartialCovCor(t, static_cast<int32_t*>(idx->data), Doubles(h->outputs[ZEL_VSL_SLOT_COV]),
@@ -423,8 +424,8 @@ ZEL_API int32_t ZelVslComputeMissing(ZelVslTask* h, int32_t copies, double accur
     for (int64_t e = 0; e < x->count; ++e) m += ZelIsMissing(values[e]);
     if (m == 0) return 0;
     if (copies <= 0 || iterations1 <= 0 || iterations2 <= 0) return h->status = ss::kBadMissingParams;
-    const int64_t simulated = int64_t{copies} * m;
-    const int64_t estimates = (Packed(h->p) + h->p) * copies * iterations2;
+    const int64_t simulated = zel::SizeProduct(copies, m);
+    const int64_t estimates = zel::SizeProduct(zel::SizeProduct(Packed(h->p) + h->p, copies), iterations2);
     if (simulated > INT32_MAX || estimates > INT32_MAX) return h->status = ss::kBadMissingParams;
     h->missing_params[0] = iterations1;
     h->missing_params[1] = iterations2;
