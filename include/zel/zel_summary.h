@@ -145,7 +145,8 @@ ZEL_API ZelVslTask* ZelVslAlloc(ZelMatrix* data);
 ZEL_API void ZelVslFree(ZelVslTask* task);
 /* The next block: p columns (else -4001, data and n kept). */
 ZEL_API int32_t ZelVslData(ZelVslTask* task, ZelMatrix* data);
-/* n weights, or null for unit weights; W and W2 restart from 0. */
+/* n weights (at least one), or null for unit weights; W and W2 restart
+ * from 0. */
 ZEL_API int32_t ZelVslWeight(ZelVslTask* task, ZelVector* weights);
 
 /* Registration: an object to receive the estimate, or null to stop it. A
@@ -169,7 +170,8 @@ ZEL_API int32_t ZelVslCorMatrix(ZelVslTask* task, void* output);
 ZEL_API int32_t ZelVslMedianAbsDeviations(ZelVslTask* task, void* output);
 ZEL_API int32_t ZelVslMeanAbsDeviations(ZelVslTask* task, void* output);
 /* Streaming quantiles: orders and a p x orders output; both take effect at
- * the next fresh compute and return 0. */
+ * the next fresh compute and return 0. A continued compute after the order
+ * count changed answers -3: the arrays in use were made for the old count. */
 ZEL_API int32_t ZelVslStreamQuantileOrder(ZelVslTask* task, ZelVector* orders);
 ZEL_API int32_t ZelVslStreamQuantileMatrix(ZelVslTask* task, void* quantiles);
 

@@ -86,6 +86,15 @@ int32_t DataStatus(const ZelMatrix* x) {
     return ss::kOk;
 }
 
+// The data matrix still agrees with the task (sound, n rows, p columns): the
+// kit reads n x p values from it, so one resized or damaged since would be
+// read past its end.
+int32_t DataAgrees(const ZelVslTask* h) {
+    if (int32_t st = DataStatus(h->data)) return st;
+    if (h->data->columns != h->p) return ss::kBadDimension;
+    return h->data->rows == h->n ? ss::kOk : ss::kBadObservations;
+}
+
 // Registered objects were checked then; a header damaged since is not
 // written past its capacity.
 void ZeroElements(void* o) {
@@ -97,7 +106,7 @@ void ZeroElements(void* o) {
 // Minima and maxima start from each variable's first observation.
 void Seed(ZelVslTask* h, int slot) {
     void* o = h->outputs[slot];
-    if (o == nullptr || h->n <= 0 || h->data == nullptr) return;
+    if (o == nullptr || h->n <= 0 || DataAgrees(h) != ss::kOk) return;
     const double* x = static_cast<const double*>(h->data->data);
     double* out = Doubles(o);
     for (int64_t k = 0; k < h->p; ++k) out[k] = x[k * h->n];
@@ -267,6 +276,7 @@ ZEL_API int32_t ZelVslStreamQuantileMatrix(ZelVslTask* h, void* quantiles) {
 
 ZEL_API int32_t ZelVslCompute(ZelVslTask* h, int32_t continueFlag, double accuracy) {
     if (h == nullptr) return ss::kNullTask;
+    if (int32_t st = DataAgrees(h)) return h->status = st;
     uint64_t mask = h->estimates;
     int method = ss::kMethodFast;
     const bool fresh = continueFlag == 0;
@@ -303,6 +313,7 @@ ZEL_API int32_t ZelVslCompute(ZelVslTask* h, int32_t continueFlag, double accura
 
 ZEL_API int32_t ZelVslQuantile(ZelVslTask* h, ZelVector* orders, void* quantiles, void* orderStats) {
     if (h == nullptr) return ss::kNullTask;
+    if (int32_t st = DataAgrees(h)) return h->status = st;
     if (orders == nullptr) return h->status = ss::kNoQuantileOrders;
     if (!HoldsDoubles(orders, 0)) return h->status = ss::kBadArgs;
     if (quantiles != nullptr && !HoldsDoubles(quantiles, int64_t{h->p} * orders->count))
@@ -326,6 +337,7 @@ ZEL_API int32_t ZelVslQuantile(ZelVslTask* h, ZelVector* orders, void* quantiles
 ZEL_API int32_t ZelVslRobustStat(ZelVslTask* h, double breakdown, double rejection, double accuracy,
                                  int32_t iterations) {
     if (h == nullptr) return ss::kNullTask;
+    if (int32_t st = DataAgrees(h)) return h->status = st;
     h->robust_params[0] = breakdown;
     h->robust_params[1] = rejection;
     h->robust_params[2] = accuracy;
@@ -340,6 +352,7 @@ ZEL_API int32_t ZelVslRobustStat(ZelVslTask* h, double breakdown, double rejecti
 
 ZEL_API int32_t ZelVslOutlier(ZelVslTask* h, ZelVector* w, int32_t init, double alpha, double beta) {
     if (h == nullptr) return ss::kNullTask;
+    if (int32_t st = DataAgrees(h)) return h->status = st;
     if (w == nullptr) return h->status = ss::kNoOutlierWeights;
     if (!HoldsDoubles(w, h->n)) return h->status = ss::kBadArgs;
     h->outlier_params[0] = init;
@@ -375,6 +388,7 @@ ZEL_API int32_t ZelVslPartialCovCor(ZelVslTask* h, ZelMatrix* pcov, ZelMatrix* p
 ZEL_API int32_t ZelVslPooledGroupCov(ZelVslTask* h, void* grp, void* pmean, void* pcov, void* req, void* gmeans,
                                      void* gcovs) {
     if (h == nullptr) return ss::kNullTask;
+    if (int32_t st = DataAgrees(h)) return h->status = st;
     if (grp == nullptr) return h->status = ss::kNoGroupIndices;
     if (!Holds(grp, zel::ElemType::Int32, h->n)) return h->status = ss::kBadArgs;
     const int64_t groups = ss::GroupCount(static_cast<const int32_t*>(Obj(grp)->data), h->n);
@@ -417,8 +431,9 @@ ZEL_API int32_t ZelVslParametrizeCor(ZelVslTask* h, void* out) {
 ZEL_API int32_t ZelVslComputeMissing(ZelVslTask* h, int32_t copies, double accuracy, int32_t iterations1,
                                      int32_t iterations2) {
     if (h == nullptr) return ss::kNullTask;
+    if (int32_t st = DataAgrees(h)) return h->status = st;
     const ZelMatrix* x = h->data;
-    if (x == nullptr || x->count <= 0 || x->data == nullptr) return 0;
+    if (x->count <= 0) return 0;
     const double* values = static_cast<const double*>(x->data);
     int64_t m = 0;
     for (int64_t e = 0; e < x->count; ++e) m += ZelIsMissing(values[e]);

@@ -245,6 +245,27 @@ TEST(SummaryTask, NullHandlesAndBadDataMatrices) {
     auto x = Example();
     TaskOwner t(ZelVslAlloc(x.get()));
     EXPECT_EQ(ZelGetLastError(), 0);
+
+    // A data matrix changed since it was given: the kit would read n x p
+    // values past what it holds now; nothing is seeded or computed.
+    auto mn = Vector(2, {4, 4}), w = Vector(3), orders = Vector(1, {0.5}), q = Vector(2);
+    ASSERT_EQ(ZelVslMean(t.get(), v.get()), 0);
+    const struct {
+        int32_t rows, columns, status;
+    } changes[] = {{2048, 2, -4001}, {2, 2, -4002}, {3, 1, -4001}};
+    for (const auto& c : changes) {
+        x->rows = c.rows, x->columns = c.columns;
+        EXPECT_EQ(ZelVslMin(t.get(), mn.get()), 0);
+        EXPECT_EQ(Values(mn.get()), (std::vector<double>{4, 4}));
+        ZelVslMin(t.get(), nullptr);
+        EXPECT_EQ(ZelVslCompute(t.get(), 0, 0.01), c.status);
+        EXPECT_EQ(ZelVslQuantile(t.get(), orders.get(), q.get(), nullptr), c.status);
+        EXPECT_EQ(ZelVslOutlier(t.get(), w.get(), 1, 0.05, 0.005), c.status);
+        EXPECT_EQ(ZelVslRobustStat(t.get(), 0.4, 0.001, 1e-6, 10), c.status);
+        EXPECT_EQ(ZelVslComputeMissing(t.get(), 1, 0.0, 1, 1), c.status);
+    }
+    x->rows = 3, x->columns = 2;
+    EXPECT_EQ(ZelVslCompute(t.get(), 0, 0.01), 0);
 }
 
 TEST(SummaryTask, QuantileArgumentsAreChecked) {
