@@ -287,6 +287,9 @@ int ComputeOutliers(Task& t, int p, int64_t n, const double* x) {
     const double init = o.params[0], alpha = o.params[1], beta = o.params[2];
     if ((init != kBaconMahalanobis && init != kBaconMedian) || !(alpha > 0 && alpha < 1) || !(beta >= 0))
         return kBadArgs;
+    // n <= p observations have a singular covariance; known before p x p work
+    // that could far exceed the data.
+    if (n <= p) return kSingularCov;
     std::vector<char> clean;
     if (int st = Bacon(x, n, p, static_cast<int>(init), alpha, clean)) return st;
     for (int64_t i = 0; i < n; ++i) o.weights[i] = clean[i] ? 1.0 : 0.0;
@@ -399,6 +402,7 @@ int ComputeRobust(Task& t, int p, int64_t n, const double* x) {
     if (!(breakdown > 0 && breakdown <= 0.5) || !(rejection > 0 && rejection < 1) || !(accuracy >= 0) ||
         !(limit >= 0))
         return kBadArgs;
+    if (n <= p) return kSingularCov;
     // Start from the BACON clean subset.
     std::vector<char> clean;
     std::vector<int64_t> rows;

@@ -234,6 +234,13 @@ TEST(SummaryMethods, SingularAndImproperInputs) {
     ZelVslMean(tf.get(), mean.get());
     ZelVslCovMatrix(tf.get(), cov2.get());
     EXPECT_EQ(ZelVslRobustStat(tf.get(), 0.4, 0.001, 1e-6, 10), -4033);
+
+    // One observation of 50000 variables: singular, answered without the
+    // p x p work (tens of gigabytes) that the data does not justify.
+    auto wide = Matrix(1, 50000);
+    TaskOwner tw(ZelVslAlloc(wide.get()));
+    auto w1 = Vector(1);
+    EXPECT_EQ(ZelVslOutlier(tw.get(), w1.get(), 2, 0.05, 0.005), -4033);
 }
 
 TEST(SummaryMethods, ImputationRunsAndRecoversTheMoments) {
