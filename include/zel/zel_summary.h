@@ -40,7 +40,7 @@
  *   over the variables marked +1 (-1 conditioned on; -4033 when S_ZZ is
  *   singular). Pooled covariance sum_g (W_g - 1) S_g / (W - G) with the
  *   overall means; group indices (32-bit integers, one per observation) in
- *   0..G-1 with G = 1 + the largest (negative: -4038); requested groups: G
+ *   0..G-1 with G = 1 + the largest, at most n (else -4038); requested groups: G
  *   32-bit integers, 1 = write that group's means (p) and covariance
  *   (p(p+1)/2), in ascending group order (null: no group estimates).
  *
@@ -112,9 +112,8 @@ typedef struct ZelVslTask {
     int32_t missing_initial_count;
     int32_t missing_simulated_count;
     int32_t missing_estimates_count;
-    int32_t reserved2;
-    double* saved_diagonal;     /* p doubles (allocated with the handle) */
-    ZelVector* weights;         /* registered observation weights, or null */
+    int32_t weight_count;       /* observations the registered weights cover, 0 without */
+    double saved_diagonal[];    /* p doubles, the handle's last words */
 } ZelVslTask;
 
 ZEL_LAYOUT_CHECK(offsetof(ZelVslTask, status) == 4);
@@ -135,18 +134,19 @@ ZEL_LAYOUT_CHECK(offsetof(ZelVslTask, outlier_params) == 304);
 ZEL_LAYOUT_CHECK(offsetof(ZelVslTask, missing_param_count) == 328);
 ZEL_LAYOUT_CHECK(offsetof(ZelVslTask, missing_params) == 336);
 ZEL_LAYOUT_CHECK(offsetof(ZelVslTask, missing_initial_count) == 376);
+ZEL_LAYOUT_CHECK(offsetof(ZelVslTask, weight_count) == 388);
 ZEL_LAYOUT_CHECK(offsetof(ZelVslTask, saved_diagonal) == 392);
-ZEL_LAYOUT_CHECK(offsetof(ZelVslTask, weights) == 400);
-ZEL_LAYOUT_CHECK(sizeof(ZelVslTask) == 408);
+ZEL_LAYOUT_CHECK(sizeof(ZelVslTask) == 392);
 
 /* Null on failure; ZelLastError then holds -4032 (null matrix), -4003 (not a
- * dense double matrix), -4001 (header fields disagree with its storage), -4
- * (no memory) or the kit's status; 0 on success. */
+ * dense general double matrix), -4001 (header fields disagree with its
+ * storage), -4 (no memory) or the kit's status; 0 on success. */
 ZEL_API ZelVslTask* ZelVslAlloc(ZelMatrix* data);
 ZEL_API void ZelVslFree(ZelVslTask* task);
 /* The next block: p columns (else -4001, data and n kept). */
 ZEL_API int32_t ZelVslData(ZelVslTask* task, ZelMatrix* data);
-/* n weights, or null for unit weights; W and W2 restart from 0. */
+/* n weights (at least one), or null for unit weights; W and W2 restart
+ * from 0. */
 ZEL_API int32_t ZelVslWeight(ZelVslTask* task, ZelVector* weights);
 
 /* Registration: an object to receive the estimate, or null to stop it. A
@@ -170,7 +170,8 @@ ZEL_API int32_t ZelVslCorMatrix(ZelVslTask* task, void* output);
 ZEL_API int32_t ZelVslMedianAbsDeviations(ZelVslTask* task, void* output);
 ZEL_API int32_t ZelVslMeanAbsDeviations(ZelVslTask* task, void* output);
 /* Streaming quantiles: orders and a p x orders output; both take effect at
- * the next fresh compute and return 0. */
+ * the next fresh compute and return 0. A continued compute after the order
+ * count changed answers -3: the arrays in use were made for the old count. */
 ZEL_API int32_t ZelVslStreamQuantileOrder(ZelVslTask* task, ZelVector* orders);
 ZEL_API int32_t ZelVslStreamQuantileMatrix(ZelVslTask* task, void* quantiles);
 

@@ -190,7 +190,7 @@ int EditOutliers(Task* task, int32_t* param_count, double* params, double* weigh
 int EditPartialCovCor(Task* task, int32_t* indices, double* cov, int32_t* cov_storage, double* cor,
                       int32_t* cor_storage, double* pcov, int32_t* pcov_storage, double* pcor,
                       int32_t* pcor_storage);
-// Group indices (n entries in 0..G-1, G = 1 + the largest), requested groups
+// Group indices (n entries in 0..G-1, G = 1 + the largest <= n), requested groups
 // (G entries, 1 = wanted); pooled means are the overall means, the pooled
 // covariance sum_g (W_g - 1) S_g / (W - G); group means and covariances of
 // the requested groups in ascending order.
@@ -205,7 +205,7 @@ int EditMissingValues(Task* task, int32_t* param_count, double* params, int32_t*
                       int32_t* estimates_count, double* estimates);
 
 // Number of groups a group-index array names: 1 + its largest entry, or
-// kBadGroupIndices for a negative entry.
+// kBadGroupIndices for an entry outside 0..n-1.
 int64_t GroupCount(const int32_t* groups, int64_t n);
 
 }  // namespace kit::summary

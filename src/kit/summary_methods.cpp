@@ -199,17 +199,28 @@ int ComputeParametrized(Task& t, int p) {
 
 namespace {
 
-// Grows `rows` (sorted by distance in `order`) until its covariance is
-// nonsingular; false when no subset is.
+// The smallest prefix of `order` (sorted by distance), at least m long,
+// whose covariance is nonsingular, in `rows`; false when none is. A further
+// observation adds a positive semidefinite term to the scatter, so rank only
+// grows with the prefix and bisection finds it: growing one at a time costs
+// n^2 on degenerate data.
 bool FullRankStart(const double* x, int64_t n, int p, const std::vector<int64_t>& order, int64_t m,
                    std::vector<int64_t>& rows, std::vector<double>& mean, std::vector<double>& cov) {
-    for (; m <= n; ++m) {
-        rows.assign(order.begin(), order.begin() + m);
+    auto full_rank = [&](int64_t k) {
+        rows.assign(order.begin(), order.begin() + k);
         WeightedMeanCov(x, n, p, nullptr, rows, mean, cov);
         std::vector<double> l = Unpack(cov.data(), p);
-        if (Cholesky(l, p)) return true;
+        return Cholesky(l, p);
+    };
+    if (m > n) return false;
+    if (full_rank(m)) return true;
+    if (m == n || !full_rank(n)) return false;
+    int64_t lo = m, hi = n;  // lo is singular, hi is not
+    while (hi - lo > 1) {
+        const int64_t mid = lo + (hi - lo) / 2;
+        (full_rank(mid) ? hi : lo) = mid;
     }
-    return false;
+    return full_rank(hi);
 }
 
 // The BACON clean subset (Billor, Hadi, Velleman 2000, algorithm 3);
@@ -276,6 +287,9 @@ int ComputeOutliers(Task& t, int p, int64_t n, const double* x) {
     const double init = o.params[0], alpha = o.params[1], beta = o.params[2];
     if ((init != kBaconMahalanobis && init != kBaconMedian) || !(alpha > 0 && alpha < 1) || !(beta >= 0))
         return kBadArgs;
+    // n <= p observations have a singular covariance; known before p x p work
+    // that could far exceed the data.
+    if (n <= p) return kSingularCov;
     std::vector<char> clean;
     if (int st = Bacon(x, n, p, static_cast<int>(init), alpha, clean)) return st;
     for (int64_t i = 0; i < n; ++i) o.weights[i] = clean[i] ? 1.0 : 0.0;
@@ -388,6 +402,7 @@ int ComputeRobust(Task& t, int p, int64_t n, const double* x) {
     if (!(breakdown > 0 && breakdown <= 0.5) || !(rejection > 0 && rejection < 1) || !(accuracy >= 0) ||
         !(limit >= 0))
         return kBadArgs;
+    if (n <= p) return kSingularCov;
     // Start from the BACON clean subset.
     std::vector<char> clean;
     std::vector<int64_t> rows;
@@ -545,7 +560,9 @@ int ComputeMissing(Task& t, int p, int64_t n, const double* x) {
     if (m.simulated_count == nullptr) return kNoSimulatedCount;
     if (m.estimates_count == nullptr) return kNoEstimatesCount;
     if (*m.simulated_count != ncopies * count) return kBadSimulatedCount;
-    if (*m.estimates_count != (Packed(p) + p) * ncopies * steps) return kBadEstimatesCount;
+    int64_t estimates = 0;
+    if (__builtin_mul_overflow(Packed(p) + p, ncopies * steps, &estimates) || *m.estimates_count != estimates)
+        return kBadEstimatesCount;
     if (count > 0 && m.simulated == nullptr) return kNoSimulatedValues;
     if (steps > 0 && m.estimates == nullptr) return kNoEstimates;
 

@@ -414,6 +414,8 @@ int StreamStatus(const Task& t) {
     if (!(s.params[0] > 0.0 && s.params[0] < 1.0)) return kBadStreamParams;
     if (s.order_count == nullptr || s.orders == nullptr || *s.order_count < 0) return kNoStreamOrders;
     if (s.quantiles == nullptr) return kNoStreamQuantiles;
+    // A count changed since the edit would run past the arrays given then.
+    if (*s.order_count != s.edited_count) return kBadArgs;
     for (int32_t j = 0; j < *s.order_count; ++j)
         if (!(s.orders[j] >= 0.0 && s.orders[j] <= 1.0)) return kBadStreamOrder;
     return kOk;
@@ -540,7 +542,8 @@ bool Mahalanobis(const double* x, int64_t n, int p, const std::vector<double>& m
 int64_t GroupCount(const int32_t* groups, int64_t n) {
     int64_t g = 0;
     for (int64_t i = 0; i < n; ++i) {
-        if (groups[i] < 0) return kBadGroupIndices;
+        // More groups than observations would cost memory and time per empty group.
+        if (groups[i] < 0 || groups[i] >= n) return kBadGroupIndices;
         g = std::max<int64_t>(g, int64_t{groups[i]} + 1);
     }
     return g;
@@ -601,7 +604,7 @@ int EditQuantiles(Task* t, int32_t* order_count, double* orders, double* quantil
 int EditStreamQuantiles(Task* t, int32_t* order_count, double* orders, double* quantiles, int32_t* param_count,
                         double* params) {
     if (t == nullptr) return kNullTask;
-    t->stream = {order_count, orders, quantiles, params, param_count};
+    t->stream = {order_count, orders, quantiles, params, param_count, order_count ? *order_count : 0};
     if (int st = StreamStatus(*t)) return st;
     if (t->p != nullptr && *t->p > 0) t->sketches.assign(*t->p, QuantileSketch{});
     return kOk;

@@ -36,6 +36,8 @@ struct Task {
         int32_t* order_count = nullptr;
         double *orders = nullptr, *quantiles = nullptr, *params = nullptr;
         int32_t* param_count = nullptr;
+        // The order count when the arrays were given: they hold that many.
+        int32_t edited_count = 0;
     } stream;
     struct {
         int32_t *storage = nullptr, *param_count = nullptr;

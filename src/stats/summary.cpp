@@ -14,6 +14,7 @@
 #include "frame/frame.hpp"
 #include "kit/summary.hpp"
 #include "objects/kind.hpp"
+#include "objects/soundness.hpp"
 #include "zel/zel_summary.h"
 
 namespace {
@@ -61,28 +62,37 @@ const ZelArray* Obj(const void* o) { return static_cast<const ZelArray*>(o); }
 double* Doubles(const void* o) { return o ? static_cast<double*>(Obj(o)->data) : nullptr; }
 int64_t Packed(int64_t p) { return p * (p + 1) / 2; }
 
-// A dense vector or matrix of `elem` whose header can be trusted for its
-// count of stored elements, holding at least `need` of them.
+// A dense vector or matrix of `elem` with a sound header, holding at least
+// `need` stored elements.
 bool Holds(const void* o, zel::ElemType elem, int64_t need) {
     if (o == nullptr) return false;
     const ZelArray* a = Obj(o);
     const zel::ObjectKind kind = zel::KindOf(a);
     if (!kind.dense() || !(kind.vector || kind.matrix) || kind.elem != elem || !zel::HasKnownElem(a->type))
         return false;
-    if (a->count < 0 || a->count > a->capacity || (a->count > 0 && a->data == nullptr)) return false;
+    if (!zel::RecordSound(a, kind)) return false;
     return a->count >= need && (need == 0 || a->data != nullptr);
 }
 bool HoldsDoubles(const void* o, int64_t need) { return Holds(o, zel::ElemType::Double, need); }
 
-// A data matrix the kit can read: dense double, rows x columns stored.
+// A data matrix the kit can read: dense general double (the kit's column
+// layout; packed and band storage are not it), rows x columns stored.
 int32_t DataStatus(const ZelMatrix* x) {
     if (x == nullptr) return ss::kNoData;
     const zel::ObjectKind kind = zel::KindOf(x);
-    if (!kind.matrix || !kind.dense() || kind.elem != zel::ElemType::Double) return ss::kBadStorage;
-    if (x->rows < 0 || x->columns < 1) return ss::kBadDimension;
-    const int64_t places = int64_t{x->rows} * x->columns;
-    if (x->count < places || x->count > x->capacity || (places > 0 && x->data == nullptr)) return ss::kBadDimension;
+    if (!kind.matrix || !kind.dense() || kind.elem != zel::ElemType::Double || kind.shape != zel::Shape::General)
+        return ss::kBadStorage;
+    if (x->rows < 0 || x->columns < 1 || !zel::RecordSound(x, kind)) return ss::kBadDimension;
     return ss::kOk;
+}
+
+// The data matrix still agrees with the task (sound, n rows, p columns): the
+// kit reads n x p values from it, so one resized or damaged since would be
+// read past its end.
+int32_t DataAgrees(const ZelVslTask* h) {
+    if (int32_t st = DataStatus(h->data)) return st;
+    if (h->data->columns != h->p) return ss::kBadDimension;
+    return h->data->rows == h->n ? ss::kOk : ss::kBadObservations;
 }
 
 // Registered objects were checked then; a header damaged since is not
@@ -96,7 +106,7 @@ void ZeroElements(void* o) {
 // Minima and maxima start from each variable's first observation.
 void Seed(ZelVslTask* h, int slot) {
     void* o = h->outputs[slot];
-    if (o == nullptr || h->n <= 0 || h->data == nullptr) return;
+    if (o == nullptr || h->n <= 0 || DataAgrees(h) != ss::kOk) return;
     const double* x = static_cast<const double*>(h->data->data);
     double* out = Doubles(o);
     for (int64_t k = 0; k < h->p; ++k) out[k] = x[k * h->n];
@@ -177,7 +187,6 @@ ZEL_API ZelVslTask* ZelVslAlloc(ZelMatrix* x) {
         ZelSetLastError(ZEL_E_SIZE);
         return nullptr;
     }
-    h->saved_diagonal = reinterpret_cast<double*>(h + 1);
     h->data = x;
     h->n = x->rows;
     h->p = x->columns;
@@ -212,7 +221,7 @@ ZEL_API int32_t ZelVslData(ZelVslTask* h, ZelMatrix* x) {
     int32_t st = DataStatus(x);
     if (st == 0 && x->columns != h->p) st = ss::kBadDimension;
     // Registered weights must cover the new block.
-    if (st == 0 && h->weights != nullptr && h->weights->count < x->rows) st = ss::kBadObservations;
+    if (st == 0 && h->weight_count > 0 && h->weight_count < x->rows) st = ss::kBadObservations;
     if (st != 0) return h->status = st;
     h->status = ss::EditDoubles(Kit(h), ss::kParamData, static_cast<double*>(x->data));
     if (h->status == 0) {
@@ -224,9 +233,10 @@ ZEL_API int32_t ZelVslData(ZelVslTask* h, ZelMatrix* x) {
 
 ZEL_API int32_t ZelVslWeight(ZelVslTask* h, ZelVector* w) {
     if (h == nullptr) return ss::kNullTask;
-    if (w != nullptr && !HoldsDoubles(w, h->n)) return h->status = ss::kBadArgs;
+    // At least one weight, so that a weight count of 0 means none registered.
+    if (w != nullptr && !HoldsDoubles(w, std::max(h->n, 1))) return h->status = ss::kBadArgs;
     h->status = ss::EditDoubles(Kit(h), ss::kParamWeights, Doubles(w));
-    if (h->status == 0) h->weights = w;
+    if (h->status == 0) h->weight_count = w != nullptr ? w->count : 0;
     h->weight_sums[0] = h->weight_sums[1] = 0.0;
     return h->status;
 }
@@ -266,6 +276,7 @@ ZEL_API int32_t ZelVslStreamQuantileMatrix(ZelVslTask* h, void* quantiles) {
 
 ZEL_API int32_t ZelVslCompute(ZelVslTask* h, int32_t continueFlag, double accuracy) {
     if (h == nullptr) return ss::kNullTask;
+    if (int32_t st = DataAgrees(h)) return h->status = st;
     uint64_t mask = h->estimates;
     int method = ss::kMethodFast;
     const bool fresh = continueFlag == 0;
@@ -302,6 +313,7 @@ ZEL_API int32_t ZelVslCompute(ZelVslTask* h, int32_t continueFlag, double accura
 
 ZEL_API int32_t ZelVslQuantile(ZelVslTask* h, ZelVector* orders, void* quantiles, void* orderStats) {
     if (h == nullptr) return ss::kNullTask;
+    if (int32_t st = DataAgrees(h)) return h->status = st;
     if (orders == nullptr) return h->status = ss::kNoQuantileOrders;
     if (!HoldsDoubles(orders, 0)) return h->status = ss::kBadArgs;
     if (quantiles != nullptr && !HoldsDoubles(quantiles, int64_t{h->p} * orders->count))
@@ -325,6 +337,7 @@ ZEL_API int32_t ZelVslQuantile(ZelVslTask* h, ZelVector* orders, void* quantiles
 ZEL_API int32_t ZelVslRobustStat(ZelVslTask* h, double breakdown, double rejection, double accuracy,
                                  int32_t iterations) {
     if (h == nullptr) return ss::kNullTask;
+    if (int32_t st = DataAgrees(h)) return h->status = st;
     h->robust_params[0] = breakdown;
     h->robust_params[1] = rejection;
     h->robust_params[2] = accuracy;
@@ -339,6 +352,7 @@ ZEL_API int32_t ZelVslRobustStat(ZelVslTask* h, double breakdown, double rejecti
 
 ZEL_API int32_t ZelVslOutlier(ZelVslTask* h, ZelVector* w, int32_t init, double alpha, double beta) {
     if (h == nullptr) return ss::kNullTask;
+    if (int32_t st = DataAgrees(h)) return h->status = st;
     if (w == nullptr) return h->status = ss::kNoOutlierWeights;
     if (!HoldsDoubles(w, h->n)) return h->status = ss::kBadArgs;
     h->outlier_params[0] = init;
@@ -355,9 +369,9 @@ ZEL_API int32_t ZelVslPartialCovCor(ZelVslTask* h, ZelMatrix* pcov, ZelMatrix* p
     if (idx == nullptr || !Holds(idx, zel::ElemType::Int32, h->p) || !zel::KindOf(idx).vector || idx->count != h->p)
         return h->status = ss::kNoPartialIndices;
     if (pcor == nullptr) return h->status = ss::kNoPartialCor;
-    if (pcov == nullptr) return h->status = ss::kNoPartialCov;
+    // A missing partial covariance is the kit's to report, after its other checks.
     const int64_t kept = KeptVariables(idx, h->p);
-    if (kept >= 0 && (!HoldsDoubles(pcov, Packed(kept)) || !HoldsDoubles(pcor, Packed(kept))))
+    if (kept >= 0 && ((pcov != nullptr && !HoldsDoubles(pcov, Packed(kept))) || !HoldsDoubles(pcor, Packed(kept))))
         return h->status = ss::kBadArgs;
     ss::Task* t = Kit(h);
     h->status = ss::EditPartialCovCor(t, static_cast<int32_t*>(idx->data), Doubles(h->outputs[ZEL_VSL_SLOT_COV]),
@@ -374,6 +388,7 @@ ZEL_API int32_t ZelVslPartialCovCor(ZelVslTask* h, ZelMatrix* pcov, ZelMatrix* p
 ZEL_API int32_t ZelVslPooledGroupCov(ZelVslTask* h, void* grp, void* pmean, void* pcov, void* req, void* gmeans,
                                      void* gcovs) {
     if (h == nullptr) return ss::kNullTask;
+    if (int32_t st = DataAgrees(h)) return h->status = st;
     if (grp == nullptr) return h->status = ss::kNoGroupIndices;
     if (!Holds(grp, zel::ElemType::Int32, h->n)) return h->status = ss::kBadArgs;
     const int64_t groups = ss::GroupCount(static_cast<const int32_t*>(Obj(grp)->data), h->n);
@@ -416,15 +431,16 @@ ZEL_API int32_t ZelVslParametrizeCor(ZelVslTask* h, void* out) {
 ZEL_API int32_t ZelVslComputeMissing(ZelVslTask* h, int32_t copies, double accuracy, int32_t iterations1,
                                      int32_t iterations2) {
     if (h == nullptr) return ss::kNullTask;
+    if (int32_t st = DataAgrees(h)) return h->status = st;
     const ZelMatrix* x = h->data;
-    if (x == nullptr || x->count <= 0 || x->data == nullptr) return 0;
+    if (x->count <= 0) return 0;
     const double* values = static_cast<const double*>(x->data);
     int64_t m = 0;
     for (int64_t e = 0; e < x->count; ++e) m += ZelIsMissing(values[e]);
     if (m == 0) return 0;
     if (copies <= 0 || iterations1 <= 0 || iterations2 <= 0) return h->status = ss::kBadMissingParams;
-    const int64_t simulated = int64_t{copies} * m;
-    const int64_t estimates = (Packed(h->p) + h->p) * copies * iterations2;
+    const int64_t simulated = zel::SizeProduct(copies, m);
+    const int64_t estimates = zel::SizeProduct(zel::SizeProduct(Packed(h->p) + h->p, copies), iterations2);
     if (simulated > INT32_MAX || estimates > INT32_MAX) return h->status = ss::kBadMissingParams;
     h->missing_params[0] = iterations1;
     h->missing_params[1] = iterations2;

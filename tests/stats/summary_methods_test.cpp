@@ -215,9 +215,32 @@ TEST(SummaryMethods, SingularAndImproperInputs) {
     EXPECT_EQ(ZelVslPartialCovCor(t.get(), pc.get(), pc.get(), idx.get()), -4033);
     EXPECT_EQ(ZelVslPartialCovCor(t.get(), pc.get(), pc.get(), bad.get()), -4073);
 
-    auto groups = IntVector({0, 1, -1, 0}), req = IntVector({1, 1});
     auto pm = Vector(4), pcv = Vector(10);
-    EXPECT_EQ(ZelVslPooledGroupCov(t.get(), groups.get(), pm.get(), pcv.get(), req.get(), nullptr, nullptr), -4038);
+    // Group indices below 0 or naming more groups than observations.
+    for (const std::vector<int32_t>& g : {std::vector<int32_t>{0, 1, -1, 0}, {0, 1, 4, 0}, {0, 1, INT32_MAX, 0}}) {
+        auto groups = IntVector(g);
+        EXPECT_EQ(ZelVslPooledGroupCov(t.get(), groups.get(), pm.get(), pcv.get(), nullptr, nullptr, nullptr), -4038);
+    }
+    auto groups = IntVector({0, 1, 3, 0}), req4 = IntVector({1, 1, 1, 1});
+    auto gm = Vector(16), gc = Vector(40);
+    EXPECT_EQ(ZelVslPooledGroupCov(t.get(), groups.get(), pm.get(), pcv.get(), req4.get(), gm.get(), gc.get()), 0);
+
+    // Constant data has no full-rank subset; the search for one stays short.
+    const int n = 100000;
+    auto flat = Matrix(n, 2, std::vector<double>(2 * n, 1.0));
+    TaskOwner tf(ZelVslAlloc(flat.get()));
+    auto w = Vector(n), mean = Vector(2), cov2 = Vector(3);
+    EXPECT_EQ(ZelVslOutlier(tf.get(), w.get(), 1, 0.05, 0.005), -4033);
+    ZelVslMean(tf.get(), mean.get());
+    ZelVslCovMatrix(tf.get(), cov2.get());
+    EXPECT_EQ(ZelVslRobustStat(tf.get(), 0.4, 0.001, 1e-6, 10), -4033);
+
+    // One observation of 50000 variables: singular, answered without the
+    // p x p work (tens of gigabytes) that the data does not justify.
+    auto wide = Matrix(1, 50000);
+    TaskOwner tw(ZelVslAlloc(wide.get()));
+    auto w1 = Vector(1);
+    EXPECT_EQ(ZelVslOutlier(tw.get(), w1.get(), 2, 0.05, 0.005), -4033);
 }
 
 TEST(SummaryMethods, ImputationRunsAndRecoversTheMoments) {

@@ -111,6 +111,14 @@ TEST(SummaryTask, StreamingQuantilesOnlyWithOrdersAndOutput) {
     EXPECT_EQ(t->stream_order_count, 2);
     ASSERT_EQ(ZelVslCompute(t.get(), 0, 0.01), 0);
     EXPECT_EQ(Values(q.get()), (std::vector<double>{1, 5, 0, 7}));
+    // New orders reach the kit at the next fresh start; until then a count
+    // the kit's arrays were not made for is refused instead of overrunning them.
+    auto orders3 = Vector(3, {0.0, 0.5, 1.0}), q3 = Vector(6);
+    ZelVslStreamQuantileOrder(t.get(), orders3.get());
+    ZelVslStreamQuantileMatrix(t.get(), q3.get());
+    EXPECT_EQ(ZelVslCompute(t.get(), 1, 0.01), -3);
+    ASSERT_EQ(ZelVslCompute(t.get(), 0, 0.01), 0);
+    EXPECT_EQ(Values(q3.get()), (std::vector<double>{1, 3, 5, 0, 2, 7}));
     EXPECT_EQ(ZelVslStreamQuantileOrder(t.get(), nullptr), 0);
     EXPECT_EQ(t->stream_order_count, 0);
 }
@@ -167,8 +175,10 @@ TEST(SummaryTask, PartialCount) {
     } cases[] = {{{1, -1, 1}, 2}, {{1, 1}, -2}, {{-1, -1}, -1}, {{1, 0}, -3}, {{0, 1}, -3}, {{-1, 1, -1}, 1}};
     for (const auto& c : cases) EXPECT_EQ(ZelVslPartialCount(IntVector(c.idx).get()), c.want);
     zel::VectorOwner empty(ZelVectorAlloc(1, ZEL_VECTOR | ZEL_DENSE | ZEL_INT));
-    empty->count = 0;
+    empty->size = empty->count = 0;
     EXPECT_EQ(ZelVslPartialCount(empty.get()), -1);
+    empty->size = 1;  // a length beyond what is stored: a damaged header
+    EXPECT_EQ(ZelVslPartialCount(empty.get()), -3);
     EXPECT_EQ(std::bit_cast<uint64_t>(ZelVslMissingValue()), 0xFFF8000000000000ull);
 }
 
@@ -184,6 +194,12 @@ TEST(SummaryTask, MissingRequirementsAnswerTheirCodes) {
     EXPECT_EQ(ZelVslPartialCovCor(t.get(), nullptr, nullptr, idx.get()), -4047);
     EXPECT_EQ(ZelVslPartialCovCor(t.get(), nullptr, pcor.get(), idx3.get()), -4045);
     EXPECT_EQ(ZelVslPartialCovCor(t.get(), nullptr, pcor.get(), nullptr), -4045);
+    // Without a partial covariance the kit answers, its source checked first.
+    zel::MatrixOwner pcor1(ZelMatrixAlloc(1, 1, 0, 0, ZEL_SYMMETRIC | kDenseDouble));
+    ZelVslCorMatrix(t.get(), nullptr);
+    EXPECT_EQ(ZelVslPartialCovCor(t.get(), nullptr, pcor1.get(), idx.get()), -4018);
+    ZelVslCovMatrix(t.get(), cor.get());
+    EXPECT_EQ(ZelVslPartialCovCor(t.get(), nullptr, pcor1.get(), idx.get()), -4046);
     // No missing values: 0 without touching the status.
     t->status = -4001;
     EXPECT_EQ(ZelVslComputeMissing(t.get(), 0, 0.0, 0, 0), 0);
@@ -191,6 +207,11 @@ TEST(SummaryTask, MissingRequirementsAnswerTheirCodes) {
     static_cast<double*>(x->data)[1] = ZelVslMissingValue();
     for (auto [copies, it1, it2] : {std::tuple{0, 5, 5}, {3, 0, 5}, {3, 5, -1}})
         EXPECT_EQ(ZelVslComputeMissing(t.get(), copies, 0.0, it1, it2), -4051);
+    // Array sizes beyond 64 bits: (p(p+1)/2 + p) x copies x iterations with p = 2^16.
+    auto wide = Matrix(1, 1 << 16);
+    static_cast<double*>(wide->data)[7] = ZelVslMissingValue();
+    TaskOwner tw(ZelVslAlloc(wide.get()));
+    EXPECT_EQ(ZelVslComputeMissing(tw.get(), INT32_MAX, 0.0, 1, INT32_MAX), -4051);
 }
 
 TEST(SummaryTask, NullHandlesAndBadDataMatrices) {
@@ -213,6 +234,10 @@ TEST(SummaryTask, NullHandlesAndBadDataMatrices) {
     zel::MatrixOwner ints(ZelMatrixAlloc(2, 2, 0, 0, ZEL_GENERAL | ZEL_DENSE | ZEL_INT));
     EXPECT_EQ(ZelVslAlloc(ints.get()), nullptr);
     EXPECT_EQ(ZelGetLastError(), -4003);
+    // Packed storage is not the kit's column layout.
+    zel::MatrixOwner packed(ZelMatrixAlloc(2, 2, 0, 0, ZEL_SYMMETRIC | kDenseDouble));
+    EXPECT_EQ(ZelVslAlloc(packed.get()), nullptr);
+    EXPECT_EQ(ZelGetLastError(), -4003);
     auto damaged = Matrix(2, 2);
     damaged->rows = 2048;
     EXPECT_EQ(ZelVslAlloc(damaged.get()), nullptr);
@@ -220,6 +245,27 @@ TEST(SummaryTask, NullHandlesAndBadDataMatrices) {
     auto x = Example();
     TaskOwner t(ZelVslAlloc(x.get()));
     EXPECT_EQ(ZelGetLastError(), 0);
+
+    // A data matrix changed since it was given: the kit would read n x p
+    // values past what it holds now; nothing is seeded or computed.
+    auto mn = Vector(2, {4, 4}), w = Vector(3), orders = Vector(1, {0.5}), q = Vector(2);
+    ASSERT_EQ(ZelVslMean(t.get(), v.get()), 0);
+    const struct {
+        int32_t rows, columns, status;
+    } changes[] = {{2048, 2, -4001}, {2, 2, -4002}, {3, 1, -4001}};
+    for (const auto& c : changes) {
+        x->rows = c.rows, x->columns = c.columns;
+        EXPECT_EQ(ZelVslMin(t.get(), mn.get()), 0);
+        EXPECT_EQ(Values(mn.get()), (std::vector<double>{4, 4}));
+        ZelVslMin(t.get(), nullptr);
+        EXPECT_EQ(ZelVslCompute(t.get(), 0, 0.01), c.status);
+        EXPECT_EQ(ZelVslQuantile(t.get(), orders.get(), q.get(), nullptr), c.status);
+        EXPECT_EQ(ZelVslOutlier(t.get(), w.get(), 1, 0.05, 0.005), c.status);
+        EXPECT_EQ(ZelVslRobustStat(t.get(), 0.4, 0.001, 1e-6, 10), c.status);
+        EXPECT_EQ(ZelVslComputeMissing(t.get(), 1, 0.0, 1, 1), c.status);
+    }
+    x->rows = 3, x->columns = 2;
+    EXPECT_EQ(ZelVslCompute(t.get(), 0, 0.01), 0);
 }
 
 TEST(SummaryTask, QuantileArgumentsAreChecked) {
