@@ -65,6 +65,16 @@ ZEL_API void ZelLuSolverFree(ZelLuSolver* solver);
 ZEL_API int32_t ZelLuDecomp(ZelLuSolver* solver, ZelMatrix* a, ZelVector* pivots, ZelVector* work, int32_t options);
 ZEL_API int32_t ZelLuSolve(ZelLuSolver* solver, ZelMatrix* a, void* b, void* x, ZelVector* pivots, void* reserved,
                            int32_t trans, int32_t options);
+/* A sparse A (row-compressed, square) goes to the sparse direct solver: the
+ * decomposition analyses and factors it into the solver's handle, the solve
+ * reads B and writes X (X may be B; the transpose code is ignored), and
+ * ZelLuSparseDispose releases the factorisation (a new decomposition and
+ * ZelLuSolverFree release it too). Their codes are the solver's: 0; -1 input
+ * inconsistent, or a solve without a factorisation of this matrix; -2 out
+ * of memory; -3 ordering failed; -4 zero pivot, not positive definite or
+ * singular; -5 internal. -999: the kind has no sparse solver type. */
+ZEL_API int32_t ZelLuSparseDispose(ZelLuSolver* solver, void* reserved1, void* reserved2, void* reserved3,
+                                   int32_t options);
 /* anorm < 0 selects the one-norm with |anorm|, otherwise the infinity norm. */
 ZEL_API ZelConditionResult ZelLuCondition(ZelLuSolver* solver, ZelMatrix* a, ZelVector* work, double anorm,
                                           ZelVector* pivots, int32_t options);

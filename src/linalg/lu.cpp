@@ -154,22 +154,24 @@ int32_t CheckFactorPivots(const ZelVector* p, const Route& r, int n, int** ipiv)
     return PivotsFit(r, *ipiv, n) ? ZEL_OK : ZEL_E_INVALID;
 }
 
-// X: a dense vector or dense general matrix of A's element type with n rows.
-int32_t CheckRhs(void* object, const System& s, void** b, int* nrhs) {
+}  // namespace
+
+// X (or B): a dense vector or dense general matrix of A's element type with n rows.
+int32_t CheckRhs(void* object, ElemType elem, int n, void** b, int* nrhs) {
     if (object == nullptr) return ZEL_E_MISSING;
     if (!RecordSound(object)) return ZEL_E_SIZE;
     const auto* x = static_cast<const ZelArray*>(object);
     const ObjectKind k = KindOf(x);
-    if (!k.dense() || k.elem != s.elem) return ZEL_E_TYPE;
-    int64_t need = s.n;
+    if (!k.dense() || k.elem != elem) return ZEL_E_TYPE;
+    int64_t need = n;
     if (k.matrix) {
         const auto* m = static_cast<const ZelMatrix*>(object);
         if (k.shape != Shape::General) return ZEL_E_TYPE;
-        if (m->rows != s.n) return ZEL_E_SIZE;
+        if (m->rows != n) return ZEL_E_SIZE;
         *nrhs = m->columns;
-        need = static_cast<int64_t>(s.n) * std::max(m->columns, 0);
+        need = static_cast<int64_t>(n) * std::max(m->columns, 0);
     } else if (k.vector) {
-        if (x->size < s.n) return ZEL_E_SIZE;
+        if (x->size < n) return ZEL_E_SIZE;
         *nrhs = 1;
     } else {
         return ZEL_E_TYPE;
@@ -178,6 +180,8 @@ int32_t CheckRhs(void* object, const System& s, void** b, int* nrhs) {
     *b = x->data;
     return ZEL_OK;
 }
+
+namespace {
 
 // ---- the kit calls, one template per operation ----
 
@@ -300,7 +304,7 @@ int32_t SolveDense(ZelMatrix* a, const ObjectKind& kind, const Route& route, voi
     if (int32_t rc = CheckSystem(a, kind, route, false, s); rc != ZEL_OK) return rc;
     void* b = nullptr;
     int nrhs = 0;
-    if (int32_t rc = CheckRhs(x, s, &b, &nrhs); rc != ZEL_OK) return rc;
+    if (int32_t rc = CheckRhs(x, s.elem, s.n, &b, &nrhs); rc != ZEL_OK) return rc;
     int* ipiv = nullptr;
     if (route.Pivots(false))
         if (int32_t rc = CheckFactorPivots(pivots, route, s.n, &ipiv); rc != ZEL_OK) return rc;
@@ -359,7 +363,10 @@ extern "C" {
 
 ZEL_API ZelLuSolver* ZelLuSolverAlloc(void) { return static_cast<ZelLuSolver*>(ZelAlloc(1, sizeof(ZelLuSolver))); }
 
-ZEL_API void ZelLuSolverFree(ZelLuSolver* solver) { ZelFree(solver); }
+ZEL_API void ZelLuSolverFree(ZelLuSolver* solver) {
+    if (solver != nullptr) ZelLuSparseRelease(solver);
+    ZelFree(solver);
+}
 
 ZEL_API int32_t ZelLuDecomp(ZelLuSolver* solver, ZelMatrix* a, ZelVector* pivots, ZelVector* work, int32_t options) {
     if (solver == nullptr) return ZEL_E_MISSING;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "objects/kind.hpp"
 #include "zel/zel_linalg_lu.h"
 
 namespace zel {
@@ -20,5 +21,13 @@ int32_t ZelSparseMatrixType(uint32_t kind, int32_t options);
 int32_t ZelLuDecompSparse(ZelLuSolver* solver, ZelMatrix* a, ZelVector* pivots, ZelVector* work, int32_t options);
 int32_t ZelLuSolveSparse(ZelLuSolver* solver, ZelMatrix* a, void* b, void* x, ZelVector* pivots, void* reserved,
                          int32_t trans, int32_t options);
+// Releases the factorisation the solver's handle holds; the kit's code, 0
+// when it holds nothing.
+int32_t ZelLuSparseRelease(ZelLuSolver* solver);
+
+// The right-hand sides (or solutions) of a solve: a dense vector or dense
+// general matrix of elements elem with n rows. Gives the data and the count
+// of columns, or -2, -4, -6.
+int32_t CheckRhs(void* object, ElemType elem, int n, void** data, int* nrhs);
 
 }  // namespace zel

@@ -367,11 +367,11 @@ TEST(LuFamily, UnsupportedAndSparseKinds) {
     EXPECT_EQ(r.rcond, 0.0);
     EXPECT_EQ(s->status, 0);
 
-    // Sparse matrices answer as a kind without a sparse solver.
-    Mat sp(ZelMatrixAlloc(4, 4, 0, 0, ZEL_GENERAL | ZEL_SPARSE | ZEL_DOUBLE));
-    EXPECT_EQ(ZelLuDecomp(s.get(), sp.get(), piv.get(), work.get(), 0), ZEL_E_DIFFER);
+    // A sparse vector has no sparse solver type; no sparse matrix has a condition estimate.
+    Vec spv(ZelVectorAlloc(4, ZEL_VECTOR | ZEL_SPARSE | ZEL_DOUBLE));
+    EXPECT_EQ(ZelLuDecomp(s.get(), reinterpret_cast<ZelMatrix*>(spv.get()), piv.get(), work.get(), 0), ZEL_E_DIFFER);
     EXPECT_EQ(s->status, ZEL_E_DIFFER);
-    EXPECT_EQ(ZelLuSolve(s.get(), sp.get(), vec.get(), vec.get(), piv.get(), nullptr, 0, 0), ZEL_E_DIFFER);
+    Mat sp(ZelMatrixAlloc(4, 4, 0, 0, ZEL_GENERAL | ZEL_SPARSE | ZEL_DOUBLE));
     s->status = 5;
     r = ZelLuCondition(s.get(), sp.get(), work.get(), 1.0, piv.get(), 0);
     EXPECT_EQ(r.status, -999.0);
