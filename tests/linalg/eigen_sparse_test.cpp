@@ -282,10 +282,14 @@ TEST(EgvSolveS, AgreesWithDenseSolver) {
         const Upper* b = c.b.n > 0 ? &c.b : nullptr;
         const auto want =
             c.complex ? DenseValues<cplx>(c.a, b, c.emin, c.emax) : DenseValues<double>(c.a, b, c.emin, c.emax);
-        double norm = 0;
-        for (const Entry& e : c.a.entries) norm = std::max(norm, std::abs(e.v));
+        // |A|_1: the largest column sum, each off-diagonal entry in two columns.
+        std::vector<double> column(c.a.n, 0.0);
+        for (const Entry& e : c.a.entries) {
+            column[e.j - 1] += std::abs(e.v);
+            if (e.i != e.j) column[e.i - 1] += std::abs(e.v);
+        }
         ASSERT_GT(want.size(), 0u);
-        ExpectValues(run.Values(), want, 1e-10 * std::max(norm, 1.0) * c.a.n);
+        ExpectValues(run.Values(), want, 1e-10 * *std::max_element(column.begin(), column.end()));
     }
 }
 
