@@ -334,6 +334,19 @@ TEST(EgvSolveS, SolverStatus) {
     }
 }
 
+// Non-finite values reach the factorisations or the reduced problem: a
+// failure status, nothing written.
+TEST(EgvSolveS, NonFiniteValuesFail) {
+    for (bool complex : {false, true}) {
+        SCOPED_TRACE(complex ? "complex" : "real");
+        Upper a = Tridiagonal(10, complex ? cplx(0, 1) : cplx(-1, 0));
+        a.entries[4].v = std::nan("");
+        Solved s({"nan", a, {}, complex, 0, 1, 6});
+        EXPECT_LT(s.run.r.status, 0);
+        EXPECT_EQ(s.run.r.found, 0.0);
+    }
+}
+
 // ---- refused objects ----
 
 // A record whose data pointer and counts describe `bytes` of a buffer that
