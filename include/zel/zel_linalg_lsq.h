@@ -56,6 +56,43 @@ ZEL_API int32_t ZelEgvSolve(ZelMatrix* A, ZelMatrix* B, ZelVector* W, ZelMatrix*
                             double vu, int32_t il, int32_t iu, double abstol, ZelVector* work, ZelVector* rwork,
                             ZelVector* info, ZelMatrix* Q);
 
+/* The outcome of ZelEgvSolveS (24 bytes, returned through a hidden result
+ * pointer): eigenvalues found (a count held as a double), the relative trace
+ * change the solver reached, and its status. */
+typedef struct ZelFeastResult {
+    double found;
+    double error;
+    int32_t status;
+} ZelFeastResult;
+ZEL_LAYOUT_CHECK(offsetof(ZelFeastResult, found) == 0);
+ZEL_LAYOUT_CHECK(offsetof(ZelFeastResult, error) == 8);
+ZEL_LAYOUT_CHECK(offsetof(ZelFeastResult, status) == 16);
+ZEL_LAYOUT_CHECK(sizeof(ZelFeastResult) == 24);
+
+/* The eigenvalues in [emin, emax] of a sparse real symmetric or complex
+ * Hermitian A (A z = lambda z), or of A z = lambda B z with B positive definite
+ * (B sparse, of A's order and element type). A and B are row-compressed
+ * matrices of the symmetric (double) or Hermitian kind, upper triangle stored.
+ * m0 = W's count of stored elements is the size of the search subspace; it
+ * must exceed the count in the interval. W receives m0 values, those in the
+ * interval first and ascending: doubles for double A, complex values
+ * (lambda, 0) for complex A, so W is then complex (or a double vector whose
+ * capacity holds 2 m0 doubles).
+ * X (A's element type, n rows or a vector, n m0 elements) receives the
+ * eigenvectors, B-orthonormal; res (m0 doubles) the relative residuals.
+ * W, X and res are written for status 0 to 3 only.
+ * Status (also in A's last-error word): 0; 1 no eigenvalue in the interval;
+ * 2 no convergence; 3 m0 too small; 200 emin >= emax; 201 m0 < 1 or m0 > n;
+ * 202 A of no rows;
+ * -1 out of memory; -2 A or W missing (nothing written), or X or res missing,
+ * or a failure of the inner linear solver; -3 a failure of the reduced
+ * eigenproblem; -4 B not positive definite, or sizes that disagree (W, X or
+ * res too short, B of another order, A not square); -6 a matrix of another
+ * kind or element type; -8 damaged row-compressed arrays (entries below the
+ * diagonal or repeated within a row among them). */
+ZEL_API ZelFeastResult ZelEgvSolveS(ZelMatrix* A, ZelMatrix* B, ZelVector* W, void* X, double emin, double emax,
+                                    ZelVector* res);
+
 ZEL_EXTERN_C_END
 
 #endif

@@ -503,4 +503,25 @@ int Syevd(char jobz, char uplo, int n, double* a, int lda, double* w, double* wo
     return info;
 }
 
+int Syev(char jobz, char uplo, int n, double* a, double* w, double* work, int lwork, double*) {
+    int info = 0;
+    dsyev_(&jobz, &uplo, &n, a, &n, w, work, &lwork, &info, 1, 1);
+    return info;
+}
+int Heev(char jobz, char uplo, int n, C* a, double* w, C* work, int lwork, double* rwork) {
+    int info = 0;
+    zheev_(&jobz, &uplo, &n, a, &n, w, work, &lwork, rwork, &info, 1, 1);
+    return info;
+}
+int Sygv(char jobz, char uplo, int n, double* a, double* b, double* w, double* work, int lwork, double*) {
+    int info = 0;
+    dsygv_(&kOne, &jobz, &uplo, &n, a, &n, b, &n, w, work, &lwork, &info, 1, 1);
+    return info;
+}
+int Hegv(char jobz, char uplo, int n, C* a, C* b, double* w, C* work, int lwork, double* rwork) {
+    int info = 0;
+    zhegv_(&kOne, &jobz, &uplo, &n, a, &n, b, &n, w, work, &lwork, rwork, &info, 1, 1);
+    return info;
+}
+
 }  // namespace kit

@@ -180,4 +180,14 @@ void Syrk(char uplo, char tr, int n, int k, double al, const double* a, int lda,
 int Syevd(char jobz, char uplo, int n, double* a, int lda, double* w, double* work, int lwork, int* iwork,
           int liwork);
 
+// ---- plain symmetric and Hermitian drivers (all eigenvalues) ----
+// A (n x n, leading dimension n) is overwritten by the eigenvectors when jobz
+// is 'V'; w receives the n values ascending. WORK of at least 3n - 1
+// elements (2n - 1 complex); RWORK of 3n - 2 doubles for the complex ones.
+int Syev(char jobz, char uplo, int n, double* a, double* w, double* work, int lwork, double* rwork);
+int Heev(char jobz, char uplo, int n, C* a, double* w, C* work, int lwork, double* rwork);
+// A z = lambda B z with B positive definite (itype 1).
+int Sygv(char jobz, char uplo, int n, double* a, double* b, double* w, double* work, int lwork, double* rwork);
+int Hegv(char jobz, char uplo, int n, C* a, C* b, double* w, C* work, int lwork, double* rwork);
+
 }  // namespace kit

@@ -275,6 +275,19 @@ void zhbgvx_(const char* jobz, const char* range, const char* uplo, const kit_in
              kit_complex* work, double* rwork, kit_int* iwork, kit_int* ifail, kit_int* info, size_t, size_t,
              size_t);
 
+// Plain drivers: every eigenvalue of a small symmetric or Hermitian matrix
+// (the reduced problems of the interval eigensolver).
+void dsyev_(const char* jobz, const char* uplo, const kit_int* n, double* a, const kit_int* lda, double* w,
+            double* work, const kit_int* lwork, kit_int* info, size_t, size_t);
+void zheev_(const char* jobz, const char* uplo, const kit_int* n, kit_complex* a, const kit_int* lda, double* w,
+            kit_complex* work, const kit_int* lwork, double* rwork, kit_int* info, size_t, size_t);
+void dsygv_(const kit_int* itype, const char* jobz, const char* uplo, const kit_int* n, double* a, const kit_int* lda,
+            double* b, const kit_int* ldb, double* w, double* work, const kit_int* lwork, kit_int* info, size_t,
+            size_t);
+void zhegv_(const kit_int* itype, const char* jobz, const char* uplo, const kit_int* n, kit_complex* a,
+            const kit_int* lda, kit_complex* b, const kit_int* ldb, double* w, kit_complex* work,
+            const kit_int* lwork, double* rwork, kit_int* info, size_t, size_t);
+
 // ---- end of least squares, singular values and eigenproblems ---------------
 
 }  // extern "C"

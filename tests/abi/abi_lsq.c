@@ -104,3 +104,57 @@ ABI_GROUP(lsq) {
     p_ZelVectorFree(y);
     p_ZelMatrixFree(a);
 }
+
+/* The sparse interval eigensolver: the record comes back through the hidden
+ * result pointer with its three fields, the Laplacian of order 10 on [0, 1]
+ * gives 2 - 2 cos(k pi / 11), k = 1, 2, 3, and the complex path writes
+ * complex values. */
+ABI_GROUP(eigen_sparse) {
+    ABI_LOAD(ZelMatrixAlloc);
+    ABI_LOAD(ZelMatrixFree);
+    ABI_LOAD(ZelMatrixSetDouble);
+    ABI_LOAD(ZelMatrixSetComplex);
+    ABI_LOAD(ZelVectorAlloc);
+    ABI_LOAD(ZelVectorFree);
+    ABI_LOAD(ZelEgvSolveS);
+    if (abi_failures) return;
+    ABI_CHECK(sizeof(ZelFeastResult) == 24 && offsetof(ZelFeastResult, status) == 16);
+
+    const ZelTypeFlags dvec = ZEL_VECTOR | ZEL_DENSE | ZEL_DOUBLE;
+    ZelMatrix* a = p_ZelMatrixAlloc(10, 10, 0, 0, ZEL_SYMMETRIC | ZEL_SPARSE | ZEL_DOUBLE);
+    for (int i = 1; i <= 10; ++i) {
+        p_ZelMatrixSetDouble(a, 2.0, i, i);
+        if (i < 10) p_ZelMatrixSetDouble(a, -1.0, i, i + 1);
+    }
+    ZelVector* w = p_ZelVectorAlloc(6, dvec);
+    ZelVector* res = p_ZelVectorAlloc(6, dvec);
+    ZelMatrix* x = p_ZelMatrixAlloc(10, 6, 0, 0, ZEL_GENERAL | ZEL_DENSE | ZEL_DOUBLE);
+    ZelFeastResult r = p_ZelEgvSolveS(a, NULL, w, x, 0.0, 1.0, res);
+    ABI_CHECK(r.status == 0 && r.found == 3.0 && r.error >= 0.0 && r.error < 1e-12);
+    ABI_CHECK(a->last_error == 0);
+    const double want[3] = {0.081014052771, 0.317492934338, 0.690278532109};
+    for (int k = 0; k < 3; ++k) ABI_CHECK(fabs(((double*)w->data)[k] - want[k]) < 1e-11);
+    /* Missing X: refused before anything is read. */
+    r = p_ZelEgvSolveS(a, NULL, w, NULL, 0.0, 1.0, res);
+    ABI_CHECK(r.status == ZEL_E_MISSING && r.found == 0.0 && a->last_error == ZEL_E_MISSING);
+
+    /* [[2, i], [-i, 2]] on [0, 2]: W's first value (1, 0). */
+    ZelMatrix* h = p_ZelMatrixAlloc(2, 2, 0, 0, ZEL_HERMITIAN | ZEL_SPARSE | ZEL_COMPLEX);
+    const ZelComplex two = {2, 0}, im = {0, 1};
+    p_ZelMatrixSetComplex(h, &two, 1, 1);
+    p_ZelMatrixSetComplex(h, &im, 1, 2);
+    p_ZelMatrixSetComplex(h, &two, 2, 2);
+    ZelVector* wc = p_ZelVectorAlloc(2, ZEL_VECTOR | ZEL_DENSE | ZEL_COMPLEX);
+    ZelMatrix* xc = p_ZelMatrixAlloc(2, 2, 0, 0, ZEL_GENERAL | ZEL_DENSE | ZEL_COMPLEX);
+    r = p_ZelEgvSolveS(h, NULL, wc, xc, 0.0, 2.0, res);
+    const ZelComplex* values = (const ZelComplex*)wc->data;
+    ABI_CHECK(r.status == 0 && r.found == 1.0 && fabs(values[0].re - 1.0) < 1e-12 && values[0].im == 0.0);
+
+    p_ZelMatrixFree(a);
+    p_ZelMatrixFree(x);
+    p_ZelMatrixFree(h);
+    p_ZelMatrixFree(xc);
+    p_ZelVectorFree(w);
+    p_ZelVectorFree(wc);
+    p_ZelVectorFree(res);
+}

@@ -142,6 +142,28 @@ Bytes Eigen(uint32_t seed) {
     return r.bytes;
 }
 
+// The eigenvalues in an interval of a sparse tridiagonal matrix, through the
+// kit's contour solver and its sparse factorisations.
+Bytes SparseEigen(uint32_t seed) {
+    const int n = Order(seed, 300);
+    Record r;
+    MatrixOwner a(ZelMatrixAlloc(n, n, 0, 0, ZEL_SYMMETRIC | ZEL_SPARSE | ZEL_DOUBLE));
+    for (int i = 1; i <= n; ++i) {
+        ZelMatrixSetDouble(a.get(), 2.0 + 0.001 * static_cast<double>((seed + i) % 5), i, i);
+        if (i < n) ZelMatrixSetDouble(a.get(), -1.0, i, i + 1);
+    }
+    VectorOwner w = Vector(12, kDoubles), res = Vector(12, kDoubles);
+    MatrixOwner x(ZelMatrixAlloc(n, 12, 0, 0, kGeneral));
+    const ZelFeastResult out = ZelEgvSolveS(a.get(), nullptr, w.get(), x.get(), 0.0, 0.01, res.get());
+    EXPECT_EQ(out.status, 0);
+    EXPECT_GT(out.found, 0.0);
+    r.Add(out.status);
+    r.Add(&out.found, sizeof out.found);
+    r.Add(w.get(), sizeof(double));
+    r.Add(x.get());
+    return r.bytes;
+}
+
 Bytes RandomDraws(uint32_t seed) {
     Record r;
     VectorOwner v = Vector(20000, kDoubles), k = Vector(20000, kInts);
@@ -233,12 +255,13 @@ const std::vector<Family>& Families() {
     static const std::vector<Family> all = {
         {"products", Products}, {"LU", Lu},           {"least squares", LeastSquares}, {"SVD", Svd},
         {"eigen", Eigen},       {"random", RandomDraws}, {"decimal", Decimal},          {"database", Database},
+        {"sparse eigen", SparseEigen},
     };
     return all;
 }
 
 constexpr int kThreads = 8;
-constexpr int kJobsPerThread = 24;  // three of each family
+constexpr int kJobsPerThread = 27;  // three of each family
 
 // The family and seed of a thread's j-th job: in the first two rounds all
 // threads take the families in one order, so the same routines run side by
