@@ -31,7 +31,7 @@ char* CopyText(const char* text) {
 // Thrown when even a failure object cannot be made.
 CBtreeException* SharedOutOfMemory() {
     static CBtreeException* shared = [] {
-        static CBtreeException e(kErrMemory, nullptr, nullptr, 0);
+        static CBtreeException e(WNB_E_MEMORY, nullptr, nullptr, 0);
         static char file[] = "Wrenbox";
         static char message[] = "Memory allocation failed.";
         e.file = file;
@@ -56,19 +56,19 @@ CBtreeException::~CBtreeException() {
     ZelFree(message);
 }
 
-void BtThrow(int32_t code, const char* message, const char* file, int32_t line) {
-    CBtreeException* e = new (std::nothrow) CBtreeException(code, message, file, line);
+void BtThrow(const BtFailure& row) {
+    char text[512];
+    const char* message = row.message;
+    if (message == nullptr) {
+        const char* runtime = std::strerror(errno);
+        const std::size_t n = std::min<std::size_t>(std::strlen(runtime), 510);
+        std::memcpy(text, runtime, n);
+        text[n] = '\0';
+        message = text;
+    }
+    CBtreeException* e = new (std::nothrow) CBtreeException(row.code, message, row.source, row.line);
     if (e == nullptr) throw SharedOutOfMemory();
     throw e;
-}
-
-void BtThrowErrno(int32_t code, int32_t line) {
-    char text[512];
-    const char* runtime = std::strerror(errno);
-    std::size_t n = std::min<std::size_t>(std::strlen(runtime), 510);
-    std::memcpy(text, runtime, n);
-    text[n] = '\0';
-    BtThrow(code, text, kSrcBlockIo, line);
 }
 
 void BtDispose(CBtreeException* e) {
@@ -80,7 +80,7 @@ void BtDispose(CBtreeException* e) {
 
 CBtCacheNode::CBtCacheNode(uint32_t size) {
     buffer = static_cast<uint8_t*>(ZelAlloc(size, 1));
-    if (buffer == nullptr) BtThrow(kErrMemory, "Memory allocation failed.", kSrcBlockIoHeader, 129);
+    if (buffer == nullptr) BtThrow(kFailNodeBuffer);
 }
 
 CBtCacheNode::~CBtCacheNode() { ZelFree(buffer); }
@@ -99,13 +99,11 @@ uint32_t BlockPriority(uint64_t n) {
 }
 
 
-// Creates a node; a failed allocation of the object throws `code`/`line`,
-// a failed buffer throws from the node's constructor.
-CBtCacheNode* MakeNode(uint32_t size, int32_t slot, int32_t code, int32_t line) {
+// Creates a node; a failed allocation of the object throws `failure`, a
+// failed buffer throws from the node's constructor.
+CBtCacheNode* MakeNode(uint32_t size, int32_t slot, const BtFailure& failure) {
     CBtCacheNode* node = new (std::nothrow) CBtCacheNode(size);
-    if (node == nullptr) BtThrow(code, code == kErrMemory ? "Memory for cache class allocation failed."
-                                                          : "Memory allocation failed, unable to get free cache space.",
-                                 kSrcBlockIo, line);
+    if (node == nullptr) BtThrow(failure);
     node->slot = slot;
     return node;
 }
@@ -146,10 +144,10 @@ void CBtPageCache::Init(int32_t wanted, int32_t blockSize) {
     reads = writes = 0;
     const int32_t count = ClampCapacity(wanted, blockSize);
     nodes = static_cast<CBtCacheNode**>(ZelAlloc(count, sizeof(CBtCacheNode*)));
-    if (nodes == nullptr) BtThrow(kErrMemory, "Memory for cache allocation failed.", kSrcBlockIo, 224);
+    if (nodes == nullptr) BtThrow(kFailCacheArray);
     try {
         for (int32_t s = 0; s < count; ++s) {
-            nodes[s] = MakeNode(nodeSize, s, kErrMemory, 228);
+            nodes[s] = MakeNode(nodeSize, s, kFailCacheNode);
             capacity = s + 1;
         }
     } catch (CBtreeException*) {
@@ -247,13 +245,13 @@ CBtCacheNode* CBtPageCache::TakeNode(uint64_t n) {
         // Every node is pinned or dirty: grow by half plus one.
         if (dirtyCount > 0) wantCheckpoint = true;
         const int64_t grown = int64_t{capacity} + capacity / 2 + 1;
-        if (grown > INT32_MAX) BtThrow(kErrCacheGrow, "Memory allocation failed,unable to extend free cache space.", kSrcBlockIo, 383);
+        if (grown > INT32_MAX) BtThrow(kFailCacheGrow);
         auto* array = static_cast<CBtCacheNode**>(ZelRealloc(nodes, grown, sizeof(CBtCacheNode*)));
-        if (array == nullptr) BtThrow(kErrCacheGrow, "Memory allocation failed,unable to extend free cache space.", kSrcBlockIo, 383);
+        if (array == nullptr) BtThrow(kFailCacheGrow);
         nodes = array;
         int32_t made = capacity;
         try {
-            for (; made < grown; ++made) nodes[made] = MakeNode(nodeSize, made, kErrCacheGrow, 386);
+            for (; made < grown; ++made) nodes[made] = MakeNode(nodeSize, made, kFailCacheGrowNode);
         } catch (CBtreeException*) {
             for (int32_t s = capacity; s < made; ++s) delete nodes[s];
             throw;
@@ -460,7 +458,7 @@ CBtBlockFile::~CBtBlockFile() {
 
 void CBtBlockFile::Open(const char* name, const char* mode, int32_t size, int32_t capacity, bool* created) {
     if (created != nullptr) *created = false;
-    if (stream != nullptr) BtThrow(kErrAlreadyOpen, kMsgAlreadyOpen, kSrcBlockIo, 769);
+    if (stream != nullptr) BtThrow(kFailAlreadyOpen);
     errno = 0;
     const char first = mode[0];
     const char second = first != '\0' ? mode[1] : '\0';
@@ -469,16 +467,16 @@ void CBtBlockFile::Open(const char* name, const char* mode, int32_t size, int32_
         // that a refused "NT" never truncates an existing database.
         struct stat st;
         const bool existed = ::stat(name, &st) == 0;
-        if (second != 'T' && existed) BtThrow(kErrOpenMode, kMsgFileExists, kSrcBlockIo, 784);
-        if (size <= 0) BtThrow(kErrBlockSize, "The block size must be greter than zero.", kSrcBlockIo, 817);
+        if (second != 'T' && existed) BtThrow(kFailFileExists);
+        if (size <= 0) BtThrow(kFailBlockSize);
         cache->Init(capacity, size);
         errno = 0;
         // Without 'T' the file is created exclusively, so no other file of that
         // name can appear in between and be overwritten.
         stream = std::fopen(name, second == 'T' ? "w+b" : "w+bx");
         if (stream == nullptr) {
-            if (errno == EEXIST) BtThrow(kErrOpenMode, kMsgFileExists, kSrcBlockIo, 784);
-            BtThrowErrno(kErrOpenFailed, 788);
+            if (errno == EEXIST) BtThrow(kFailFileExists);
+            BtThrow(kFailCreate);
         }
         std::setvbuf(stream, nullptr, _IONBF, 0);
         if (created != nullptr) *created = !existed;
@@ -495,31 +493,31 @@ void CBtBlockFile::Open(const char* name, const char* mode, int32_t size, int32_
         WriteHeader();
         return;
     }
-    if (first != 'O') BtThrow(kErrOpenMode, kMsgBadOpenMode2, kSrcBlockIo, 808);
-    if (second != 'R' && second != 'W') BtThrow(kErrOpenMode, kMsgBadOpenMode, kSrcBlockIo, 800);
+    if (first != 'O') BtThrow(kFailModeFirstLetter);
+    if (second != 'R' && second != 'W') BtThrow(kFailModeSecondLetter);
     stream = std::fopen(name, second == 'R' ? "rb" : "r+b");
-    if (stream == nullptr) BtThrowErrno(kErrOpenFailed, 803);
+    if (stream == nullptr) BtThrow(kFailOpen);
     std::setvbuf(stream, nullptr, _IONBF, 0);
     readOnly = second == 'R';
     try {
-        if (fseeko(stream, 0, SEEK_SET) != 0) BtThrowErrno(kErrSeek, 832);
+        if (fseeko(stream, 0, SEEK_SET) != 0) BtThrow(kFailSeekHeader);
         if (std::fread(header, 1, 48, stream) != 48)
-            BtThrow(kErrHeaderRead, kMsgHeaderRead, kSrcBlockIo, 836);
+            BtThrow(kFailHeaderRead);
         blockSize = LoadI32(header + 32);
-        if (blockSize == 0) BtThrow(kErrBlockSize, kMsgBadBlockByteSize, kSrcBlockIo, 839);
+        if (blockSize == 0) BtThrow(kFailStoredBlockSize);
         // Block 0 must hold both headers; a smaller or negative size is damage.
-        if (blockSize < 88) BtThrow(kErrDamaged, kMsgBadBlockByteSize, kSrcBlockIo, 839);
+        if (blockSize < 88) BtThrow(kFailBlockSizeDamaged);
         // A file that ends inside block 0 fails its read anyway; finding that out
         // first spares the cache a damaged size's allocation. Block 0 is read
         // before its identifier is looked at.
         struct stat st;
-        if (::fstat(fileno(stream), &st) == 0 && st.st_size < blockSize) BtThrowErrno(kErrRead, 909);
-        if (std::memcmp(header, "Wrenbox", 7) != 0) BtThrow(kErrDamaged, kMsgBadId, kSrcBlockIo, 842);
+        if (::fstat(fileno(stream), &st) == 0 && st.st_size < blockSize) BtThrow(kFailRead);
+        if (std::memcmp(header, "Wrenbox", 7) != 0) BtThrow(kFailBadId);
         cache->Init(capacity, blockSize);
         freshBlockZero = false;
         ReadHeader();
-        if (TotalBlocks() == 0) BtThrow(kErrDamaged, kMsgBadTotalBlocks, kSrcBlockIo, 843);
-        if (TopDeleted() >= TotalBlocks()) BtThrow(kErrDamaged, kMsgBadTopDeleted, kSrcBlockIo, 845);
+        if (TotalBlocks() == 0) BtThrow(kFailBadTotalBlocks);
+        if (TopDeleted() >= TotalBlocks()) BtThrow(kFailBadTopDeleted);
         diskBlocks = TotalBlocks();
     } catch (CBtreeException*) {
         Abandon();
@@ -548,18 +546,18 @@ void CBtBlockFile::WriteHeader() {
     }
 }
 
-void CBtBlockFile::Seek(const CBtCacheNode* node, int32_t line) {
+void CBtBlockFile::Seek(const CBtCacheNode* node, const BtFailure& failure) {
     // A block number from a damaged file must not wrap around onto another block.
     const uint64_t size = static_cast<uint32_t>(blockSize);
     if (size == 0 || node->block > static_cast<uint64_t>(INT64_MAX) / size ||
         fseeko(stream, static_cast<off_t>(node->block * size), SEEK_SET) != 0)
-        BtThrowErrno(kErrSeek, line);
+        BtThrow(failure);
 }
 
 void CBtBlockFile::ReadBlock(CBtCacheNode* node) {
-    Seek(node, 905);
+    Seek(node, kFailSeekRead);
     if (std::fread(node->buffer, 1, static_cast<uint32_t>(blockSize), stream) != static_cast<uint32_t>(blockSize))
-        BtThrowErrno(kErrRead, 909);
+        BtThrow(kFailRead);
     cache->Clean(node);
 }
 
@@ -569,9 +567,9 @@ void CBtBlockFile::WriteBlock(CBtCacheNode* node) {
 }
 
 void CBtBlockFile::WriteBlockRaw(CBtCacheNode* node) {
-    Seek(node, 926);
+    Seek(node, kFailSeekWrite);
     if (std::fwrite(node->buffer, 1, static_cast<uint32_t>(blockSize), stream) != static_cast<uint32_t>(blockSize))
-        BtThrowErrno(kErrWrite, 930);
+        BtThrow(kFailWrite);
     cache->Clean(node);
 }
 
@@ -583,7 +581,7 @@ void CBtBlockFile::FlushAll() {
 void CBtBlockFile::Sync(bool durable) {
     WriteHeader();
     auto settle = [this, durable] {
-        if (std::fflush(stream) != 0 || (durable && ::fdatasync(fileno(stream)) != 0)) BtThrowErrno(kErrWrite, 930);
+        if (std::fflush(stream) != 0 || (durable && ::fdatasync(fileno(stream)) != 0)) BtThrow(kFailWrite);
     };
     auto writePages = [this](bool appended) {
         bool wrote = false;
@@ -632,7 +630,7 @@ CBtCacheNode* CBtBlockFile::AllocBlock() {
         node = cache->Get(top, 1);
         const uint64_t next = LoadU64(node->buffer);
         // A link outside the file or to itself would hand out a block twice.
-        if (next >= TotalBlocks() || next == top) BtThrow(kErrDamaged, kMsgDamaged, kSrcBlockIo, 875);
+        if (next >= TotalBlocks() || next == top) BtThrow(kFailFreeChain);
         SetTopDeleted(next);
     } else {
         const uint64_t n = TotalBlocks();
@@ -659,11 +657,11 @@ void CBtBlockFile::Close() {
     if (stream == nullptr) return;
     WriteHeader();
     FlushAll();
-    if (std::fflush(stream) != 0) BtThrowErrno(kErrWrite, 930);
+    if (std::fflush(stream) != 0) BtThrow(kFailWrite);
     FILE* s = stream;
     stream = nullptr;
     blockSize = 0;
-    if (std::fclose(s) != 0) BtThrowErrno(kErrWrite, 930);
+    if (std::fclose(s) != 0) BtThrow(kFailWrite);
 }
 
 // ---------------------------------------------------------------------------

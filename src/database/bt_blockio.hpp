@@ -20,6 +20,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "database/bt_messages.hpp"
+
 namespace wnb {
 
 // Little-endian field access at any byte (x86-64 is little-endian).
@@ -35,34 +37,6 @@ inline int32_t LoadI32(const uint8_t* p) {
     return v;
 }
 inline void StoreI32(uint8_t* p, int32_t v) { std::memcpy(p, &v, 4); }
-
-// Source names that failures report.
-inline constexpr char kSrcBlockIo[] = "BT_BlockIo";
-inline constexpr char kSrcPageIo[] = "BT_PageIo";
-inline constexpr char kSrcWrenbox[] = "Wrenbox";
-inline constexpr char kSrcBlockIoHeader[] = "bt_blockio";
-inline constexpr char kSrcPageIoHeader[] = "bt_pageio";
-
-// Failure codes of the database (negative, never a record status).
-enum : int32_t {
-    kErrMemory = -1,
-    kErrAlreadyOpen = -2,
-    kErrOpenFailed = -3,
-    kErrOpenMode = -4,
-    kErrBlockSize = -5,
-    kErrSeek = -6,
-    kErrWrite = -7,
-    kErrRead = -8,
-    kErrBuffers = -9,
-    kErrCacheGrow = -10,
-    kErrNotOpen = -11,
-    kErrKeySize = -12,
-    kErrKeyType = -13,
-    kErrDataSize = -14,
-    kErrArgument = -15,
-    kErrHeaderRead = -18,
-    kErrDamaged = -100,
-};
 
 }  // namespace wnb
 
@@ -80,11 +54,11 @@ struct CBtreeException {
     ~CBtreeException();
 };
 
-// Creates and throws a failure; when even that cannot be allocated a shared
-// out-of-memory failure is thrown instead.
-[[noreturn]] void BtThrow(int32_t code, const char* message, const char* file, int32_t line);
-// Throws with the runtime's text for the current errno (at most 510 characters).
-[[noreturn]] void BtThrowErrno(int32_t code, int32_t line);
+// Creates and throws the failure of a row of the failure table (a row
+// without a message takes the runtime's text for errno, at most 510
+// characters); when even that cannot be allocated a shared out-of-memory
+// failure is thrown instead.
+[[noreturn]] void BtThrow(const BtFailure& row);
 // Releases a caught failure.
 void BtDispose(CBtreeException* e);
 
@@ -248,7 +222,7 @@ public:
     uint64_t diskBlocks = 0;  // TotalBocks as the file's block 0 states it
 
 private:
-    void Seek(const CBtCacheNode* node, int32_t line);  // to the node's block, or throw -6
+    void Seek(const CBtCacheNode* node, const BtFailure& failure);  // to the node's block, or throw -6
     void WriteBlockRaw(CBtCacheNode* node);
     bool freshBlockZero = false;  // block 0 of a new file is not in the file yet
 };

@@ -116,6 +116,11 @@ public:
 
     static int32_t DefaultMaxItems(uint32_t keyPlusData);
 
+    // No sound tree is deeper: every page but the root has at least two
+    // children paths below it, and block numbers are 64-bit. A deeper walk is
+    // a cycle.
+    static constexpr int32_t kMaxDepth = 64;
+
     // Starts an operation of the interface: refused after a failed change, and
     // a checkpoint first when changed blocks crowd the cache.
     void Begin();
@@ -167,7 +172,7 @@ private:
         cursorPage = 0;
         cursorIndex = -1;
     }
-    [[noreturn]] void Damaged(int32_t line) const;
+    [[noreturn]] void Damaged() const;  // a link or count no sound file holds
     void SetParentOf(uint64_t page, uint64_t parent);
 
     int32_t SearchPage(const CBtPagePin& page, const uint8_t* key, int32_t* index) const;
@@ -206,11 +211,11 @@ private:
 // Inline: every page access of the tree starts here.
 inline CBtPagePin::CBtPagePin(CBtTree* t, uint64_t page) {
     if (page == 0 || page >= t->TotalBlocks()) [[unlikely]]
-        t->Damaged(263);
+        t->Damaged();
     CBtCacheNode* n = t->cache->Get(page, 1);
     const int32_t count = wnb::LoadI32(n->buffer + 24);
     if (count < 0 || count > t->M) [[unlikely]]
-        t->Damaged(263);
+        t->Damaged();
     tree = t;
     cache = t->cache;
     node = n;
