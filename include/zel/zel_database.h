@@ -95,6 +95,8 @@ enum {
     WNB_E_KEY_TYPE = -13,
     WNB_E_DATA_SIZE = -14,
     WNB_E_ARGUMENT = -15,     /* operation code out of range, missing buffer, negative length */
+    WNB_E_LOCKED = -16,       /* the file is open for writing elsewhere (one writer, or readers only) */
+    WNB_E_JOURNAL = -17,      /* "OR" found an unfinished checkpoint it cannot roll back */
     WNB_E_HEADER = -18,
     WNB_E_DAMAGED = -100
 };

@@ -138,7 +138,7 @@ CBtTree::~CBtTree() {
     try {
         Close();
     } catch (CBtreeException* e) {
-        BtDispose(e);  // teardown goes on: the base closes the stream without writing
+        BtDispose(e);  // teardown goes on: the base closes the file without writing
     }
     Abandon();
     items.Free();
@@ -261,14 +261,14 @@ void CBtTree::Begin() {
     // Changed blocks wait in the cache for a checkpoint; one is due when they
     // crowd it: when they made it grow, or fill three quarters of it.
     if (IsOpen() && !readOnly && (cache->wantCheckpoint || int64_t{cache->dirtyCount} * 4 > int64_t{cache->capacity} * 3))
-        Sync(false);
+        Sync();
 }
 
 void CBtTree::Flush() {
     if (!IsOpen()) return;
     if (failed) RefuseFailed();
     WriteTreeHeader();
-    Sync(true);
+    Sync();
 }
 
 void CBtTree::Close() {
@@ -282,7 +282,7 @@ void CBtTree::Close() {
     }
     if (IsOpen()) {
         WriteTreeHeader();
-        Sync(true);
+        Sync();
     }
     CBtBlockFile::Close();
     items.Free();
@@ -416,7 +416,7 @@ int32_t CBtTree::UserArea(uint8_t* buffer, int32_t length, int32_t operation) {
         Touch(zero.node);
         WriteTreeHeader();
         // On disk when the call returns, after the pages that block 0 names.
-        Sync(true);
+        Sync();
     } else {
         std::memcpy(buffer, area, static_cast<std::size_t>(count));
     }

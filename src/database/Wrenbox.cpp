@@ -2,6 +2,9 @@
 // WNB_IO_CALL, the user area, messages and reports. Every export catches the
 // failures of the layers below at its edge and copies them into the handle;
 // nothing is thrown past it.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -341,12 +344,12 @@ ZEL_API void WNB_Free(WNB_Handle* h) {
 ZEL_API void WNB_DumpHeader(const char* name) {
     if (name == nullptr) name = "";
     std::printf(kDumpTitle, name);
-    FILE* stream = std::fopen(name, "rb");
-    if (stream == nullptr) {
+    const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         std::printf(kDumpCannotOpen, name);
     } else {
-        BtDumpHeader(stream);
-        std::fclose(stream);
+        BtDumpHeader(fd);
+        ::close(fd);
     }
     std::fflush(stdout);
 }

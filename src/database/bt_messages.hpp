@@ -78,6 +78,10 @@ inline constexpr char kMsgReadOnly[] = "The database is open read-only.";
 inline constexpr char kMsgNegativeLength[] = "The length must not be negative.";
 // A buffer is required.
 inline constexpr char kMsgNoBuffer[] = "A buffer is required.";
+// The database is open for writing elsewhere; it takes one writer, or readers only.
+inline constexpr char kMsgLocked[] = "The database is open for writing elsewhere; it takes one writer, or readers only.";
+// The database has an unfinished checkpoint that only an open for writing can roll back.
+inline constexpr char kMsgJournal[] = "The database has an unfinished checkpoint that only an open for writing can roll back.";
 // \nWrenbox データベースファイル[%s]の情報\n
 inline constexpr char kDumpTitle[] = "\nWrenbox \203f\201[\203^\203x\201[\203X\203t\203@\203C\203\213[%s]\202\314\217\356\225\361\n";
 // ファイル[%s]がオープンできません。\n
@@ -253,6 +257,8 @@ inline constexpr BtFailure kFailFreeChain{WNB_E_DAMAGED, "BT_BlockIo", 875, kMsg
 inline constexpr BtFailure kFailBadMaxItems{WNB_E_DAMAGED, "BT_PageIo", 197, kMsgBadMaxItems};
 inline constexpr BtFailure kFailBadRootPage{WNB_E_DAMAGED, "BT_PageIo", 198, kMsgBadRootPage};
 inline constexpr BtFailure kFailEarlierChange{WNB_E_WRITE, "BT_PageIo", 240, kMsgFailedChange};
+inline constexpr BtFailure kFailLocked{WNB_E_LOCKED, "BT_BlockIo", 850, kMsgLocked};
+inline constexpr BtFailure kFailJournal{WNB_E_JOURNAL, "BT_BlockIo", 852, kMsgJournal};
 inline constexpr BtFailure kFailOutOfMemory{WNB_E_MEMORY, "Wrenbox", 56, kMsgNodeMemory};
 inline constexpr BtFailure kFailNotOpen{WNB_E_NOT_OPEN, "Wrenbox", 67, kMsgNotOpen};
 inline constexpr BtFailure kFailNoName{WNB_E_ARGUMENT, "Wrenbox", 215, kMsgNoName};
@@ -303,6 +309,8 @@ inline constexpr const BtFailure* kFailureTable[] = {
     &kFailBadMaxItems,
     &kFailBadRootPage,
     &kFailEarlierChange,
+    &kFailLocked,
+    &kFailJournal,
     &kFailOutOfMemory,
     &kFailNotOpen,
     &kFailNoName,

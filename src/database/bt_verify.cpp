@@ -32,10 +32,10 @@ int64_t CBtTree::Verify(int32_t listPages) {
     verifyHeight = 0;
     if (IsOpen()) {
         WriteTreeHeader();
-        Sync(false);
+        Sync();
     }
     std::printf("%s", kVerifyTitle);
-    BtDumpHeader(stream);
+    BtDumpHeader(fd);
     std::printf("%s", kVerifyCacheTitle);
     cache->Check();
     std::printf("%s", kVerifyTreeTitle);

@@ -44,6 +44,8 @@ TEXTS = [
     ("kMsgReadOnly", "The database is open read-only."),
     ("kMsgNegativeLength", "The length must not be negative."),
     ("kMsgNoBuffer", "A buffer is required."),
+    ("kMsgLocked", "The database is open for writing elsewhere; it takes one writer, or readers only."),
+    ("kMsgJournal", "The database has an unfinished checkpoint that only an open for writing can roll back."),
     # Header dump.
     ("kDumpTitle", "\nWrenbox データベースファイル[%s]の情報\n"),
     ("kDumpCannotOpen", "ファイル[%s]がオープンできません。\n"),
@@ -152,12 +154,14 @@ FAILURES = [
     ("kFailBadTopDeleted",         "WNB_E_DAMAGED",    "BT_BlockIo", 845, "kMsgBadTopDeleted"),
     ("kFailDamaged",               "WNB_E_DAMAGED",    "BT_PageIo",  263, "kMsgDamaged"),
     # Refusals added to the ones above: damage found by further checks,
-    # arguments, handles that are not open or read-only.
+    # arguments, handles that are not open or read-only, one writer per file.
     ("kFailBlockSizeDamaged",      "WNB_E_DAMAGED",    "BT_BlockIo", 839, "kMsgBadBlockByteSize"),
     ("kFailFreeChain",             "WNB_E_DAMAGED",    "BT_BlockIo", 875, "kMsgDamaged"),
     ("kFailBadMaxItems",           "WNB_E_DAMAGED",    "BT_PageIo",  197, "kMsgBadMaxItems"),
     ("kFailBadRootPage",           "WNB_E_DAMAGED",    "BT_PageIo",  198, "kMsgBadRootPage"),
     ("kFailEarlierChange",         "WNB_E_WRITE",      "BT_PageIo",  240, "kMsgFailedChange"),
+    ("kFailLocked",                "WNB_E_LOCKED",     "BT_BlockIo", 850, "kMsgLocked"),
+    ("kFailJournal",               "WNB_E_JOURNAL",    "BT_BlockIo", 852, "kMsgJournal"),
     ("kFailOutOfMemory",           "WNB_E_MEMORY",     "Wrenbox",     56, "kMsgNodeMemory"),
     ("kFailNotOpen",               "WNB_E_NOT_OPEN",   "Wrenbox",     67, "kMsgNotOpen"),
     ("kFailNoName",                "WNB_E_ARGUMENT",   "Wrenbox",    215, "kMsgNoName"),
