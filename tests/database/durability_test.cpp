@@ -15,22 +15,6 @@ using namespace dbtest;
 
 namespace {
 
-// The records of a file, after the open has rolled back what needs it; the
-// verifier must find nothing wrong.
-std::map<int64_t, int64_t> Contents(const std::string& path) {
-    std::map<int64_t, int64_t> out;
-    WNB_Handle* h = WNB_Alloc();
-    EXPECT_EQ(WNB_Open(h, path.c_str(), "OR", WNB_SINT64, 8, WNB_SINT64, 8, 0, 0), 0) << Message(h);
-    for (Step s = Cursor(h, WNB_OP_FIRST); s.status == 0; s = Cursor(h, WNB_OP_NEXT)) out[s.key] = s.data;
-    testing::internal::CaptureStdout();
-    const int64_t records = WNB_Verify(h, 0);
-    const std::string report = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(records, static_cast<int64_t>(out.size()));
-    EXPECT_EQ(report.find("ERROR"), std::string::npos) << report;
-    WNB_Free(h);
-    return out;
-}
-
 // The records of the bytes a file holds now, read from a copy: the file
 // itself is locked by its writer.
 std::map<int64_t, int64_t> ContentsOfCopy(const std::string& path) {
