@@ -558,6 +558,7 @@ CBtBlockFile::~CBtBlockFile() {
         Close();
     } catch (CBtreeException* e) {
         BtDispose(e);
+    } catch (...) {  // the runtime's allocation failures: teardown goes on
     }
     Abandon();
     if (cache != nullptr) {
@@ -787,7 +788,7 @@ void CBtBlockFile::Sync() {
     if (journalHot) RollBack(fd);
     WriteHeader();
     std::vector<CBtCacheNode*> dirty;
-    dirty.reserve(static_cast<std::size_t>(cache->dirtyCount));
+    dirty.reserve(static_cast<std::size_t>(std::max(cache->dirtyCount, 0)));
     for (int32_t s = 0; s < cache->made; ++s)
         if (cache->nodes[s]->dirty) dirty.push_back(cache->nodes[s]);
     if (dirty.empty()) return;

@@ -139,6 +139,7 @@ CBtTree::~CBtTree() {
         Close();
     } catch (CBtreeException* e) {
         BtDispose(e);  // teardown goes on: the base closes the file without writing
+    } catch (...) {
     }
     Abandon();
     items.Free();

@@ -170,7 +170,7 @@ TEST_F(Verifier, ReportsDamage) {
     std::vector<uint8_t> first(node->buffer + 40, node->buffer + 48);
     std::memcpy(node->buffer + 40, node->buffer + 40 + t.S, 8);
     std::memcpy(node->buffer + 40 + t.S, first.data(), 8);
-    node->dirty = 1;
+    t.Touch(node);
     int64_t records = 0;
     const std::string out = Run(0, &records);
     EXPECT_EQ(records, 30);
