@@ -985,6 +985,25 @@ int32_t CBtTree::StepPrev() {
     return Climb(parent, false);
 }
 
-int32_t CBtTree::Next(uint8_t* key, uint8_t* data) { return StepNext() ? ReadCurrent(key, data) : 3; }
+int32_t CBtTree::Step(bool forward, uint8_t* key, uint8_t* data) {
+    // Every step must pass to a greater key (forward) or a smaller one: links
+    // of a damaged file that lead back would otherwise walk without end.
+    uint8_t* before = items.swapItem;  // free outside an insertion
+    const bool had = cursorPage != 0 && cursorIndex >= 0;
+    if (had) {
+        CBtPagePin pin(this, cursorPage);
+        if (cursorIndex >= pin.Count()) Damaged();
+        std::memcpy(before, pin.Key(cursorIndex), static_cast<std::size_t>(K));
+    }
+    if (!(forward ? StepNext() : StepPrev())) return 3;
+    const int32_t r = ReadCurrent(key, data);
+    if (had && Compare(key, before) * (forward ? 1 : -1) <= 0) {
+        ClearCursor();
+        Damaged();
+    }
+    return r;
+}
 
-int32_t CBtTree::Prev(uint8_t* key, uint8_t* data) { return StepPrev() ? ReadCurrent(key, data) : 3; }
+int32_t CBtTree::Next(uint8_t* key, uint8_t* data) { return Step(true, key, data); }
+
+int32_t CBtTree::Prev(uint8_t* key, uint8_t* data) { return Step(false, key, data); }

@@ -198,6 +198,7 @@ private:
     int32_t DeleteMaxFrom(uint64_t page, int32_t depth);
     int32_t RepairUnderflow(CBtPagePin& parent, uint64_t child, int32_t c);
 
+    int32_t Step(bool forward, uint8_t* key, uint8_t* data);
     int32_t StepNext();
     int32_t StepPrev();
     int32_t Climb(uint64_t parent, bool forward);
