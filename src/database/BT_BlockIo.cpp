@@ -145,6 +145,7 @@ int32_t CBtPageCache::ClampCapacity(int32_t wanted) { return std::max(wanted, 1)
 void CBtPageCache::Init(int32_t wanted, int32_t blockSize) {
     FreeNodes();
     nodeSize = static_cast<uint32_t>(blockSize);
+    spare = nodeSize > 32 ? (nodeSize - 32) / 2 : 0;
     reads = writes = 0;
     capacity = ClampCapacity(wanted);
     // Nodes are made as blocks first come in: a capacity far beyond the file
@@ -157,7 +158,7 @@ void CBtPageCache::Init(int32_t wanted, int32_t blockSize) {
     }
     slots = first;
     try {
-        nodes[0] = MakeNode(nodeSize, 0, kFailCacheNode);  // block 0 is always needed
+        nodes[0] = MakeNode(nodeSize + spare, 0, kFailCacheNode);  // block 0 is always needed
         made = 1;
     } catch (CBtreeException*) {
         FreeNodes();  // no half-made cache survives
@@ -175,7 +176,7 @@ CBtreeException* CBtPageCache::AddNode() {
             nodes = array;
             slots = more;
         }
-        nodes[made] = MakeNode(nodeSize, made, kFailCacheGrowNode);
+        nodes[made] = MakeNode(nodeSize + spare, made, kFailCacheGrowNode);
         ++made;
         if (static_cast<uint64_t>(made) * 2 > hintMask + 1) ResizeHint();
         return nullptr;
@@ -237,6 +238,7 @@ CBtCacheNode* CBtPageCache::GetSlow(uint64_t n, int32_t read) {
         }
         ++reads;
     } else {
+        node->items = 0;
         std::memset(node->buffer, 0, nodeSize);
     }
     Clean(node);
@@ -259,6 +261,7 @@ CBtCacheNode* CBtPageCache::TakeNode(uint64_t n) {
         Unlink(victim);
         if (last == victim) last = nullptr;
         victim->block = n;
+        victim->items = 0;
         std::memset(victim->buffer, 0, nodeSize);
         Clean(victim);
         return victim;
@@ -775,6 +778,7 @@ off_t CBtBlockFile::Offset(uint64_t block, const BtFailure& failure) const {
 
 void CBtBlockFile::ReadBlock(CBtCacheNode* node) {
     const off_t at = Offset(node->block, kFailSeekRead);
+    node->items = 0;
     errno = 0;
     if (ReadAll(fd, node->buffer, static_cast<uint32_t>(blockSize), at) != static_cast<ssize_t>(blockSize))
         BtThrow(kFailRead);
@@ -872,7 +876,15 @@ void CBtBlockFile::WriteBlocks(const std::vector<CBtCacheNode*>& dirty) {
         std::size_t j = i + 1;
         while (j < dirty.size() && dirty[j]->block == dirty[j - 1]->block + 1) ++j;
         iov.clear();
-        for (std::size_t k = i; k < j; ++k) iov.push_back({dirty[k]->buffer, b});
+        for (std::size_t k = i; k < j; ++k) {
+            CBtCacheNode* node = dirty[k];
+            if (node->items == 0) {
+                iov.push_back({node->buffer, b});
+            } else {  // a page whose item window has moved: header, then window
+                iov.push_back({node->buffer, 32});
+                iov.push_back({node->buffer + 32 + node->items, b - 32});
+            }
+        }
         if (!WriteAll(fd, iov.data(), static_cast<int>(iov.size()), static_cast<off_t>(dirty[i]->block * b)))
             BtThrow(kFailWrite);
         i = j;

@@ -102,7 +102,9 @@ void CBtPagePin::Release() {
     node = nullptr;
 }
 
-uint8_t* CBtPagePin::Item(int32_t i) const { return Buf() + 32 + static_cast<std::size_t>(i) * tree->S; }
+uint8_t* CBtPagePin::Item(int32_t i) const {
+    return Buf() + 32 + node->items + static_cast<std::size_t>(i) * tree->S;
+}
 
 uint64_t CBtPagePin::Child(int32_t i) const { return i < 0 ? Leftmost() : LoadU64(Item(i)); }
 
@@ -114,16 +116,49 @@ void CBtPagePin::SetChild(int32_t i, uint64_t v) {
     }
 }
 
+void CBtPagePin::CentreWindow() {
+    const uint32_t centre = cache->spare / 2;
+    std::memmove(Buf() + 32 + centre, Buf() + 32 + node->items, cache->nodeSize - 32);
+    node->items = centre;
+}
+
 void CBtPagePin::OpenGapAt(int32_t a) {
     const int32_t n = Count();
-    if (n >= tree->M) tree->Damaged();
-    if (a < n) std::memmove(Item(a + 1), Item(a), static_cast<std::size_t>(n - a) * tree->S);
+    const int32_t m = tree->M;
+    const std::size_t s = static_cast<std::size_t>(tree->S);
+    if (n >= m) tree->Damaged();
+    if (a >= n) return;
+    const int32_t tail = m - n - 1;  // slots n+1..M-1 keep their bytes
+    if (a + tail < n - a) {
+        if (node->items < s) CentreWindow();
+        if (node->items >= s) {
+            uint8_t* old0 = Item(0);
+            node->items -= static_cast<uint32_t>(s);
+            std::memmove(Item(0), old0, static_cast<std::size_t>(a) * s);
+            std::memmove(Item(n + 1), old0 + static_cast<std::size_t>(n + 1) * s, static_cast<std::size_t>(tail) * s);
+            return;
+        }
+    }
+    std::memmove(Item(a + 1), Item(a), static_cast<std::size_t>(n - a) * s);
 }
 
 int32_t CBtPagePin::RemoveItemAt(int32_t a) {
     const int32_t n = Count();
+    const int32_t m = tree->M;
+    const std::size_t s = static_cast<std::size_t>(tree->S);
     if (a < 0 || a >= n) tree->Damaged();
-    std::memmove(Item(a), Item(a + 1), static_cast<std::size_t>(n - 1 - a) * tree->S);
+    const int32_t tail = m - n + 1;  // slots n-1..M-1 keep their bytes
+    if (a + tail < n - 1 - a) {
+        if (node->items + s > cache->spare) CentreWindow();
+        if (node->items + s <= cache->spare) {
+            uint8_t* old0 = Item(0);
+            node->items += static_cast<uint32_t>(s);
+            std::memmove(Item(n - 1), old0 + static_cast<std::size_t>(n - 1) * s, static_cast<std::size_t>(tail) * s);
+            std::memmove(Item(0), old0, static_cast<std::size_t>(a) * s);
+            return n - 1;
+        }
+    }
+    std::memmove(Item(a), Item(a + 1), static_cast<std::size_t>(n - 1 - a) * s);
     return n - 1;
 }
 
@@ -504,7 +539,7 @@ void CBtTree::InsertItemAt(CBtPagePin& p, int32_t b) {
     const int32_t n = p.Count();
     const int32_t e = b + 1;
     if (n >= M) Damaged();
-    if (e < n) std::memmove(p.Item(e + 1), p.Item(e), static_cast<std::size_t>(n - e) * S);
+    p.OpenGapAt(e);
     if (e == 0) p.SetLeftmost(items.pendingLeft);
     std::memcpy(p.Item(e), items.pendingItem, static_cast<std::size_t>(S));
     PlaceCursorOnce(p.node->block, e);
@@ -617,7 +652,9 @@ void CBtTree::PrefetchChildren(const CBtPagePin& q, int32_t from, int32_t to) co
     for (int32_t i = std::max(from, -1); i <= to; ++i) {
         const CBtCacheNode* node = cache->Find(q.Child(i));
         if (node == nullptr) continue;
-        for (uint32_t at = 0; at < cache->nodeSize; at += 64) __builtin_prefetch(node->buffer + at, 1);
+        __builtin_prefetch(node->buffer, 1);
+        const uint8_t* window = node->buffer + 32 + node->items;
+        for (uint32_t at = 0; at < cache->nodeSize - 32; at += 64) __builtin_prefetch(window + at, 1);
     }
 }
 

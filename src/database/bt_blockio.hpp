@@ -77,7 +77,13 @@ struct CBtCacheNode {
     CBtCacheNode* older = nullptr;
     int32_t dirty = 0;
     int32_t mark = 0;
+    // The block as the file holds it is buffer[0..32) followed by the B - 32
+    // bytes at buffer + 32 + items. A page moves its item slots as one window
+    // inside spare room behind its header, so that taking an item from the
+    // front or opening a gap there moves the window by one slot instead of
+    // every item (CBtPagePin); `items` is 0 for every other block.
     uint8_t* buffer = nullptr;
+    uint32_t items = 0;
     int32_t pins = 0;
     uint32_t priority = 0;  // heap order of the search tree, a hash of the block
 
@@ -139,7 +145,8 @@ public:
     CBtCacheNode* newest = nullptr;
     CBtCacheNode** nodes = nullptr;
     CBtCacheNode* last = nullptr;
-    uint32_t nodeSize = 0;
+    uint32_t nodeSize = 0;  // B
+    uint32_t spare = 0;     // room for a page's item window to move: (B - 32) / 2
     // Direct-mapped index by block number in front of the search tree: every
     // entry names a linked node; a miss falls back to the tree.
     CBtCacheNode** hint = nullptr;

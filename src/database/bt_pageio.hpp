@@ -79,8 +79,14 @@ public:
     void MarkDirty();
     bool Pinned() const { return node != nullptr; }
 
+    // The page primitives. Both leave every slot as the one-slot moves of the
+    // file layout leave it (stale slots included), moving whichever side of
+    // `a` costs less: the items behind it, or the items before it together
+    // with the stale slots at the end, by moving the window. OpenGapAt leaves
+    // slot a for the caller to fill.
     void OpenGapAt(int32_t a);
     int32_t RemoveItemAt(int32_t a);
+    void CentreWindow();
 
     CBtTree* tree = nullptr;
     CBtPageCache* cache = nullptr;

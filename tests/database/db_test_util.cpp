@@ -36,10 +36,7 @@ struct Walker {
     std::set<uint64_t> seen;
     int leafDepth = -1;
 
-    std::vector<uint8_t> Page(uint64_t page) {
-        CBtCacheNode* node = t.cache->Get(page, 1);
-        return {node->buffer, node->buffer + t.blockSize};
-    }
+    std::vector<uint8_t> Page(uint64_t page) { return BlockImage(t, page); }
 
     // Checks the subtree of `page`; its keys must lie strictly between lo and hi.
     void Walk(uint64_t page, uint64_t parent, int depth, const uint8_t* lo, const uint8_t* hi) {
@@ -102,6 +99,14 @@ struct Walker {
 std::string TempPath(const std::string& name) {
     static int counter = 0;
     return g_scratch->path + "/" + std::to_string(++counter) + "_" + name;
+}
+
+std::vector<uint8_t> BlockImage(CBtTree& t, uint64_t block) {
+    const CBtCacheNode* node = t.cache->Get(block, 1);
+    std::vector<uint8_t> image(static_cast<std::size_t>(t.blockSize));
+    std::memcpy(image.data(), node->buffer, 32);
+    std::memcpy(image.data() + 32, node->buffer + 32 + node->items, image.size() - 32);
+    return image;
 }
 
 std::map<int64_t, int64_t> Contents(const std::string& path, const char* mode) {

@@ -48,6 +48,9 @@ inline void PutI32(std::vector<uint8_t>& b, std::size_t at, int32_t v) { std::me
 
 inline CBtTree* Tree(WNB_Handle* h) { return static_cast<CBtTree*>(h->tree); }
 
+// A cached block's bytes as the file will hold them.
+std::vector<uint8_t> BlockImage(CBtTree& t, uint64_t block);
+
 // Record operations with signed 64-bit keys and data.
 inline int32_t Op(WNB_Handle* h, int32_t op, int64_t key, int64_t* data = nullptr) {
     int64_t d = data != nullptr ? *data : 0;
