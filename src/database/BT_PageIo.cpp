@@ -648,13 +648,17 @@ void CBtTree::RotateRight(CBtPagePin& q, int32_t j, int32_t last) {
 void CBtTree::PrefetchChildren(const CBtPagePin& q, int32_t from, int32_t to) const {
     // The pages of a run of rotations are mostly cold in the processor's
     // caches; asking for all of them at once overlaps their loads instead of
-    // waiting for each page in turn.
+    // waiting for each page in turn. A rotation reads a page's header, its
+    // first item and the slots at the end of its items, nothing between.
+    const std::size_t s = static_cast<std::size_t>(S);
     for (int32_t i = std::max(from, -1); i <= to; ++i) {
         const CBtCacheNode* node = cache->Find(q.Child(i));
         if (node == nullptr) continue;
         __builtin_prefetch(node->buffer, 1);
         const uint8_t* window = node->buffer + 32 + node->items;
-        for (uint32_t at = 0; at < cache->nodeSize - 32; at += 64) __builtin_prefetch(window + at, 1);
+        for (std::size_t at = 0; at < s; at += 64) __builtin_prefetch(window + at, 1);
+        const uint8_t* end = window + (static_cast<std::size_t>(M) - 2) * s;
+        for (std::size_t at = 0; at < 2 * s; at += 64) __builtin_prefetch(end + at, 1);
     }
 }
 
