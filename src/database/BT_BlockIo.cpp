@@ -524,6 +524,17 @@ ssize_t ReadAll(int fd, void* data, std::size_t n, off_t at) {
 }
 
 bool SyncFile(int fd) { return !Hooked() && ::fdatasync(fd) == 0; }
+
+// Makes the name of a file just created durable: its folder is synced.
+bool SyncFolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return false;
+    const bool ok = !Hooked() && ::fsync(dir) == 0;
+    ::close(dir);
+    return ok;
+}
 bool Truncate(int fd, off_t length) { return !Hooked() && ::ftruncate(fd, length) == 0; }
 
 // Journal layout (name + "-journal"), little-endian:
@@ -826,7 +837,9 @@ void CBtBlockFile::Sync() {
 void CBtBlockFile::WriteJournal(const std::vector<CBtCacheNode*>& dirty, uint64_t length) {
     if (journalFd < 0) {
         journalFd = ::open(journalPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (journalFd < 0) BtThrow(kFailWrite);
+        // The journal's name, and a new database's, must survive a power loss
+        // as surely as their contents.
+        if (journalFd < 0 || !SyncFolderOf(journalPath)) BtThrow(kFailWrite);
     }
     if (!Truncate(journalFd, 0)) BtThrow(kFailWrite);
     // The images of the blocks that lie in the file; appended blocks need
