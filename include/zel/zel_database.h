@@ -114,8 +114,11 @@ ZEL_API WNB_Handle* WNB_Alloc(void);
  * alone. Changes reach the file only at checkpoints (WNB_Flush, WNB_Close,
  * and when changed blocks crowd the cache), each of them whole or not at all:
  * a rollback journal beside the file (its name + "-journal") takes the old
- * blocks first, and the next open rolls back a checkpoint that a crash or an
- * I/O failure cut short. */
+ * blocks first, and the next open rolls back a checkpoint that a killed
+ * process or an I/O failure cut short. WNB_Flush and WNB_Close return when
+ * the file is on disk, and their checkpoints also survive a power loss
+ * whole; the checkpoints that start on their own do not wait for the disk,
+ * so a power loss during one of them can damage the file. */
 ZEL_API int32_t WNB_Open(WNB_Handle* handle, const char* name, const char* mode, int32_t key_type, int32_t key_size,
                          int32_t data_type, int32_t data_size, int32_t items_per_page, int32_t cache_blocks);
 ZEL_API int32_t WNB_IO_CALL(int32_t operation, WNB_Handle* handle, void* key, uint32_t key_length, void* data,

@@ -796,7 +796,7 @@ void CBtBlockFile::ReadBlock(CBtCacheNode* node) {
     cache->Clean(node);
 }
 
-void CBtBlockFile::Sync() {
+void CBtBlockFile::Sync(bool durable) {
     if (readOnly) return;
     // A checkpoint that failed part-way left a journal: the file goes back to
     // its last checkpoint before anything else is written.
@@ -806,18 +806,30 @@ void CBtBlockFile::Sync() {
     dirty.reserve(static_cast<std::size_t>(std::max(cache->dirtyCount, 0)));
     for (int32_t s = 0; s < cache->made; ++s)
         if (cache->nodes[s]->dirty) dirty.push_back(cache->nodes[s]);
-    if (dirty.empty()) return;
+    // What earlier checkpoints left unsynced, the emptied journal included,
+    // is made durable here when nothing else is to be written.
+    auto settle = [this, durable] {
+        if (!durable || !unsynced) return;
+        if (!SyncFile(fd) || (journalFd >= 0 && !SyncFile(journalFd))) BtThrow(kFailWrite);
+        unsynced = false;
+    };
+    if (dirty.empty()) {
+        settle();
+        return;
+    }
     std::sort(dirty.begin(), dirty.end(), [](const CBtCacheNode* a, const CBtCacheNode* b) { return a->block < b->block; });
     for (const CBtCacheNode* node : dirty) Offset(node->block, kFailSeekWrite);
     struct stat st;
     if (::fstat(fd, &st) != 0) BtThrow(kFailWrite);
-    WriteJournal(dirty, static_cast<uint64_t>(st.st_size));
+    WriteJournal(dirty, static_cast<uint64_t>(st.st_size), durable);
     journalHot = true;
+    unsynced = true;
     try {
         WriteBlocks(dirty);
-        if (!SyncFile(fd)) BtThrow(kFailWrite);
-        if (!Truncate(journalFd, 0) || !SyncFile(journalFd)) BtThrow(kFailWrite);
+        if (durable && !SyncFile(fd)) BtThrow(kFailWrite);
+        if (!Truncate(journalFd, 0) || (durable && !SyncFile(journalFd))) BtThrow(kFailWrite);
         journalHot = false;
+        if (durable) unsynced = false;
     } catch (CBtreeException*) {
         // Back to the last checkpoint at once where the disk lets us; where it
         // does not, the journal stays for the next checkpoint or open.
@@ -834,7 +846,7 @@ void CBtBlockFile::Sync() {
     cache->wantCheckpoint = false;
 }
 
-void CBtBlockFile::WriteJournal(const std::vector<CBtCacheNode*>& dirty, uint64_t length) {
+void CBtBlockFile::WriteJournal(const std::vector<CBtCacheNode*>& dirty, uint64_t length, bool durable) {
     if (journalFd < 0) {
         journalFd = ::open(journalPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         // The journal's name, and a new database's, must survive a power loss
@@ -877,8 +889,9 @@ void CBtBlockFile::WriteJournal(const std::vector<CBtCacheNode*>& dirty, uint64_
     StoreU64(head + 24, count);
     StoreU64(head + 32, sum);
     StoreU64(head + 40, Checksum(head, 40, kChecksumSeed));
-    // On disk before the first block of the file is overwritten.
-    if (!WriteAll(journalFd, head, kJournalHeader, 0) || !SyncFile(journalFd)) BtThrow(kFailWrite);
+    // Written (and for a durable checkpoint on disk) before the first block
+    // of the file is overwritten.
+    if (!WriteAll(journalFd, head, kJournalHeader, 0) || (durable && !SyncFile(journalFd))) BtThrow(kFailWrite);
 }
 
 void CBtBlockFile::WriteBlocks(const std::vector<CBtCacheNode*>& dirty) {
@@ -954,7 +967,7 @@ CBtCacheNode* CBtBlockFile::FreeBlock(uint64_t n) {
 
 void CBtBlockFile::Close() {
     if (fd < 0) return;
-    if (!readOnly) Sync();
+    if (!readOnly) Sync(true);
     if (journalFd >= 0) {
         ::close(journalFd);
         journalFd = -1;

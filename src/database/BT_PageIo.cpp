@@ -295,16 +295,17 @@ void CBtTree::WriteTreeHeader() {
 void CBtTree::Begin() {
     if (failed) RefuseFailed();
     // Changed blocks wait in the cache for a checkpoint; one is due when they
-    // crowd it: when they made it grow, or fill three quarters of it.
+    // crowd it: when they made it grow, or fill three quarters of it. Such a
+    // checkpoint does not wait for the disk; flush and close do.
     if (IsOpen() && !readOnly && (cache->wantCheckpoint || int64_t{cache->dirtyCount} * 4 > int64_t{cache->capacity} * 3))
-        Sync();
+        Sync(false);
 }
 
 void CBtTree::Flush() {
     if (!IsOpen()) return;
     if (failed) RefuseFailed();
     WriteTreeHeader();
-    Sync();
+    Sync(true);
 }
 
 void CBtTree::Close() {
@@ -318,7 +319,7 @@ void CBtTree::Close() {
     }
     if (IsOpen()) {
         WriteTreeHeader();
-        Sync();
+        Sync(true);
     }
     CBtBlockFile::Close();
     items.Free();
@@ -452,7 +453,7 @@ int32_t CBtTree::UserArea(uint8_t* buffer, int32_t length, int32_t operation) {
         Touch(zero.node);
         WriteTreeHeader();
         // On disk when the call returns, after the pages that block 0 names.
-        Sync();
+        Sync(true);
     } else {
         std::memcpy(buffer, area, static_cast<std::size_t>(count));
     }

@@ -206,11 +206,16 @@ public:
     void ReadBlock(CBtCacheNode* node);
     // A checkpoint: every changed block reaches the file, or none does. The
     // images the file held for the blocks it overwrites go to the journal
-    // first (synced), the blocks are then written sorted, neighbours in one
-    // vectored write, the file is synced and the journal emptied. A failure
-    // rolls the file back from the journal; if even that fails, the next
-    // checkpoint or open does. The file is durable when it returns.
-    void Sync();
+    // first, the blocks are then written sorted, neighbours in one vectored
+    // write, and the journal is emptied. A failure rolls the file back from
+    // the journal; if even that fails, the next checkpoint or open does.
+    // Either way a killed process or an I/O failure leaves the file at a
+    // checkpoint. A durable checkpoint (flush, close) also syncs the journal
+    // before the first overwrite and the file before the journal is emptied,
+    // so that neither a power loss can undo it nor tear it; the checkpoints
+    // that start on their own when changed blocks crowd the cache do not
+    // wait for the disk.
+    void Sync(bool durable);
     // Marks a node changed; only changes made through here are counted.
     void Touch(CBtCacheNode* node) {
         if (!node->dirty) {
@@ -247,11 +252,12 @@ private:
     // Rolls `target` back from a valid journal (target -1: only tells whether
     // there is one). Throws when the rollback itself fails.
     bool RollBack(int target);
-    void WriteJournal(const std::vector<CBtCacheNode*>& dirty, uint64_t length);
+    void WriteJournal(const std::vector<CBtCacheNode*>& dirty, uint64_t length, bool durable);
     void WriteBlocks(const std::vector<CBtCacheNode*>& dirty);
 
     bool freshBlockZero = false;  // block 0 of a new file is not in the file yet
     std::string journalPath;
     int journalFd = -1;
     bool journalHot = false;      // a valid journal is on disk: the file may be half-written
+    bool unsynced = false;        // a checkpoint since the last durable one was not synced
 };

@@ -32,7 +32,7 @@ int64_t CBtTree::Verify(int32_t listPages) {
     verifyHeight = 0;
     if (IsOpen()) {
         WriteTreeHeader();
-        Sync();
+        Sync(false);
     }
     std::printf("%s", kVerifyTitle);
     BtDumpHeader(fd);

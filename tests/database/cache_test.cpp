@@ -167,7 +167,7 @@ TEST_F(Cache, ChangedBlocksWaitForTheCheckpoint) {
     c().Get(9, 0);  // every node dirty: the cache grows, nothing is written
     EXPECT_EQ(c().capacity, 4);
     EXPECT_EQ(c().writes, 0u);
-    t.Sync();
+    t.Sync(true);
     EXPECT_EQ(c().dirtyCount, 0);
     EXPECT_EQ(c().writes, 2u);
     EXPECT_EQ(ReadFile(path).size(), 9 * 128u) << "block 8 written at its place";
