@@ -1,11 +1,17 @@
-// The database against SQLite on the same records: one million 8-byte signed
-// keys with 8- or 100-byte data, inserted in ascending and in random order,
-// looked up at random (half hits, half misses), scanned in key order and half
-// deleted. SQLite runs a WITHOUT ROWID table in one transaction with the
-// journal and syncing off, its page size and cache matched to ours. Each case
-// times both engines in the same run; `ratio` is SQLite's time over ours
-// (above 1: we are faster), `reads` and `writes` count our block transfers.
+// The database against SQLite and LMDB on the same records: 8-byte signed
+// keys with 8- or 100-byte data, 10^6 records (ZEL_BENCH_RECORDS sets the
+// count; 10^7 is the other size we report). SQLite runs a WITHOUT ROWID table
+// in one transaction with the journal and syncing off; LMDB one transaction
+// with MDB_NOSYNC | MDB_WRITEMAP. Each case runs the three engines in turn in
+// the same process and reports nanoseconds per operation of each and the
+// ratios ours / theirs (below 1: we are faster). Cases: random inserts into a
+// new file (final write-back included) with a cache holding the file, random
+// lookups (half hits) on the result, random inserts with a cache of a tenth
+// of the file (SQLite's cache likewise; LMDB has none of its own), and a
+// durable pair: ours with the journal and WNB_Flush every 10^4 operations
+// against SQLite in WAL mode, synchronous=NORMAL, committing every 10^4.
 #include <benchmark/benchmark.h>
+#include <lmdb.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -15,7 +21,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -30,6 +35,8 @@ int64_t RecordCount() {
     return n != nullptr ? std::atoll(n) : 1000000;
 }
 
+constexpr int64_t kCommitEvery = 10000;
+
 // Items per page chosen so that a block is close to SQLite's page.
 struct Shape {
     int32_t dataSize;
@@ -38,16 +45,27 @@ struct Shape {
 };
 Shape ShapeOf(int32_t dataSize) { return dataSize == 8 ? Shape{8, 84, 2048} : Shape{100, 34, 4096}; }
 
-// Enough nodes for every page of the finished tree, even half full.
-int32_t CacheBlocks(const Shape& s) { return static_cast<int32_t>(RecordCount() / (s.items / 2) + 64); }
+// Blocks of the finished tree, pages taken as 3/4 full.
+int64_t FileBlocks(const Shape& s) { return RecordCount() * 4 / (s.items * 3) + 64; }
 
 std::string Scratch(const char* name) { return "/tmp/zel_bench_" + std::to_string(::getpid()) + "_" + name; }
 
-std::vector<int64_t> Keys(bool random) {
+void RemoveFiles(const std::string& path) {
+    for (const char* suffix : {"", "-journal", "-wal", "-shm", "-lock"}) std::remove((path + suffix).c_str());
+}
+
+std::vector<int64_t> RandomKeys() {
     std::vector<int64_t> keys(static_cast<std::size_t>(RecordCount()));
     for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = static_cast<int64_t>(2 * i);  // odd keys miss
-    if (random) std::shuffle(keys.begin(), keys.end(), std::mt19937_64(42));
+    std::shuffle(keys.begin(), keys.end(), std::mt19937_64(42));
     return keys;
+}
+
+std::vector<int64_t> Probes() {
+    std::vector<int64_t> probes(static_cast<std::size_t>(RecordCount()));
+    std::mt19937_64 rng(7);
+    for (int64_t& p : probes) p = static_cast<int64_t>(rng() % (2 * probes.size()));  // half hit
+    return probes;
 }
 
 double Seconds(const std::function<void()>& body) {
@@ -61,19 +79,22 @@ double Seconds(const std::function<void()>& body) {
 struct Zel {
     WNB_Handle* h = WNB_Alloc();
     Shape s;
-    explicit Zel(const Shape& shape, const std::string& path, const char* mode) : s(shape) {
-        if (WNB_Open(h, path.c_str(), mode, WNB_SINT64, 8, WNB_UBYTE, s.dataSize, s.items, CacheBlocks(s)) != 0)
+    Zel(const Shape& shape, const std::string& path, int64_t cacheBlocks) : s(shape) {
+        if (WNB_Open(h, path.c_str(), "NT", WNB_SINT64, 8, WNB_UBYTE, s.dataSize, s.items,
+                     static_cast<int32_t>(cacheBlocks)) != 0)
             std::abort();
     }
     ~Zel() { WNB_Free(h); }
-    CBtPageCache& cache() { return *static_cast<CBtTree*>(h->tree)->cache; }
-    void Insert(const std::vector<int64_t>& keys) {
+    void Insert(const std::vector<int64_t>& keys, int64_t flushEvery) {
         std::vector<uint8_t> data(static_cast<std::size_t>(s.dataSize), 7);
+        int64_t n = 0;
         for (int64_t k : keys) {
             std::memcpy(data.data(), &k, 8);
             if (WNB_IO_CALL(WNB_OP_INSERT, h, &k, 8, data.data(), static_cast<uint32_t>(data.size())) != 0) std::abort();
+            if (flushEvery > 0 && ++n % flushEvery == 0) WNB_Flush(h);
         }
         WNB_Flush(h);
+        if (h->error_code != 0) std::abort();
     }
     int64_t Lookup(const std::vector<int64_t>& probes) {
         std::vector<uint8_t> data(static_cast<std::size_t>(s.dataSize));
@@ -82,19 +103,6 @@ struct Zel {
             hits += WNB_IO_CALL(WNB_OP_FIND, h, &k, 8, data.data(), static_cast<uint32_t>(data.size())) == 0;
         return hits;
     }
-    int64_t Scan() {
-        std::vector<uint8_t> data(static_cast<std::size_t>(s.dataSize));
-        int64_t k = 0, n = 0;
-        for (int32_t r = WNB_IO_CALL(WNB_OP_FIRST, h, &k, 8, data.data(), static_cast<uint32_t>(data.size())); r == 0;
-             r = WNB_IO_CALL(WNB_OP_NEXT, h, &k, 8, data.data(), static_cast<uint32_t>(data.size())))
-            ++n;
-        return n;
-    }
-    void Delete(const std::vector<int64_t>& keys) {
-        for (int64_t k : keys)
-            if (WNB_IO_CALL(WNB_OP_DELETE, h, &k, 8, nullptr, 0) != 0) std::abort();
-        WNB_Flush(h);
-    }
 };
 
 // ---- SQLite
@@ -102,15 +110,14 @@ struct Zel {
 struct Lite {
     sqlite3* db = nullptr;
     Shape s;
-    Lite(const Shape& shape, const std::string& path, bool create) : s(shape) {
-        if (create) std::remove(path.c_str());
+    bool wal;
+    Lite(const Shape& shape, const std::string& path, int64_t cacheBlocks, bool durable) : s(shape), wal(durable) {
         if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) std::abort();
-        const int64_t cacheKib = int64_t{CacheBlocks(s)} * s.pageSize / 1024;
         Exec("PRAGMA page_size=" + std::to_string(s.pageSize));
-        Exec("PRAGMA cache_size=-" + std::to_string(cacheKib));
-        Exec("PRAGMA journal_mode=OFF");
-        Exec("PRAGMA synchronous=OFF");
-        if (create) Exec("CREATE TABLE t(k INTEGER PRIMARY KEY, v BLOB) WITHOUT ROWID");
+        Exec("PRAGMA cache_size=-" + std::to_string(cacheBlocks * s.pageSize / 1024));
+        Exec(durable ? "PRAGMA journal_mode=WAL" : "PRAGMA journal_mode=OFF");
+        Exec(durable ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=OFF");
+        Exec("CREATE TABLE t(k INTEGER PRIMARY KEY, v BLOB) WITHOUT ROWID");
     }
     ~Lite() { sqlite3_close(db); }
     void Exec(const std::string& sql) {
@@ -121,16 +128,21 @@ struct Lite {
         if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) std::abort();
         return st;
     }
-    void Insert(const std::vector<int64_t>& keys) {
+    void Insert(const std::vector<int64_t>& keys, int64_t commitEvery) {
         std::vector<uint8_t> data(static_cast<std::size_t>(s.dataSize), 7);
         Exec("BEGIN");
         sqlite3_stmt* st = Prepare("INSERT INTO t VALUES(?, ?)");
+        int64_t n = 0;
         for (int64_t k : keys) {
             std::memcpy(data.data(), &k, 8);
             sqlite3_bind_int64(st, 1, k);
             sqlite3_bind_blob(st, 2, data.data(), static_cast<int>(data.size()), SQLITE_STATIC);
             if (sqlite3_step(st) != SQLITE_DONE) std::abort();
             sqlite3_reset(st);
+            if (commitEvery > 0 && ++n % commitEvery == 0) {
+                Exec("COMMIT");
+                Exec("BEGIN");
+            }
         }
         sqlite3_finalize(st);
         Exec("COMMIT");
@@ -152,103 +164,148 @@ struct Lite {
         Exec("COMMIT");
         return hits;
     }
-    int64_t Scan() {
-        std::vector<uint8_t> data(static_cast<std::size_t>(s.dataSize));
-        Exec("BEGIN");
-        sqlite3_stmt* st = Prepare("SELECT k, v FROM t ORDER BY k");
-        int64_t n = 0;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            benchmark::DoNotOptimize(sqlite3_column_int64(st, 0));
-            std::memcpy(data.data(), sqlite3_column_blob(st, 1), data.size());
-            ++n;
-        }
-        sqlite3_finalize(st);
-        Exec("COMMIT");
-        return n;
+};
+
+// ---- LMDB
+
+struct Lmdb {
+    MDB_env* env = nullptr;
+    MDB_dbi dbi = 0;
+    Shape s;
+    Lmdb(const Shape& shape, const std::string& path) : s(shape) {
+        if (mdb_env_create(&env) != 0) std::abort();
+        const std::size_t map = static_cast<std::size_t>(RecordCount()) * (s.dataSize + 64) * 3 + (std::size_t{1} << 26);
+        mdb_env_set_mapsize(env, map);
+        if (mdb_env_open(env, path.c_str(), MDB_NOSUBDIR | MDB_NOSYNC | MDB_WRITEMAP, 0664) != 0) std::abort();
+        MDB_txn* txn = nullptr;
+        mdb_txn_begin(env, nullptr, 0, &txn);
+        if (mdb_dbi_open(txn, nullptr, MDB_INTEGERKEY, &dbi) != 0) std::abort();
+        mdb_txn_commit(txn);
     }
-    void Delete(const std::vector<int64_t>& keys) {
-        Exec("BEGIN");
-        sqlite3_stmt* st = Prepare("DELETE FROM t WHERE k = ?");
+    ~Lmdb() { mdb_env_close(env); }
+    void Insert(const std::vector<int64_t>& keys) {
+        std::vector<uint8_t> data(static_cast<std::size_t>(s.dataSize), 7);
+        MDB_txn* txn = nullptr;
+        mdb_txn_begin(env, nullptr, 0, &txn);
         for (int64_t k : keys) {
-            sqlite3_bind_int64(st, 1, k);
-            if (sqlite3_step(st) != SQLITE_DONE) std::abort();
-            sqlite3_reset(st);
+            std::memcpy(data.data(), &k, 8);
+            MDB_val key{8, &k}, val{data.size(), data.data()};
+            if (mdb_put(txn, dbi, &key, &val, MDB_NOOVERWRITE) != 0) std::abort();
         }
-        sqlite3_finalize(st);
-        Exec("COMMIT");
+        if (mdb_txn_commit(txn) != 0) std::abort();
+    }
+    int64_t Lookup(const std::vector<int64_t>& probes) {
+        std::vector<uint8_t> data(static_cast<std::size_t>(s.dataSize));
+        MDB_txn* txn = nullptr;
+        mdb_txn_begin(env, nullptr, MDB_RDONLY, &txn);
+        int64_t hits = 0;
+        for (int64_t k : probes) {
+            MDB_val key{8, &k}, val;
+            if (mdb_get(txn, dbi, &key, &val) == 0) {
+                std::memcpy(data.data(), val.mv_data, data.size());
+                ++hits;
+            }
+        }
+        mdb_txn_abort(txn);
+        return hits;
     }
 };
 
-void Report(benchmark::State& state, double zel, double lite, CBtPageCache& cache) {
+// Nanoseconds per operation of each engine and our time over theirs.
+void Report(benchmark::State& state, double zel, double lite, double lmdb) {
+    const double ops = static_cast<double>(RecordCount());
     state.SetIterationTime(zel);
-    state.counters["zel_s"] = zel;
-    state.counters["sqlite_s"] = lite;
-    state.counters["ratio"] = lite / zel;
-    state.counters["reads"] = static_cast<double>(cache.reads);
-    state.counters["writes"] = static_cast<double>(cache.writes);
-}
-
-// Inserts every record into a new file, the final write-back included.
-void BM_Insert(benchmark::State& state) {
-    const Shape s = ShapeOf(static_cast<int32_t>(state.range(0)));
-    const std::vector<int64_t> keys = Keys(state.range(1) != 0);
-    for (auto _ : state) {
-        const std::string zp = Scratch("insert.wnb"), lp = Scratch("insert.sqlite");
-        Zel zel(s, zp, "NT");
-        const double tz = Seconds([&] { zel.Insert(keys); });
-        Lite lite(s, lp, true);
-        const double tl = Seconds([&] { lite.Insert(keys); });
-        Report(state, tz, tl, zel.cache());
-        std::remove(zp.c_str());
-        std::remove(lp.c_str());
+    state.counters["zel_ns"] = zel / ops * 1e9;
+    state.counters["sqlite_ns"] = lite / ops * 1e9;
+    state.counters["zel/sqlite"] = zel / lite;
+    if (lmdb > 0) {
+        state.counters["lmdb_ns"] = lmdb / ops * 1e9;
+        state.counters["zel/lmdb"] = zel / lmdb;
     }
-    state.SetLabel(state.range(1) ? "random order" : "ascending");
 }
 
-// Lookups, a scan and half the records deleted on a database built in random
-// order and held whole in the cache.
-void BM_Use(benchmark::State& state) {
+// Random inserts into a new file with a cache holding it, then random lookups.
+void BM_InsertAndLookup(benchmark::State& state) {
     const Shape s = ShapeOf(static_cast<int32_t>(state.range(0)));
-    const int64_t phase = state.range(1);
-    const std::vector<int64_t> keys = Keys(true);
-    std::vector<int64_t> probes(keys.size());
-    std::mt19937_64 rng(7);
-    for (int64_t& p : probes) p = static_cast<int64_t>(rng() % (2 * keys.size()));  // half hit
-    const std::vector<int64_t> half(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(keys.size() / 2));
+    const bool lookup = state.range(1) != 0;
+    const std::vector<int64_t> keys = RandomKeys();
+    const std::vector<int64_t> probes = Probes();
     for (auto _ : state) {
-        const std::string zp = Scratch("use.wnb"), lp = Scratch("use.sqlite");
-        Zel zel(s, zp, "NT");
-        zel.Insert(keys);
-        Lite lite(s, lp, true);
-        lite.Insert(keys);
-        const uint64_t reads = zel.cache().reads, writes = zel.cache().writes;
-        double tz = 0, tl = 0;
-        if (phase == 0) {
-            int64_t hz = 0, hl = 0;
-            tz = Seconds([&] { hz = zel.Lookup(probes); });
-            tl = Seconds([&] { hl = lite.Lookup(probes); });
-            if (hz != hl) std::abort();
-        } else if (phase == 1) {
-            int64_t nz = 0, nl = 0;
-            tz = Seconds([&] { nz = zel.Scan(); });
-            tl = Seconds([&] { nl = lite.Scan(); });
-            if (nz != nl || nz != static_cast<int64_t>(keys.size())) std::abort();
-        } else {
-            tz = Seconds([&] { zel.Delete(half); });
-            tl = Seconds([&] { lite.Delete(half); });
+        const std::string zp = Scratch("a.wnb"), lp = Scratch("a.sqlite"), mp = Scratch("a.lmdb");
+        RemoveFiles(zp), RemoveFiles(lp), RemoveFiles(mp);
+        double tz, tl, tm;
+        int64_t hz = 0, hl = 0, hm = 0;
+        {
+            Zel zel(s, zp, FileBlocks(s));
+            tz = Seconds([&] { zel.Insert(keys, 0); });
+            if (lookup) tz = Seconds([&] { hz = zel.Lookup(probes); });
         }
-        zel.cache().reads -= reads;
-        zel.cache().writes -= writes;
-        Report(state, tz, tl, zel.cache());
-        std::remove(zp.c_str());
-        std::remove(lp.c_str());
+        RemoveFiles(zp);
+        {
+            Lite lite(s, lp, FileBlocks(s), false);
+            tl = Seconds([&] { lite.Insert(keys, 0); });
+            if (lookup) tl = Seconds([&] { hl = lite.Lookup(probes); });
+        }
+        RemoveFiles(lp);
+        {
+            Lmdb lmdb(s, mp);
+            tm = Seconds([&] { lmdb.Insert(keys); });
+            if (lookup) tm = Seconds([&] { hm = lmdb.Lookup(probes); });
+        }
+        RemoveFiles(mp);
+        if (hz != hl || hz != hm) std::abort();
+        Report(state, tz, tl, tm);
     }
-    static const char* const kLabels[] = {"random lookups, half hits", "cursor scan", "delete half"};
-    state.SetLabel(kLabels[phase]);
+    state.SetLabel(lookup ? "random lookups, half hits" : "random inserts");
 }
 
-BENCHMARK(BM_Insert)->ArgsProduct({{8, 100}, {0, 1}})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Use)->ArgsProduct({{8, 100}, {0, 1, 2}})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Random inserts with a cache of a tenth of the file.
+void BM_InsertSmallCache(benchmark::State& state) {
+    const Shape s = ShapeOf(static_cast<int32_t>(state.range(0)));
+    const std::vector<int64_t> keys = RandomKeys();
+    for (auto _ : state) {
+        const std::string zp = Scratch("c.wnb"), lp = Scratch("c.sqlite");
+        RemoveFiles(zp), RemoveFiles(lp);
+        double tz, tl;
+        {
+            Zel zel(s, zp, FileBlocks(s) / 10);
+            tz = Seconds([&] { zel.Insert(keys, 0); });
+        }
+        {
+            Lite lite(s, lp, FileBlocks(s) / 10, false);
+            tl = Seconds([&] { lite.Insert(keys, 0); });
+        }
+        RemoveFiles(zp), RemoveFiles(lp);
+        Report(state, tz, tl, 0);
+    }
+    state.SetLabel("random inserts, cache a tenth of the file");
+}
+
+// Durable: a flush (ours) or a commit (SQLite WAL) every 10^4 inserts.
+void BM_InsertDurable(benchmark::State& state) {
+    const Shape s = ShapeOf(static_cast<int32_t>(state.range(0)));
+    const std::vector<int64_t> keys = RandomKeys();
+    for (auto _ : state) {
+        const std::string zp = Scratch("d.wnb"), lp = Scratch("d.sqlite");
+        RemoveFiles(zp), RemoveFiles(lp);
+        double tz, tl;
+        {
+            Zel zel(s, zp, FileBlocks(s));
+            tz = Seconds([&] { zel.Insert(keys, kCommitEvery); });
+        }
+        {
+            Lite lite(s, lp, FileBlocks(s), true);
+            tl = Seconds([&] { lite.Insert(keys, kCommitEvery); });
+        }
+        RemoveFiles(zp), RemoveFiles(lp);
+        Report(state, tz, tl, 0);
+    }
+    state.SetLabel("random inserts, durable every 10^4");
+}
+
+BENCHMARK(BM_InsertAndLookup)->ArgsProduct({{8, 100}, {0, 1}})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertSmallCache)->Arg(8)->Arg(100)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertDurable)->Arg(8)->Arg(100)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 // verifier and the header dump. Every call must answer with a code.
 // With ZEL_FUZZ_SEED_DIR set, the target writes real database files there as
 // seeds and exits.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -95,8 +96,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     }
     // The reports go to standard output; the fuzzer's own to standard error.
     if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
-    g_path = "/tmp/zel_fuzz_database_" + std::to_string(::getpid()) + ".wnb";
-    std::atexit([] { std::remove(g_path.c_str()); });
+    // In memory where the system offers it: checkpoints sync the file.
+    struct stat st;
+    const char* folder = ::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : "/tmp";
+    g_path = std::string(folder) + "/zel_fuzz_database_" + std::to_string(::getpid()) + ".wnb";
+    std::atexit([] {
+        std::remove(g_path.c_str());
+        std::remove((g_path + "-journal").c_str());
+    });
     return 0;
 }
 

@@ -95,11 +95,30 @@ enum {
     WNB_E_KEY_TYPE = -13,
     WNB_E_DATA_SIZE = -14,
     WNB_E_ARGUMENT = -15,     /* operation code out of range, missing buffer, negative length */
+    WNB_E_LOCKED = -16,       /* the file is open for writing elsewhere (one writer, or readers only) */
+    WNB_E_JOURNAL = -17,      /* "OR" found an unfinished checkpoint it cannot roll back */
     WNB_E_HEADER = -18,
     WNB_E_DAMAGED = -100
 };
 
 ZEL_API WNB_Handle* WNB_Alloc(void);
+/* cache_blocks: the blocks the cache may hold (0 or less: a default). Any
+ * count is honoured up to what memory allows: blocks are cached as they are
+ * first read, so a count beyond the file costs nothing; when memory runs out
+ * the cache keeps what it has and evicts from then on, and only a failure to
+ * find memory for the blocks an operation needs at once is refused
+ * (WNB_E_MEMORY, WNB_E_CACHE).
+ * A file is open for writing ("N..", "OW") by one handle at a time, in any
+ * process, and for reading ("OR") by any number while nobody writes; a second
+ * open that breaks this is refused with WNB_E_LOCKED and leaves the file
+ * alone. Changes reach the file only at checkpoints (WNB_Flush, WNB_Close,
+ * and when changed blocks crowd the cache), each of them whole or not at all:
+ * a rollback journal beside the file (its name + "-journal") takes the old
+ * blocks first, and the next open rolls back a checkpoint that a killed
+ * process or an I/O failure cut short. WNB_Flush and WNB_Close return when
+ * the file is on disk, and their checkpoints also survive a power loss
+ * whole; the checkpoints that start on their own do not wait for the disk,
+ * so a power loss during one of them can damage the file. */
 ZEL_API int32_t WNB_Open(WNB_Handle* handle, const char* name, const char* mode, int32_t key_type, int32_t key_size,
                          int32_t data_type, int32_t data_size, int32_t items_per_page, int32_t cache_blocks);
 ZEL_API int32_t WNB_IO_CALL(int32_t operation, WNB_Handle* handle, void* key, uint32_t key_length, void* data,

@@ -2,13 +2,18 @@
 // database. The file layout is pictured in bt_blockio.hpp.
 #include "database/bt_blockio.hpp"
 
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #include "database/bt_messages.hpp"
 #include "frame/frame.hpp"
@@ -31,7 +36,7 @@ char* CopyText(const char* text) {
 // Thrown when even a failure object cannot be made.
 CBtreeException* SharedOutOfMemory() {
     static CBtreeException* shared = [] {
-        static CBtreeException e(kErrMemory, nullptr, nullptr, 0);
+        static CBtreeException e(WNB_E_MEMORY, nullptr, nullptr, 0);
         static char file[] = "Wrenbox";
         static char message[] = "Memory allocation failed.";
         e.file = file;
@@ -56,19 +61,19 @@ CBtreeException::~CBtreeException() {
     ZelFree(message);
 }
 
-void BtThrow(int32_t code, const char* message, const char* file, int32_t line) {
-    CBtreeException* e = new (std::nothrow) CBtreeException(code, message, file, line);
+void BtThrow(const BtFailure& row) {
+    char text[512];
+    const char* message = row.message;
+    if (message == nullptr) {
+        const char* runtime = std::strerror(errno);
+        const std::size_t n = std::min<std::size_t>(std::strlen(runtime), 510);
+        std::memcpy(text, runtime, n);
+        text[n] = '\0';
+        message = text;
+    }
+    CBtreeException* e = new (std::nothrow) CBtreeException(row.code, message, row.source, row.line);
     if (e == nullptr) throw SharedOutOfMemory();
     throw e;
-}
-
-void BtThrowErrno(int32_t code, int32_t line) {
-    char text[512];
-    const char* runtime = std::strerror(errno);
-    std::size_t n = std::min<std::size_t>(std::strlen(runtime), 510);
-    std::memcpy(text, runtime, n);
-    text[n] = '\0';
-    BtThrow(code, text, kSrcBlockIo, line);
 }
 
 void BtDispose(CBtreeException* e) {
@@ -80,7 +85,7 @@ void BtDispose(CBtreeException* e) {
 
 CBtCacheNode::CBtCacheNode(uint32_t size) {
     buffer = static_cast<uint8_t*>(ZelAlloc(size, 1));
-    if (buffer == nullptr) BtThrow(kErrMemory, "Memory allocation failed.", kSrcBlockIoHeader, 129);
+    if (buffer == nullptr) BtThrow(kFailNodeBuffer);
 }
 
 CBtCacheNode::~CBtCacheNode() { ZelFree(buffer); }
@@ -99,13 +104,11 @@ uint32_t BlockPriority(uint64_t n) {
 }
 
 
-// Creates a node; a failed allocation of the object throws `code`/`line`,
-// a failed buffer throws from the node's constructor.
-CBtCacheNode* MakeNode(uint32_t size, int32_t slot, int32_t code, int32_t line) {
+// Creates a node; a failed allocation of the object throws `failure`, a
+// failed buffer throws from the node's constructor.
+CBtCacheNode* MakeNode(uint32_t size, int32_t slot, const BtFailure& failure) {
     CBtCacheNode* node = new (std::nothrow) CBtCacheNode(size);
-    if (node == nullptr) BtThrow(code, code == kErrMemory ? "Memory for cache class allocation failed."
-                                                          : "Memory allocation failed, unable to get free cache space.",
-                                 kSrcBlockIo, line);
+    if (node == nullptr) BtThrow(failure);
     node->slot = slot;
     return node;
 }
@@ -119,7 +122,7 @@ CBtPageCache::~CBtPageCache() { FreeNodes(); }
 
 void CBtPageCache::FreeNodes() {
     if (nodes != nullptr) {
-        for (int32_t s = 0; s < capacity; ++s) delete nodes[s];
+        for (int32_t s = 0; s < made; ++s) delete nodes[s];
         ZelFree(nodes);
     }
     ZelFree(hint);
@@ -127,6 +130,8 @@ void CBtPageCache::FreeNodes() {
     hintMask = 0;
     nodes = nullptr;
     capacity = 0;
+    made = 0;
+    slots = 0;
     used = 0;
     dirtyCount = 0;
     wantCheckpoint = false;
@@ -135,23 +140,26 @@ void CBtPageCache::FreeNodes() {
 
 void CBtPageCache::Discard() { FreeNodes(); }
 
-int32_t CBtPageCache::ClampCapacity(int32_t wanted, int32_t blockSize) {
-    const int64_t limit = std::min<int64_t>(kMaxNodes, std::max<int64_t>(1, kMaxBytes / std::max(1, blockSize)));
-    return static_cast<int32_t>(std::clamp<int64_t>(wanted, 1, limit));
-}
+int32_t CBtPageCache::ClampCapacity(int32_t wanted) { return std::max(wanted, 1); }
 
 void CBtPageCache::Init(int32_t wanted, int32_t blockSize) {
     FreeNodes();
     nodeSize = static_cast<uint32_t>(blockSize);
+    spare = nodeSize > 32 ? (nodeSize - 32) / 2 : 0;
     reads = writes = 0;
-    const int32_t count = ClampCapacity(wanted, blockSize);
-    nodes = static_cast<CBtCacheNode**>(ZelAlloc(count, sizeof(CBtCacheNode*)));
-    if (nodes == nullptr) BtThrow(kErrMemory, "Memory for cache allocation failed.", kSrcBlockIo, 224);
+    capacity = ClampCapacity(wanted);
+    // Nodes are made as blocks first come in: a capacity far beyond the file
+    // costs nothing until the file fills it.
+    const int32_t first = std::min(capacity, kFirstSlots);
+    nodes = static_cast<CBtCacheNode**>(ZelAlloc(first, sizeof(CBtCacheNode*)));
+    if (nodes == nullptr) {
+        capacity = 0;
+        BtThrow(kFailCacheArray);
+    }
+    slots = first;
     try {
-        for (int32_t s = 0; s < count; ++s) {
-            nodes[s] = MakeNode(nodeSize, s, kErrMemory, 228);
-            capacity = s + 1;
-        }
+        nodes[0] = MakeNode(nodeSize + spare, 0, kFailCacheNode);  // block 0 is always needed
+        made = 1;
     } catch (CBtreeException*) {
         FreeNodes();  // no half-made cache survives
         throw;
@@ -159,9 +167,27 @@ void CBtPageCache::Init(int32_t wanted, int32_t blockSize) {
     ResizeHint();
 }
 
+CBtreeException* CBtPageCache::AddNode() {
+    try {
+        if (made == slots) {
+            const int32_t more = static_cast<int32_t>(std::min<int64_t>(capacity, int64_t{slots} * 2));
+            auto* array = static_cast<CBtCacheNode**>(ZelRealloc(nodes, more, sizeof(CBtCacheNode*)));
+            if (array == nullptr) BtThrow(kFailCacheGrow);
+            nodes = array;
+            slots = more;
+        }
+        nodes[made] = MakeNode(nodeSize + spare, made, kFailCacheGrowNode);
+        ++made;
+        if (static_cast<uint64_t>(made) * 2 > hintMask + 1) ResizeHint();
+        return nullptr;
+    } catch (CBtreeException* e) {
+        return e;
+    }
+}
+
 void CBtPageCache::ResizeHint() {
     uint64_t size = 16;
-    while (size < 2 * static_cast<uint64_t>(capacity) && size < (uint64_t{1} << 23)) size *= 2;
+    while (size < 2 * static_cast<uint64_t>(made) && size < (uint64_t{1} << 24)) size *= 2;
     if (size - 1 == hintMask && hint != nullptr) return;
     auto* fresh = static_cast<CBtCacheNode**>(ZelAlloc(size, sizeof(CBtCacheNode*)));
     if (fresh == nullptr) return;  // the index is only a shortcut; the tree still finds every node
@@ -212,6 +238,7 @@ CBtCacheNode* CBtPageCache::GetSlow(uint64_t n, int32_t read) {
         }
         ++reads;
     } else {
+        node->items = 0;
         std::memset(node->buffer, 0, nodeSize);
     }
     Clean(node);
@@ -230,36 +257,39 @@ void CBtPageCache::ReturnSlot(CBtCacheNode* node) {
 }
 
 CBtCacheNode* CBtPageCache::TakeNode(uint64_t n) {
+    auto reuse = [this, n](CBtCacheNode* victim) {  // clean: nothing to write
+        Unlink(victim);
+        if (last == victim) last = nullptr;
+        victim->block = n;
+        victim->items = 0;
+        std::memset(victim->buffer, 0, nodeSize);
+        Clean(victim);
+        return victim;
+    };
     for (;;) {
-        if (used < capacity) {
+        if (used < made) {
             CBtCacheNode* node = nodes[used++];
             node->block = n;
             return node;
         }
-        if (CBtCacheNode* victim = Evict()) {  // clean: nothing to write
-            Unlink(victim);
-            if (last == victim) last = nullptr;
-            victim->block = n;
-            std::memset(victim->buffer, 0, nodeSize);
-            Clean(victim);
-            return victim;
+        if (made < capacity) {
+            CBtreeException* failure = AddNode();
+            if (failure == nullptr) continue;
+            // Memory ends before the capacity does: the cache keeps the nodes
+            // it has and evicts from here on.
+            capacity = made;
+            if (CBtCacheNode* victim = Evict()) {
+                BtDispose(failure);
+                return reuse(victim);
+            }
+            throw failure;
         }
+        if (CBtCacheNode* victim = Evict()) return reuse(victim);
         // Every node is pinned or dirty: grow by half plus one.
         if (dirtyCount > 0) wantCheckpoint = true;
         const int64_t grown = int64_t{capacity} + capacity / 2 + 1;
-        if (grown > INT32_MAX) BtThrow(kErrCacheGrow, "Memory allocation failed,unable to extend free cache space.", kSrcBlockIo, 383);
-        auto* array = static_cast<CBtCacheNode**>(ZelRealloc(nodes, grown, sizeof(CBtCacheNode*)));
-        if (array == nullptr) BtThrow(kErrCacheGrow, "Memory allocation failed,unable to extend free cache space.", kSrcBlockIo, 383);
-        nodes = array;
-        int32_t made = capacity;
-        try {
-            for (; made < grown; ++made) nodes[made] = MakeNode(nodeSize, made, kErrCacheGrow, 386);
-        } catch (CBtreeException*) {
-            for (int32_t s = capacity; s < made; ++s) delete nodes[s];
-            throw;
-        }
+        if (grown > INT32_MAX) BtThrow(kFailCacheGrow);
         capacity = static_cast<int32_t>(grown);
-        ResizeHint();
     }
 }
 
@@ -352,23 +382,10 @@ void CBtPageCache::Unlink(CBtCacheNode* node) {
     node->parent = node->left = node->right = node->newer = node->older = nullptr;
 }
 
-void CBtPageCache::Release() {
-    if (nodes != nullptr && owner->IsOpen()) {
-        for (int32_t s = 0; s < capacity; ++s) {
-            try {
-                owner->WriteBlock(nodes[s]);
-            } catch (CBtreeException* e) {
-                BtDispose(e);  // teardown goes on; the block stays as the file has it
-            }
-        }
-    }
-    FreeNodes();
-}
-
 void CBtPageCache::Check() {
     if (root == nullptr) {
         if (used != 0) std::printf("%s", kCacheInitial);
-        for (int32_t s = 0; s < capacity; ++s) {
+        for (int32_t s = 0; s < made; ++s) {
             const CBtCacheNode* n = nodes[s];
             if (n->older != nullptr) std::printf("%s", kCacheInitialOlder);
             if (n->newer != nullptr) std::printf("%s", kCacheInitialNewer);
@@ -382,7 +399,7 @@ void CBtPageCache::Check() {
         return;
     }
     auto clearMarks = [this] {
-        for (int32_t s = 0; s < capacity; ++s) nodes[s]->mark = 0;
+        for (int32_t s = 0; s < made; ++s) nodes[s]->mark = 0;
     };
     clearMarks();
     int32_t k = 0;
@@ -443,6 +460,111 @@ void CBtPageCache::CheckSubtree(CBtCacheNode* node, int32_t& counter) {
 // ---------------------------------------------------------------------------
 // Block file
 
+int (*BtWriteHook)() = nullptr;
+
+namespace {
+
+// Every write, sync and truncation of the database file and its journal
+// passes here, so that a test can stop or fail the process at any of them.
+bool Hooked() {
+    if (BtWriteHook == nullptr) return false;
+    const int e = BtWriteHook();
+    if (e == 0) return false;
+    errno = e;
+    return true;
+}
+
+bool WriteAll(int fd, const void* data, std::size_t n, off_t at) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    while (n > 0) {
+        if (Hooked()) return false;
+        const ssize_t w = ::pwrite(fd, p, n, at);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= static_cast<std::size_t>(w);
+        at += w;
+    }
+    return true;
+}
+
+// Writes the buffers of `iov` at `at`, resuming after short writes.
+bool WriteAll(int fd, iovec* iov, int count, off_t at) {
+    while (count > 0) {
+        if (Hooked()) return false;
+        ssize_t w = ::pwritev(fd, iov, std::min(count, IOV_MAX), at);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        at += w;
+        while (count > 0 && static_cast<std::size_t>(w) >= iov->iov_len) {
+            w -= static_cast<ssize_t>(iov->iov_len);
+            ++iov;
+            --count;
+        }
+        if (count > 0) {
+            iov->iov_base = static_cast<uint8_t*>(iov->iov_base) + w;
+            iov->iov_len -= static_cast<std::size_t>(w);
+        }
+    }
+    return true;
+}
+
+// Reads up to n bytes at `at`; the count read, or -1.
+ssize_t ReadAll(int fd, void* data, std::size_t n, off_t at) {
+    auto* p = static_cast<uint8_t*>(data);
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(fd, p + got, n - got, at + static_cast<off_t>(got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return -1;
+        if (r == 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+bool SyncFile(int fd) { return !Hooked() && ::fdatasync(fd) == 0; }
+
+// Makes the name of a file just created durable: its folder is synced.
+bool SyncFolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return false;
+    const bool ok = !Hooked() && ::fsync(dir) == 0;
+    ::close(dir);
+    return ok;
+}
+bool Truncate(int fd, off_t length) { return !Hooked() && ::ftruncate(fd, length) == 0; }
+
+// Journal layout (name + "-journal"), little-endian:
+//   0  "WrenJrnl"
+//   8  B, the block size
+//  16  the database file's length before the checkpoint
+//  24  n, the number of records
+//  32  checksum of the records
+//  40  checksum of bytes 0..39
+//  48  record i at 48 + i (8 + B): block number, then the B bytes the file
+//      held there before the checkpoint (zero beyond the file's end)
+// A journal is valid when it is this long and both checksums hold; any other
+// journal, a torn or empty one included, is ignored.
+constexpr char kJournalMagic[8] = {'W', 'r', 'e', 'n', 'J', 'r', 'n', 'l'};
+constexpr std::size_t kJournalHeader = 48;
+constexpr std::size_t kJournalChunk = std::size_t{1} << 20;
+
+uint64_t Checksum(const uint8_t* p, std::size_t n, uint64_t h) {
+    for (; n >= 8; p += 8, n -= 8) {
+        h = (h ^ LoadU64(p)) * UINT64_C(0x9E3779B97F4A7C15);
+        h ^= h >> 29;
+    }
+    for (; n > 0; ++p, --n) h = (h ^ *p) * UINT64_C(0x100000001B3);
+    return h;
+}
+
+constexpr uint64_t kChecksumSeed = UINT64_C(0x243F6A8885A308D3);
+
+}  // namespace
+
 CBtBlockFile::CBtBlockFile() { cache = new (std::nothrow) CBtPageCache(this); }
 
 CBtBlockFile::~CBtBlockFile() {
@@ -450,38 +572,51 @@ CBtBlockFile::~CBtBlockFile() {
         Close();
     } catch (CBtreeException* e) {
         BtDispose(e);
+    } catch (...) {  // the runtime's allocation failures: teardown goes on
     }
     Abandon();
     if (cache != nullptr) {
-        cache->Release();
+        cache->Discard();
         delete cache;
     }
 }
 
 void CBtBlockFile::Open(const char* name, const char* mode, int32_t size, int32_t capacity, bool* created) {
     if (created != nullptr) *created = false;
-    if (stream != nullptr) BtThrow(kErrAlreadyOpen, kMsgAlreadyOpen, kSrcBlockIo, 769);
+    if (fd >= 0) BtThrow(kFailAlreadyOpen);
     errno = 0;
     const char first = mode[0];
     const char second = first != '\0' ? mode[1] : '\0';
+    journalPath = std::string(name) + "-journal";
+    journalHot = false;
     if (first == 'N') {
         // Everything that can fail is settled before the file is touched, so
         // that a refused "NT" never truncates an existing database.
         struct stat st;
         const bool existed = ::stat(name, &st) == 0;
-        if (second != 'T' && existed) BtThrow(kErrOpenMode, kMsgFileExists, kSrcBlockIo, 784);
-        if (size <= 0) BtThrow(kErrBlockSize, "The block size must be greter than zero.", kSrcBlockIo, 817);
+        if (second != 'T' && existed) BtThrow(kFailFileExists);
+        if (size <= 0) BtThrow(kFailBlockSize);
         cache->Init(capacity, size);
         errno = 0;
         // Without 'T' the file is created exclusively, so no other file of that
-        // name can appear in between and be overwritten.
-        stream = std::fopen(name, second == 'T' ? "w+b" : "w+bx");
-        if (stream == nullptr) {
-            if (errno == EEXIST) BtThrow(kErrOpenMode, kMsgFileExists, kSrcBlockIo, 784);
-            BtThrowErrno(kErrOpenFailed, 788);
+        // name can appear in between and be overwritten. Truncation waits for
+        // the lock, so that a file another process writes is never cut.
+        fd = ::open(name, O_RDWR | O_CREAT | O_CLOEXEC | (second == 'T' ? 0 : O_EXCL), 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) BtThrow(kFailFileExists);
+            BtThrow(kFailCreate);
         }
-        std::setvbuf(stream, nullptr, _IONBF, 0);
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            Abandon();
+            BtThrow(kFailLocked);
+        }
         if (created != nullptr) *created = !existed;
+        if (existed && !Truncate(fd, 0)) {
+            Abandon();
+            BtThrow(kFailCreate);
+        }
+        // A journal left by an earlier file of this name must never roll back this one.
+        ::unlink(journalPath.c_str());
         readOnly = false;
         blockSize = size;
         std::memset(header, 0, sizeof header);
@@ -495,31 +630,35 @@ void CBtBlockFile::Open(const char* name, const char* mode, int32_t size, int32_
         WriteHeader();
         return;
     }
-    if (first != 'O') BtThrow(kErrOpenMode, kMsgBadOpenMode2, kSrcBlockIo, 808);
-    if (second != 'R' && second != 'W') BtThrow(kErrOpenMode, kMsgBadOpenMode, kSrcBlockIo, 800);
-    stream = std::fopen(name, second == 'R' ? "rb" : "r+b");
-    if (stream == nullptr) BtThrowErrno(kErrOpenFailed, 803);
-    std::setvbuf(stream, nullptr, _IONBF, 0);
+    if (first != 'O') BtThrow(kFailModeFirstLetter);
+    if (second != 'R' && second != 'W') BtThrow(kFailModeSecondLetter);
     readOnly = second == 'R';
+    fd = ::open(name, (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    if (fd < 0) BtThrow(kFailOpen);
     try {
-        if (fseeko(stream, 0, SEEK_SET) != 0) BtThrowErrno(kErrSeek, 832);
-        if (std::fread(header, 1, 48, stream) != 48)
-            BtThrow(kErrHeaderRead, kMsgHeaderRead, kSrcBlockIo, 836);
+        LockAndRecover(name);
+        uint8_t first48[48];
+        errno = 0;
+        if (ReadAll(fd, first48, 48, 0) != 48) BtThrow(kFailHeaderRead);
+        std::memcpy(header, first48, 48);
         blockSize = LoadI32(header + 32);
-        if (blockSize == 0) BtThrow(kErrBlockSize, kMsgBadBlockByteSize, kSrcBlockIo, 839);
+        if (blockSize == 0) BtThrow(kFailStoredBlockSize);
         // Block 0 must hold both headers; a smaller or negative size is damage.
-        if (blockSize < 88) BtThrow(kErrDamaged, kMsgBadBlockByteSize, kSrcBlockIo, 839);
+        if (blockSize < 88) BtThrow(kFailBlockSizeDamaged);
         // A file that ends inside block 0 fails its read anyway; finding that out
         // first spares the cache a damaged size's allocation. Block 0 is read
         // before its identifier is looked at.
         struct stat st;
-        if (::fstat(fileno(stream), &st) == 0 && st.st_size < blockSize) BtThrowErrno(kErrRead, 909);
-        if (std::memcmp(header, "Wrenbox", 7) != 0) BtThrow(kErrDamaged, kMsgBadId, kSrcBlockIo, 842);
+        if (::fstat(fd, &st) == 0 && st.st_size < blockSize) {
+            errno = 0;
+            BtThrow(kFailRead);
+        }
+        if (std::memcmp(header, "Wrenbox", 7) != 0) BtThrow(kFailBadId);
         cache->Init(capacity, blockSize);
         freshBlockZero = false;
         ReadHeader();
-        if (TotalBlocks() == 0) BtThrow(kErrDamaged, kMsgBadTotalBlocks, kSrcBlockIo, 843);
-        if (TopDeleted() >= TotalBlocks()) BtThrow(kErrDamaged, kMsgBadTopDeleted, kSrcBlockIo, 845);
+        if (TotalBlocks() == 0) BtThrow(kFailBadTotalBlocks);
+        if (TopDeleted() >= TotalBlocks()) BtThrow(kFailBadTopDeleted);
         diskBlocks = TotalBlocks();
     } catch (CBtreeException*) {
         Abandon();
@@ -527,9 +666,99 @@ void CBtBlockFile::Open(const char* name, const char* mode, int32_t size, int32_
     }
 }
 
+void CBtBlockFile::LockAndRecover(const char* name) {
+    // One writer or any number of readers. The journal of a writer that died
+    // is rolled back by the next open that gets the file to itself.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        if (!readOnly) {
+            RollBack(fd);
+            return;
+        }
+        if (RollBack(-1)) {
+            const int writable = ::open(name, O_RDWR | O_CLOEXEC);
+            if (writable < 0) BtThrow(kFailJournal);
+            try {
+                RollBack(writable);
+            } catch (CBtreeException*) {
+                ::close(writable);
+                throw;
+            }
+            ::close(writable);
+        }
+        if (::flock(fd, LOCK_SH | LOCK_NB) != 0) BtThrow(kFailLocked);
+        return;
+    }
+    // Only readers can hold it now; none of them leaves a journal behind.
+    if (!readOnly || ::flock(fd, LOCK_SH | LOCK_NB) != 0) BtThrow(kFailLocked);
+    if (RollBack(-1)) BtThrow(kFailJournal);
+}
+
+bool CBtBlockFile::RollBack(int target) {
+    const int j = ::open(journalPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (j < 0) return false;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{j};
+    uint8_t head[kJournalHeader];
+    struct stat st;
+    if (ReadAll(j, head, kJournalHeader, 0) != static_cast<ssize_t>(kJournalHeader) || ::fstat(j, &st) != 0 ||
+        std::memcmp(head, kJournalMagic, 8) != 0 || Checksum(head, 40, kChecksumSeed) != LoadU64(head + 40))
+        return false;
+    const uint64_t block = LoadU64(head + 8);
+    const uint64_t length = LoadU64(head + 16);
+    const uint64_t count = LoadU64(head + 24);
+    if (block == 0 || block > INT32_MAX || length > static_cast<uint64_t>(INT64_MAX) ||
+        count > (static_cast<uint64_t>(st.st_size) - kJournalHeader) / (block + 8))
+        return false;
+    // Every record is read twice: once to prove the journal whole, once to apply it.
+    const std::size_t record = static_cast<std::size_t>(block) + 8;
+    const std::size_t perChunk = std::max<std::size_t>(1, kJournalChunk / record);
+    std::vector<uint8_t> chunk(perChunk * record);
+    auto walk = [&](bool apply) {
+        uint64_t sum = kChecksumSeed;
+        for (uint64_t i = 0; i < count;) {
+            const std::size_t take = static_cast<std::size_t>(std::min<uint64_t>(perChunk, count - i));
+            const off_t at = static_cast<off_t>(kJournalHeader + i * record);
+            if (ReadAll(j, chunk.data(), take * record, at) != static_cast<ssize_t>(take * record)) {
+                if (apply) BtThrow(kFailRead);
+                return false;
+            }
+            if (apply) {
+                for (std::size_t r = 0; r < take; ++r) {
+                    const uint8_t* rec = chunk.data() + r * record;
+                    const uint64_t n = LoadU64(rec);
+                    if (n > static_cast<uint64_t>(INT64_MAX) / block) BtThrow(kFailRead);
+                    if (!WriteAll(target, rec + 8, static_cast<std::size_t>(block), static_cast<off_t>(n * block)))
+                        BtThrow(kFailWrite);
+                }
+            } else {
+                sum = Checksum(chunk.data(), take * record, sum);
+            }
+            i += take;
+        }
+        return apply || sum == LoadU64(head + 32);
+    };
+    if (!walk(false)) return false;
+    if (target < 0) return true;
+    walk(true);
+    if (!Truncate(target, static_cast<off_t>(length)) || !SyncFile(target)) BtThrow(kFailWrite);
+    // The file is back at its last checkpoint; the journal has served.
+    const int w = ::open(journalPath.c_str(), O_RDWR | O_CLOEXEC);
+    if (w < 0 || !Truncate(w, 0) || !SyncFile(w)) {
+        if (w >= 0) ::close(w);
+        BtThrow(kFailWrite);
+    }
+    ::close(w);
+    journalHot = false;
+    return true;
+}
+
 void CBtBlockFile::Abandon() {
-    if (stream != nullptr) std::fclose(stream);
-    stream = nullptr;
+    if (fd >= 0) ::close(fd);  // also lets go of the lock
+    fd = -1;
+    if (journalFd >= 0) ::close(journalFd);
+    journalFd = -1;
     blockSize = 0;
     if (cache != nullptr) cache->Discard();
 }
@@ -548,65 +777,144 @@ void CBtBlockFile::WriteHeader() {
     }
 }
 
-void CBtBlockFile::Seek(const CBtCacheNode* node, int32_t line) {
+off_t CBtBlockFile::Offset(uint64_t block, const BtFailure& failure) const {
     // A block number from a damaged file must not wrap around onto another block.
     const uint64_t size = static_cast<uint32_t>(blockSize);
-    if (size == 0 || node->block > static_cast<uint64_t>(INT64_MAX) / size ||
-        fseeko(stream, static_cast<off_t>(node->block * size), SEEK_SET) != 0)
-        BtThrowErrno(kErrSeek, line);
+    if (size == 0 || block > static_cast<uint64_t>(INT64_MAX) / size) {
+        errno = EINVAL;
+        BtThrow(failure);
+    }
+    return static_cast<off_t>(block * size);
 }
 
 void CBtBlockFile::ReadBlock(CBtCacheNode* node) {
-    Seek(node, 905);
-    if (std::fread(node->buffer, 1, static_cast<uint32_t>(blockSize), stream) != static_cast<uint32_t>(blockSize))
-        BtThrowErrno(kErrRead, 909);
+    const off_t at = Offset(node->block, kFailSeekRead);
+    node->items = 0;
+    errno = 0;
+    if (ReadAll(fd, node->buffer, static_cast<uint32_t>(blockSize), at) != static_cast<ssize_t>(blockSize))
+        BtThrow(kFailRead);
     cache->Clean(node);
-}
-
-void CBtBlockFile::WriteBlock(CBtCacheNode* node) {
-    if (!node->dirty) return;
-    WriteBlockRaw(node);
-}
-
-void CBtBlockFile::WriteBlockRaw(CBtCacheNode* node) {
-    Seek(node, 926);
-    if (std::fwrite(node->buffer, 1, static_cast<uint32_t>(blockSize), stream) != static_cast<uint32_t>(blockSize))
-        BtThrowErrno(kErrWrite, 930);
-    cache->Clean(node);
-}
-
-void CBtBlockFile::FlushAll() {
-    WriteHeader();
-    for (int32_t s = 0; s < cache->capacity; ++s) WriteBlock(cache->nodes[s]);
 }
 
 void CBtBlockFile::Sync(bool durable) {
+    if (readOnly) return;
+    // A checkpoint that failed part-way left a journal: the file goes back to
+    // its last checkpoint before anything else is written.
+    if (journalHot) RollBack(fd);
     WriteHeader();
+    std::vector<CBtCacheNode*> dirty;
+    dirty.reserve(static_cast<std::size_t>(std::max(cache->dirtyCount, 0)));
+    for (int32_t s = 0; s < cache->made; ++s)
+        if (cache->nodes[s]->dirty) dirty.push_back(cache->nodes[s]);
+    // What earlier checkpoints left unsynced, the emptied journal included,
+    // is made durable here when nothing else is to be written.
     auto settle = [this, durable] {
-        if (std::fflush(stream) != 0 || (durable && ::fdatasync(fileno(stream)) != 0)) BtThrowErrno(kErrWrite, 930);
+        if (!durable || !unsynced) return;
+        if (!SyncFile(fd) || (journalFd >= 0 && !SyncFile(journalFd))) BtThrow(kFailWrite);
+        unsynced = false;
     };
-    auto writePages = [this](bool appended) {
-        bool wrote = false;
-        for (int32_t s = 0; s < cache->capacity; ++s) {
-            CBtCacheNode* node = cache->nodes[s];
-            if (node->dirty && node->block != 0 && (node->block >= diskBlocks) == appended) {
-                WriteBlockRaw(node);
-                ++cache->writes;
-                wrote = true;
-            }
-        }
-        return wrote;
-    };
-    if (writePages(true)) settle();
-    if (writePages(false)) settle();
-    CBtCacheNode* zero = cache->Find(0);
-    if (zero != nullptr && zero->dirty) {
-        WriteBlockRaw(zero);
-        ++cache->writes;
+    if (dirty.empty()) {
         settle();
+        return;
     }
+    std::sort(dirty.begin(), dirty.end(), [](const CBtCacheNode* a, const CBtCacheNode* b) { return a->block < b->block; });
+    for (const CBtCacheNode* node : dirty) Offset(node->block, kFailSeekWrite);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) BtThrow(kFailWrite);
+    WriteJournal(dirty, static_cast<uint64_t>(st.st_size), durable);
+    journalHot = true;
+    unsynced = true;
+    try {
+        WriteBlocks(dirty);
+        if (durable && !SyncFile(fd)) BtThrow(kFailWrite);
+        if (!Truncate(journalFd, 0) || (durable && !SyncFile(journalFd))) BtThrow(kFailWrite);
+        journalHot = false;
+        if (durable) unsynced = false;
+    } catch (CBtreeException*) {
+        // Back to the last checkpoint at once where the disk lets us; where it
+        // does not, the journal stays for the next checkpoint or open.
+        try {
+            RollBack(fd);
+        } catch (CBtreeException* again) {
+            BtDispose(again);
+        }
+        throw;
+    }
+    for (CBtCacheNode* node : dirty) cache->Clean(node);
+    cache->writes += dirty.size();
     diskBlocks = TotalBlocks();
     cache->wantCheckpoint = false;
+}
+
+void CBtBlockFile::WriteJournal(const std::vector<CBtCacheNode*>& dirty, uint64_t length, bool durable) {
+    if (journalFd < 0) {
+        journalFd = ::open(journalPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        // The journal's name, and a new database's, must survive a power loss
+        // as surely as their contents.
+        if (journalFd < 0 || !SyncFolderOf(journalPath)) BtThrow(kFailWrite);
+    }
+    if (!Truncate(journalFd, 0)) BtThrow(kFailWrite);
+    // The images of the blocks that lie in the file; appended blocks need
+    // none, the length cuts them off again.
+    const std::size_t b = static_cast<uint32_t>(blockSize);
+    const std::size_t record = b + 8;
+    const std::size_t perChunk = std::max<std::size_t>(1, kJournalChunk / record);
+    std::vector<uint8_t> chunk(std::min(dirty.size(), perChunk) * record);
+    uint64_t sum = kChecksumSeed;
+    uint64_t count = 0;
+    std::size_t filled = 0;
+    auto flush = [&] {
+        const off_t at = static_cast<off_t>(kJournalHeader + (count - filled / record) * record);
+        if (!WriteAll(journalFd, chunk.data(), filled, at)) BtThrow(kFailWrite);
+        sum = Checksum(chunk.data(), filled, sum);
+        filled = 0;
+    };
+    for (const CBtCacheNode* node : dirty) {
+        const uint64_t at = node->block * b;
+        if (at >= length) break;  // sorted: the rest are appended too
+        uint8_t* rec = chunk.data() + filled;
+        StoreU64(rec, node->block);
+        const ssize_t got = ReadAll(fd, rec + 8, b, static_cast<off_t>(at));
+        if (got < 0) BtThrow(kFailRead);
+        std::memset(rec + 8 + got, 0, b - static_cast<std::size_t>(got));
+        filled += record;
+        ++count;
+        if (filled == chunk.size()) flush();
+    }
+    if (filled > 0) flush();
+    uint8_t head[kJournalHeader];
+    std::memcpy(head, kJournalMagic, 8);
+    StoreU64(head + 8, b);
+    StoreU64(head + 16, length);
+    StoreU64(head + 24, count);
+    StoreU64(head + 32, sum);
+    StoreU64(head + 40, Checksum(head, 40, kChecksumSeed));
+    // Written (and for a durable checkpoint on disk) before the first block
+    // of the file is overwritten.
+    if (!WriteAll(journalFd, head, kJournalHeader, 0) || (durable && !SyncFile(journalFd))) BtThrow(kFailWrite);
+}
+
+void CBtBlockFile::WriteBlocks(const std::vector<CBtCacheNode*>& dirty) {
+    // Sorted by block; each run of neighbouring blocks is one vectored write.
+    const std::size_t b = static_cast<uint32_t>(blockSize);
+    std::vector<iovec> iov;
+    for (std::size_t i = 0; i < dirty.size();) {
+        std::size_t j = i + 1;
+        while (j < dirty.size() && dirty[j]->block == dirty[j - 1]->block + 1) ++j;
+        iov.clear();
+        for (std::size_t k = i; k < j; ++k) {
+            CBtCacheNode* node = dirty[k];
+            if (node->items == 0) {
+                iov.push_back({node->buffer, b});
+            } else {  // a page whose item window has moved: header, then window
+                iov.push_back({node->buffer, 32});
+                iov.push_back({node->buffer + 32 + node->items, b - 32});
+            }
+        }
+        if (!WriteAll(fd, iov.data(), static_cast<int>(iov.size()), static_cast<off_t>(dirty[i]->block * b)))
+            BtThrow(kFailWrite);
+        i = j;
+    }
 }
 
 CBtCacheNode* CBtBlockFile::GetBlock(uint64_t n) {
@@ -626,13 +934,14 @@ struct NodePin {
 }  // namespace
 
 CBtCacheNode* CBtBlockFile::AllocBlock() {
+    ++changes;  // the header changes before block 0 is fetched, which may fail
     CBtCacheNode* node;
     const uint64_t top = TopDeleted();
     if (top != 0) {
         node = cache->Get(top, 1);
         const uint64_t next = LoadU64(node->buffer);
         // A link outside the file or to itself would hand out a block twice.
-        if (next >= TotalBlocks() || next == top) BtThrow(kErrDamaged, kMsgDamaged, kSrcBlockIo, 875);
+        if (next >= TotalBlocks() || next == top) BtThrow(kFailFreeChain);
         SetTopDeleted(next);
     } else {
         const uint64_t n = TotalBlocks();
@@ -646,6 +955,7 @@ CBtCacheNode* CBtBlockFile::AllocBlock() {
 
 CBtCacheNode* CBtBlockFile::FreeBlock(uint64_t n) {
     if (n == 0 || n >= TotalBlocks()) return nullptr;
+    ++changes;
     CBtCacheNode* node = cache->Get(n, 1);
     StoreU64(node->buffer, TopDeleted());
     Touch(node);
@@ -656,22 +966,25 @@ CBtCacheNode* CBtBlockFile::FreeBlock(uint64_t n) {
 }
 
 void CBtBlockFile::Close() {
-    if (stream == nullptr) return;
-    WriteHeader();
-    FlushAll();
-    if (std::fflush(stream) != 0) BtThrowErrno(kErrWrite, 930);
-    FILE* s = stream;
-    stream = nullptr;
+    if (fd < 0) return;
+    if (!readOnly) Sync(true);
+    if (journalFd >= 0) {
+        ::close(journalFd);
+        journalFd = -1;
+        ::unlink(journalPath.c_str());
+    }
+    const int f = fd;
+    fd = -1;
     blockSize = 0;
-    if (std::fclose(s) != 0) BtThrowErrno(kErrWrite, 930);
+    if (::close(f) != 0) BtThrow(kFailWrite);
 }
 
 // ---------------------------------------------------------------------------
 // Header dump
 
-void BtDumpHeader(FILE* s) {
+void BtDumpHeader(int fd) {
     uint8_t h[48];
-    if (s == nullptr || fseeko(s, 0, SEEK_SET) != 0 || std::fread(h, 1, 48, s) != 48) {
+    if (fd < 0 || ReadAll(fd, h, 48, 0) != 48) {
         std::printf("%s", kDumpCannotRead);
         return;
     }
@@ -684,12 +997,12 @@ void BtDumpHeader(FILE* s) {
     std::printf(kDumpBlockSize, static_cast<long long>(LoadU64(h + 32)));
     std::printf(kDumpTopDeleted, static_cast<long long>(LoadU64(h + 24)));
     uint8_t t[40];
-    if (std::fread(t, 1, 40, s) != 40) {
+    if (ReadAll(fd, t, 40, 48) != 40) {
         std::printf("%s", kDumpCannotRead);
         return;
     }
-    long long size = 0;
-    if (fseeko(s, 0, SEEK_END) == 0) size = static_cast<long long>(ftello(s));
+    struct stat st;
+    const long long size = ::fstat(fd, &st) == 0 ? static_cast<long long>(st.st_size) : 0;
     static const char* const kNames[12] = {"UBYTE", "SBYTE",  "USHORT", "SSHORT", "UINT",    "SINT",
                                            "UINT64", "SINT64", "FLOAT",  "DOUBLE", "COMPLEX", "STRING"};
     auto name = [](int32_t type) { return type >= 1 && type <= 12 ? kNames[type - 1] : "?"; };

@@ -1,15 +1,13 @@
 // The B-tree: opening, key comparison, search, record access, insertion with
 // rotation into siblings before a split, deletion with borrowing and merging,
-// the record cursor and the structure verifier. Page layout and invariants
-// are pictured in bt_pageio.hpp.
+// the record cursor. Page layout and invariants are pictured in bt_pageio.hpp;
+// the structure verifier is in bt_verify.cpp.
 #include "database/bt_pageio.hpp"
 
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
-#include <unordered_set>
 
 #include "database/bt_messages.hpp"
 #include "frame/frame.hpp"
@@ -17,10 +15,6 @@
 using namespace wnb;
 
 namespace {
-
-// No sound tree is deeper: every page but the root has at least two children
-// paths below it, and block numbers are 64-bit. A deeper walk is a cycle.
-constexpr int32_t kMaxDepth = 64;
 
 template <class T>
 int32_t CompareElements(const uint8_t* a, const uint8_t* b, int32_t n) {
@@ -55,14 +49,6 @@ int32_t ElementWidth(int32_t keyType) {
     return keyType >= 1 && keyType <= 12 ? kWidth[keyType - 1] : 1;
 }
 
-void BtReportIfFalse(bool condition, const char* format, ...) {
-    if (condition) return;
-    va_list args;
-    va_start(args, format);
-    std::vprintf(format, args);
-    va_end(args);
-}
-
 // Pins a node that is not a tree page (block 0) for one scope.
 struct NodeHold {
     explicit NodeHold(CBtCacheNode* n) : node(n) { ++node->pins; }
@@ -78,11 +64,11 @@ struct NodeHold {
 void CBtItemBuffer::Alloc(uint32_t k, uint32_t d) {
     const uint64_t size = uint64_t{k} + d + 8;
     pendingItem = static_cast<uint8_t*>(ZelAlloc(1, size));
-    if (pendingItem == nullptr) BtThrow(kErrMemory, kMsgNoMemoryItem, kSrcPageIoHeader, 115);
+    if (pendingItem == nullptr) BtThrow(kFailItemBuffer);
     swapItem = static_cast<uint8_t*>(ZelAlloc(1, size));
     if (swapItem == nullptr) {
         Free();
-        BtThrow(kErrMemory, kMsgNoMemorySwap, kSrcPageIoHeader, 117);
+        BtThrow(kFailSwapBuffer);
     }
     pendingKey = pendingItem + 8;
     pendingData = pendingItem + 8 + k;
@@ -116,7 +102,9 @@ void CBtPagePin::Release() {
     node = nullptr;
 }
 
-uint8_t* CBtPagePin::Item(int32_t i) const { return Buf() + 32 + static_cast<std::size_t>(i) * tree->S; }
+uint8_t* CBtPagePin::Item(int32_t i) const {
+    return Buf() + 32 + node->items + static_cast<std::size_t>(i) * tree->S;
+}
 
 uint64_t CBtPagePin::Child(int32_t i) const { return i < 0 ? Leftmost() : LoadU64(Item(i)); }
 
@@ -128,16 +116,49 @@ void CBtPagePin::SetChild(int32_t i, uint64_t v) {
     }
 }
 
+void CBtPagePin::CentreWindow() {
+    const uint32_t centre = cache->spare / 2;
+    std::memmove(Buf() + 32 + centre, Buf() + 32 + node->items, cache->nodeSize - 32);
+    node->items = centre;
+}
+
 void CBtPagePin::OpenGapAt(int32_t a) {
     const int32_t n = Count();
-    if (n >= tree->M) tree->Damaged(263);
-    if (a < n) std::memmove(Item(a + 1), Item(a), static_cast<std::size_t>(n - a) * tree->S);
+    const int32_t m = tree->M;
+    const std::size_t s = static_cast<std::size_t>(tree->S);
+    if (n >= m) tree->Damaged();
+    if (a >= n) return;
+    const int32_t tail = m - n - 1;  // slots n+1..M-1 keep their bytes
+    if (a + tail < n - a) {
+        if (node->items < s) CentreWindow();
+        if (node->items >= s) {
+            uint8_t* old0 = Item(0);
+            node->items -= static_cast<uint32_t>(s);
+            std::memmove(Item(0), old0, static_cast<std::size_t>(a) * s);
+            std::memmove(Item(n + 1), old0 + static_cast<std::size_t>(n + 1) * s, static_cast<std::size_t>(tail) * s);
+            return;
+        }
+    }
+    std::memmove(Item(a + 1), Item(a), static_cast<std::size_t>(n - a) * s);
 }
 
 int32_t CBtPagePin::RemoveItemAt(int32_t a) {
     const int32_t n = Count();
-    if (a < 0 || a >= n) tree->Damaged(263);
-    std::memmove(Item(a), Item(a + 1), static_cast<std::size_t>(n - 1 - a) * tree->S);
+    const int32_t m = tree->M;
+    const std::size_t s = static_cast<std::size_t>(tree->S);
+    if (a < 0 || a >= n) tree->Damaged();
+    const int32_t tail = m - n + 1;  // slots n-1..M-1 keep their bytes
+    if (a + tail < n - 1 - a) {
+        if (node->items + s > cache->spare) CentreWindow();
+        if (node->items + s <= cache->spare) {
+            uint8_t* old0 = Item(0);
+            node->items += static_cast<uint32_t>(s);
+            std::memmove(Item(n - 1), old0 + static_cast<std::size_t>(n - 1) * s, static_cast<std::size_t>(tail) * s);
+            std::memmove(Item(0), old0, static_cast<std::size_t>(a) * s);
+            return n - 1;
+        }
+    }
+    std::memmove(Item(a), Item(a + 1), static_cast<std::size_t>(n - 1 - a) * s);
     return n - 1;
 }
 
@@ -152,13 +173,14 @@ CBtTree::~CBtTree() {
     try {
         Close();
     } catch (CBtreeException* e) {
-        BtDispose(e);  // teardown goes on: the base closes the stream without writing
+        BtDispose(e);  // teardown goes on: the base closes the file without writing
+    } catch (...) {
     }
     Abandon();
     items.Free();
 }
 
-void CBtTree::Damaged(int32_t line) const { BtThrow(kErrDamaged, kMsgDamaged, kSrcPageIo, line); }
+void CBtTree::Damaged() const { BtThrow(kFailDamaged); }
 
 int32_t CBtTree::DefaultMaxItems(uint32_t keyPlusData) {
     const uint64_t s = uint64_t{keyPlusData} + 8;
@@ -171,24 +193,24 @@ void CBtTree::Open(const char* name, const char* mode, int32_t keyType, int32_t 
                    int32_t dataSize, int32_t maxItems, int32_t cacheBlocks, uint8_t** keyBuffer,
                    uint8_t** dataBuffer) {
     // An open file is left alone whatever else the call asks for.
-    if (IsOpen()) BtThrow(kErrAlreadyOpen, kMsgAlreadyOpen, kSrcBlockIo, 769);
-    if (keySize <= 0) BtThrow(kErrKeySize, kMsgBadKeySize, kSrcPageIo, 153);
-    if (dataSize <= 0) BtThrow(kErrDataSize, kMsgBadDataSize, kSrcPageIo, 154);
+    if (IsOpen()) BtThrow(kFailAlreadyOpen);
+    if (keySize <= 0) BtThrow(kFailKeySize);
+    if (dataSize <= 0) BtThrow(kFailDataSize);
     char letters[3] = {mode[0], mode[0] != '\0' ? mode[1] : '\0', '\0'};
     struct stat st;
     if (letters[0] == 'O' && ::stat(name, &st) != 0) letters[0] = 'N';
-    if (letters[0] != 'N' && letters[0] != 'O') BtThrow(kErrOpenMode, "Undefined open mode specified.", kSrcPageIo, 200);
+    if (letters[0] != 'N' && letters[0] != 'O') BtThrow(kFailUndefinedMode);
     const bool create = letters[0] == 'N';
 
     // Not even two items of this size fit a block: no file can hold them.
     if ((int64_t{keySize} + dataSize + 8) * 2 + 32 > INT32_MAX)
-        BtThrow(kErrBlockSize, "The block size must be greter than zero.", kSrcBlockIo, 817);
+        BtThrow(kFailBlockSize);
     const uint32_t kd = static_cast<uint32_t>(keySize) + static_cast<uint32_t>(dataSize);
     int32_t m = maxItems;
     if (m == 0 || m % 2 != 0) m = DefaultMaxItems(kd);
     const int64_t block = (int64_t{keySize} + dataSize + 8) * m + 32;
     const bool blockOk = m >= 2 && block >= 88 && block <= INT32_MAX;
-    if (create && !blockOk) BtThrow(kErrBlockSize, "The block size must be greter than zero.", kSrcBlockIo, 817);
+    if (create && !blockOk) BtThrow(kFailBlockSize);
     if (!blockOk) m = DefaultMaxItems(kd);  // the caller's M only sizes the cache of an existing file
     int32_t blocks = cacheBlocks;
     if (blocks <= 0) blocks = create ? m + 1 : static_cast<int32_t>(static_cast<uint32_t>(m) / 2);
@@ -205,7 +227,7 @@ void CBtTree::Open(const char* name, const char* mode, int32_t keyType, int32_t 
             ZelFree(keys);
             ZelFree(datas);
             items.Free();
-            BtThrow(kErrBuffers, kMsgNoMemoryBuffers, kSrcWrenbox, 136);
+            BtThrow(kFailBuffers);
         }
     }
     bool created = false;
@@ -221,14 +243,14 @@ void CBtTree::Open(const char* name, const char* mode, int32_t keyType, int32_t 
             WriteTreeHeader();
         } else {
             ReadTreeHeader();
-            if (KeyType() != keyType) BtThrow(kErrKeyType, kMsgKeyTypeMismatch, kSrcPageIo, 194);
-            if (KeySize() != keySize) BtThrow(kErrKeySize, kMsgKeySizeMismatch, kSrcPageIo, 195);
-            if (DataSize() != dataSize) BtThrow(kErrKeySize, kMsgDataSizeMismatch, kSrcPageIo, 196);
+            if (KeyType() != keyType) BtThrow(kFailKeyTypeMismatch);
+            if (KeySize() != keySize) BtThrow(kFailKeySizeMismatch);
+            if (DataSize() != dataSize) BtThrow(kFailDataSizeMismatch);
             // The file's M governs its pages: it must fit the stored block size.
             const int32_t fm = MaxItems();
             if (fm < 2 || fm % 2 != 0 || (int64_t{keySize} + dataSize + 8) * fm + 32 != blockSize)
-                BtThrow(kErrDamaged, kMsgBadMaxItems, kSrcPageIo, 197);
-            if (RootPage() >= TotalBlocks()) BtThrow(kErrDamaged, kMsgBadRootPage, kSrcPageIo, 198);
+                BtThrow(kFailBadMaxItems);
+            if (RootPage() >= TotalBlocks()) BtThrow(kFailBadRootPage);
         }
     } catch (CBtreeException*) {
         // No half-open tree survives a failed open, nor a file this open made.
@@ -267,14 +289,14 @@ void CBtTree::WriteTreeHeader() {
 }
 
 [[noreturn]] static void RefuseFailed() {
-    BtThrow(kErrWrite, "An earlier change failed part-way; it was not written. Close and open the database again.",
-            kSrcPageIo, 240);
+    BtThrow(kFailEarlierChange);
 }
 
 void CBtTree::Begin() {
     if (failed) RefuseFailed();
     // Changed blocks wait in the cache for a checkpoint; one is due when they
-    // crowd it: when they made it grow, or fill three quarters of it.
+    // crowd it: when they made it grow, or fill three quarters of it. Such a
+    // checkpoint does not wait for the disk; flush and close do.
     if (IsOpen() && !readOnly && (cache->wantCheckpoint || int64_t{cache->dirtyCount} * 4 > int64_t{cache->capacity} * 3))
         Sync(false);
 }
@@ -350,9 +372,9 @@ int32_t CBtTree::SearchPage(const CBtPagePin& page, const uint8_t* key, int32_t*
 int32_t CBtTree::Find(uint64_t page) {
     uint64_t parent = 0;
     for (int32_t depth = 1; page != 0; ++depth) {
-        if (depth > kMaxDepth) Damaged(263);
+        if (depth > kMaxDepth) Damaged();
         CBtPagePin pin(this, page);
-        if (pin.Parent() != parent) Damaged(263);
+        if (pin.Parent() != parent) Damaged();
         int32_t index;
         const int32_t hit = SearchPage(pin, searchKey, &index);
         cursorPage = page;
@@ -412,7 +434,7 @@ int32_t CBtTree::WriteField(const uint8_t* key, const uint8_t* in, uint32_t offs
 int32_t CBtTree::ReadCurrent(uint8_t* key, uint8_t* data) {
     if (cursorPage == 0) return 3;
     CBtPagePin pin(this, cursorPage);
-    if (cursorIndex < 0 || cursorIndex >= pin.Count()) Damaged(263);
+    if (cursorIndex < 0 || cursorIndex >= pin.Count()) Damaged();
     std::memcpy(key, pin.Key(cursorIndex), static_cast<std::size_t>(K));
     std::memcpy(data, pin.Key(cursorIndex) + K, static_cast<std::size_t>(D));
     return 0;
@@ -495,9 +517,9 @@ int32_t CBtTree::Upsert(const uint8_t* key, const uint8_t* data) {
 
 int32_t CBtTree::InsertInto(uint64_t page, int32_t pos, uint64_t parent, int32_t depth) {
     if (page == 0) return 1;  // below a leaf: the pending item goes into the page above
-    if (depth > kMaxDepth) Damaged(263);
+    if (depth > kMaxDepth) Damaged();
     CBtPagePin p(this, page);
-    if (p.Parent() != parent) Damaged(263);
+    if (p.Parent() != parent) Damaged();
     int32_t b;
     if (SearchPage(p, items.pendingKey, &b)) {
         found = 1;
@@ -517,8 +539,8 @@ int32_t CBtTree::InsertInto(uint64_t page, int32_t pos, uint64_t parent, int32_t
 void CBtTree::InsertItemAt(CBtPagePin& p, int32_t b) {
     const int32_t n = p.Count();
     const int32_t e = b + 1;
-    if (n >= M) Damaged(263);
-    if (e < n) std::memmove(p.Item(e + 1), p.Item(e), static_cast<std::size_t>(n - e) * S);
+    if (n >= M) Damaged();
+    p.OpenGapAt(e);
     if (e == 0) p.SetLeftmost(items.pendingLeft);
     std::memcpy(p.Item(e), items.pendingItem, static_cast<std::size_t>(S));
     PlaceCursorOnce(p.node->block, e);
@@ -531,12 +553,12 @@ void CBtTree::InsertItemAt(CBtPagePin& p, int32_t b) {
 // Two neighbours and their parent are three pages; a damaged parent that names
 // itself or one page twice would have a move copy a page onto itself.
 void CBtTree::RequireThreePages(const CBtPagePin& q, const CBtPagePin& l, const CBtPagePin& r) const {
-    if (l.node == r.node || l.node == q.node || r.node == q.node) Damaged(263);
+    if (l.node == r.node || l.node == q.node || r.node == q.node) Damaged();
 }
 
 void CBtTree::RotateLeftStep(CBtPagePin& q, int32_t j, CBtPagePin& l, CBtPagePin& r) {
     RequireThreePages(q, l, r);
-    if (l.Count() >= M) Damaged(263);
+    if (l.Count() >= M) Damaged();
     const uint64_t r0 = r.Leftmost();
     SetParentOf(r0, l.node->block);
     q.SetChild(j, r0);
@@ -575,7 +597,7 @@ void CBtTree::MergeRight(CBtPagePin& q, int32_t j) {
     RequireThreePages(q, l, r);
     const int32_t lc = l.Count();
     const int32_t rc = r.Count();
-    if (lc + rc + 1 > M) Damaged(263);
+    if (lc + rc + 1 > M) Damaged();
     const uint64_t ln = l.node->block;
     const uint64_t rn = r.node->block;
     const uint64_t c0 = r.Leftmost();
@@ -606,7 +628,7 @@ void CBtTree::RotateRight(CBtPagePin& q, int32_t j, int32_t last) {
         CBtPagePin l(this, q.Child(j - 1));
         RequireThreePages(q, l, r);
         const int32_t e = l.Count() - 1;
-        if (e < 0 || r.Count() >= M) Damaged(263);
+        if (e < 0 || r.Count() >= M) Damaged();
         const uint64_t f = l.Child(e);
         SetParentOf(f, r.node->block);
         q.SetChild(j, r.Leftmost());
@@ -627,11 +649,17 @@ void CBtTree::RotateRight(CBtPagePin& q, int32_t j, int32_t last) {
 void CBtTree::PrefetchChildren(const CBtPagePin& q, int32_t from, int32_t to) const {
     // The pages of a run of rotations are mostly cold in the processor's
     // caches; asking for all of them at once overlaps their loads instead of
-    // waiting for each page in turn.
+    // waiting for each page in turn. A rotation reads a page's header, its
+    // first item and the slots at the end of its items, nothing between.
+    const std::size_t s = static_cast<std::size_t>(S);
     for (int32_t i = std::max(from, -1); i <= to; ++i) {
         const CBtCacheNode* node = cache->Find(q.Child(i));
         if (node == nullptr) continue;
-        for (uint32_t at = 0; at < cache->nodeSize; at += 64) __builtin_prefetch(node->buffer + at, 1);
+        __builtin_prefetch(node->buffer, 1);
+        const uint8_t* window = node->buffer + 32 + node->items;
+        for (std::size_t at = 0; at < s; at += 64) __builtin_prefetch(window + at, 1);
+        const uint8_t* end = window + (static_cast<std::size_t>(M) - 2) * s;
+        for (std::size_t at = 0; at < 2 * s; at += 64) __builtin_prefetch(end + at, 1);
     }
 }
 
@@ -657,7 +685,7 @@ int32_t CBtTree::ShiftToLeftSiblings(CBtPagePin& p, int32_t b, int32_t pos) {
     CBtPagePin l(this, q.Child(pos - 1));
     RequireThreePages(q, l, p);
     const int32_t lc = l.Count();
-    if (lc >= M) Damaged(263);
+    if (lc >= M) Damaged();
     std::memcpy(l.Item(lc), q.Item(pos), static_cast<std::size_t>(S));
     l.SetChild(lc, items.pendingLeft);
     l.SetCount(lc + 1);
@@ -802,9 +830,9 @@ int32_t CBtTree::DeleteFrom(uint64_t page, uint64_t parent, int32_t depth) {
         found = 0;
         return 0;
     }
-    if (depth > kMaxDepth) Damaged(263);
+    if (depth > kMaxDepth) Damaged();
     CBtPagePin p(this, page);
-    if (p.Parent() != parent) Damaged(263);
+    if (p.Parent() != parent) Damaged();
     int32_t b;
     if (SearchPage(p, searchKey, &b)) {
         foundPage = page;
@@ -824,14 +852,14 @@ int32_t CBtTree::DeleteFrom(uint64_t page, uint64_t parent, int32_t depth) {
 }
 
 int32_t CBtTree::DeleteMaxFrom(uint64_t page, int32_t depth) {
-    if (depth > kMaxDepth) Damaged(263);
+    if (depth > kMaxDepth) Damaged();
     CBtPagePin p(this, page);
     const int32_t e = p.Count() - 1;
-    if (e < 0) Damaged(263);
+    if (e < 0) Damaged();
     const uint64_t c = p.Child(e);
     if (c != 0) return DeleteMaxFrom(c, depth + 1) == 1 ? RepairUnderflow(p, c, e) : 0;
     CBtPagePin f(this, foundPage);
-    if (foundIndex < 0 || foundIndex >= f.Count()) Damaged(263);
+    if (foundIndex < 0 || foundIndex >= f.Count()) Damaged();
     std::memcpy(f.Key(foundIndex), p.Key(e), static_cast<std::size_t>(K) + D);
     f.MarkDirty();
     p.SetCount(e);
@@ -873,13 +901,13 @@ int32_t CBtTree::First(uint8_t* key, uint8_t* data) {
     uint64_t page = RootPage();
     if (page == 0) return 4;
     for (int32_t depth = 1;; ++depth) {
-        if (depth > kMaxDepth) Damaged(263);
+        if (depth > kMaxDepth) Damaged();
         CBtPagePin p(this, page);
         if (p.Leftmost() != 0) {
             page = p.Leftmost();
             continue;
         }
-        if (p.Count() < 1) Damaged(263);
+        if (p.Count() < 1) Damaged();
         cursorPage = page;
         cursorIndex = 0;
         return ReadCurrent(key, data);
@@ -890,10 +918,10 @@ int32_t CBtTree::Last(uint8_t* key, uint8_t* data) {
     uint64_t page = RootPage();
     if (page == 0) return 4;
     for (int32_t depth = 1;; ++depth) {
-        if (depth > kMaxDepth) Damaged(263);
+        if (depth > kMaxDepth) Damaged();
         CBtPagePin p(this, page);
         const int32_t e = p.Count() - 1;
-        if (e < 0) Damaged(263);
+        if (e < 0) Damaged();
         if (p.Child(e) != 0) {
             page = p.Child(e);
             continue;
@@ -906,7 +934,7 @@ int32_t CBtTree::Last(uint8_t* key, uint8_t* data) {
 
 uint64_t CBtTree::LeftmostLeaf(uint64_t page) {
     for (int32_t depth = 1; page != 0; ++depth) {
-        if (depth > kMaxDepth) Damaged(263);
+        if (depth > kMaxDepth) Damaged();
         CBtPagePin p(this, page);
         if (p.Leftmost() == 0) return page;
         page = p.Leftmost();
@@ -916,7 +944,7 @@ uint64_t CBtTree::LeftmostLeaf(uint64_t page) {
 
 uint64_t CBtTree::RightmostLeaf(uint64_t page) {
     for (int32_t depth = 1; page != 0; ++depth) {
-        if (depth > kMaxDepth) Damaged(263);
+        if (depth > kMaxDepth) Damaged();
         CBtPagePin p(this, page);
         const uint64_t c = p.Count() > 0 ? p.Child(p.Count() - 1) : 0;
         if (c == 0) return page;
@@ -930,13 +958,13 @@ int32_t CBtTree::ChildIndexInParent(uint64_t parent, uint64_t child) {
     if (p.Leftmost() == child) return -1;
     for (int32_t i = 0; i < p.Count(); ++i)
         if (p.Child(i) == child) return i;
-    BtThrow(kErrDamaged, kMsgDamaged, kSrcPageIo, 263);
+    BtThrow(kFailDamaged);
 }
 
 int32_t CBtTree::Climb(uint64_t parent, bool forward) {
     // Up from a finished subtree to the separator after it (forward) or before it.
     for (int32_t depth = 1; parent != 0; ++depth) {
-        if (depth > kMaxDepth) Damaged(263);
+        if (depth > kMaxDepth) Damaged();
         const int32_t i = ChildIndexInParent(parent, cursorPage) + (forward ? 1 : 0);
         CBtPagePin q(this, parent);
         cursorPage = parent;
@@ -956,7 +984,7 @@ int32_t CBtTree::StepNext() {
     uint64_t parent;
     {
         CBtPagePin p(this, cursorPage);
-        if (cursorIndex < -1 || cursorIndex >= p.Count()) Damaged(263);
+        if (cursorIndex < -1 || cursorIndex >= p.Count()) Damaged();
         const uint64_t d = p.Child(cursorIndex);
         if (d != 0) {
             cursorPage = LeftmostLeaf(d);
@@ -981,7 +1009,7 @@ int32_t CBtTree::StepPrev() {
     {
         CBtPagePin p(this, cursorPage);
         const int32_t i = cursorIndex;
-        if (i < -1 || i >= p.Count()) Damaged(263);
+        if (i < -1 || i >= p.Count()) Damaged();
         const uint64_t c = i > 0 ? p.Child(i - 1) : p.Leftmost();
         if (c != 0) {
             const uint64_t leaf = RightmostLeaf(c);
@@ -999,112 +1027,25 @@ int32_t CBtTree::StepPrev() {
     return Climb(parent, false);
 }
 
-int32_t CBtTree::Next(uint8_t* key, uint8_t* data) { return StepNext() ? ReadCurrent(key, data) : 3; }
-
-int32_t CBtTree::Prev(uint8_t* key, uint8_t* data) { return StepPrev() ? ReadCurrent(key, data) : 3; }
-
-// ---------------------------------------------------------------------------
-// Structure verifier
-
-int64_t CBtTree::Verify(int32_t listPages) {
-    int32_t depth = 0;
-    verifyPages = 0;
-    verifyRecords = 0;
-    verifyFree = 0;
-    verifyHeight = 0;
-    if (IsOpen()) {
-        WriteTreeHeader();
-        Sync(false);
+int32_t CBtTree::Step(bool forward, uint8_t* key, uint8_t* data) {
+    // Every step must pass to a greater key (forward) or a smaller one: links
+    // of a damaged file that lead back would otherwise walk without end.
+    uint8_t* before = items.swapItem;  // free outside an insertion
+    const bool had = cursorPage != 0 && cursorIndex >= 0;
+    if (had) {
+        CBtPagePin pin(this, cursorPage);
+        if (cursorIndex >= pin.Count()) Damaged();
+        std::memcpy(before, pin.Key(cursorIndex), static_cast<std::size_t>(K));
     }
-    std::printf("%s", kVerifyTitle);
-    BtDumpHeader(stream);
-    std::printf("%s", kVerifyCacheTitle);
-    cache->Check();
-    std::printf("%s", kVerifyTreeTitle);
-    if (!IsOpen()) return 0;
-    if (RootPage() == 0) {
-        std::printf("%s", kVerifyEmpty);
-    } else {
-        std::unordered_set<uint64_t> visited;
-        verifyVisited = &visited;
-        struct Reset {
-            CBtTree* tree;
-            ~Reset() { tree->verifyVisited = nullptr; }
-        } reset{this};
-        if (RootPage() < TotalBlocks()) VerifyPage(RootPage(), nullptr, -1, depth, listPages);
+    if (!(forward ? StepNext() : StepPrev())) return 3;
+    const int32_t r = ReadCurrent(key, data);
+    if (had && Compare(key, before) * (forward ? 1 : -1) <= 0) {
+        ClearCursor();
+        Damaged();
     }
-    const uint64_t total = TotalBlocks();
-    std::unordered_set<uint64_t> chain;
-    for (uint64_t c = TopDeleted(); c != 0;) {
-        ++verifyFree;
-        // A chain longer than the file, a block met twice or a link out of the file.
-        if (verifyFree > total || c >= total || !chain.insert(c).second) {
-            std::printf("%s", kVerifyFreeLink);
-            break;
-        }
-        c = LoadU64(GetBlock(c)->buffer);
-    }
-    BtReportIfFalse(total == verifyFree + static_cast<uint64_t>(verifyPages) + 1, kVerifyCounts);
-    if (RootPage() == 0) {
-        std::printf(kVerifyFree, static_cast<long long>(verifyFree));
-    } else {
-        std::printf(kVerifyRecords, static_cast<long long>(verifyRecords));
-        std::printf(kVerifyPages, static_cast<long long>(verifyPages));
-        std::printf(kVerifyFree, static_cast<long long>(verifyFree));
-        std::printf(kVerifyHeight, verifyHeight);
-        const double slots = static_cast<double>(static_cast<uint64_t>(M) * static_cast<uint64_t>(verifyPages));
-        std::printf(kVerifyFill, static_cast<double>(static_cast<uint64_t>(verifyRecords)) / slots * 100.0);
-    }
-    return verifyRecords;
+    return r;
 }
 
-void CBtTree::VerifyPage(uint64_t a, const CBtPagePin* q, int32_t b, int32_t& depth, int32_t listPages) {
-    const long long la = static_cast<long long>(a);
-    // A page met twice, or a path deeper than any sound tree, is a cycle.
-    if (!verifyVisited->insert(a).second || depth >= kMaxDepth) {
-        std::printf(kVerifyParent, la);
-        return;
-    }
-    // Counts outside 0..M are reported, then clamped so nothing outside the
-    // block is read.
-    CBtCacheNode* node = cache->Get(a, 1);
-    CBtPagePin p;
-    p.Attach(this, node);
-    const int32_t stored = p.Count();
-    const int32_t n = std::clamp(stored, 0, M);
-    BtReportIfFalse(a == p.PageNo(), kVerifyPageNo, la, static_cast<long long>(p.PageNo()));
-    BtReportIfFalse(stored >= 0 && stored <= M, kVerifyCount, la, stored);
-    ++depth;
-    verifyHeight = std::max(verifyHeight, depth);
-    ++verifyPages;
-    verifyRecords += n;
-    if (q != nullptr) BtReportIfFalse(n >= h, kVerifyUnderflow, la, stored);
-    if (listPages) {
-        std::printf(kVerifyListPage, la, static_cast<long long>(p.Parent()), static_cast<long long>(p.Leftmost()), stored);
-        for (int32_t i = 0; i < n; ++i) std::printf(kVerifyListChild, static_cast<unsigned long long>(p.Child(i)));
-        std::printf("\n");
-    }
-    for (int32_t i = 0; i + 1 < n; ++i) BtReportIfFalse(Compare(p.Key(i), p.Key(i + 1)) < 0, kVerifyKeyOrder, la, i);
-    if (q != nullptr) {
-        BtReportIfFalse(p.Parent() == q->node->block, kVerifyParent, la);
-        const int32_t qn = std::clamp(q->Count(), 0, M);
-        if (b < 0) {
-            BtReportIfFalse(a == q->Leftmost(), kVerifyParentLeftmost, la);
-            if (n > 0 && qn > 0) BtReportIfFalse(Compare(p.Key(n - 1), q->Key(0)) < 0, kVerifyOrderLeftmost, la);
-        } else {
-            BtReportIfFalse(a == q->Child(b), kVerifyParentNth, la, b);
-            if (n > 0) BtReportIfFalse(Compare(p.Key(0), q->Key(b)) > 0, kVerifyOrderNth, la, b);
-        }
-    }
-    const uint64_t total = TotalBlocks();
-    for (int32_t i = -1; i < n; ++i) {
-        const uint64_t c = p.Child(i);
-        if (c == 0) continue;
-        if (c >= total) {
-            std::printf(i < 0 ? kVerifyParentLeftmost : kVerifyParentNth, static_cast<long long>(c), i);
-            continue;
-        }
-        VerifyPage(c, &p, i, depth, listPages);
-    }
-    --depth;
-}
+int32_t CBtTree::Next(uint8_t* key, uint8_t* data) { return Step(true, key, data); }
+
+int32_t CBtTree::Prev(uint8_t* key, uint8_t* data) { return Step(false, key, data); }

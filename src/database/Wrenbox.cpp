@@ -2,9 +2,13 @@
 // WNB_IO_CALL, the user area, messages and reports. Every export catches the
 // failures of the layers below at its edge and copies them into the handle;
 // nothing is thrown past it.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "database/bt_messages.hpp"
@@ -51,20 +55,16 @@ int64_t Guarded(WNB_Handle* h, Body&& body) {
     } catch (CBtreeException* e) {
         return WnbStoreError(e, h);
     } catch (...) {  // the runtime's own allocation failures (std::bad_alloc)
-        CopyText(h->error_message, "Memory allocation failed.");
-        CopyText(h->error_file, kSrcWrenbox);
-        h->error_line = __LINE__;
-        h->error_code = kErrMemory;
-        return kErrMemory;
+        CopyText(h->error_message, kFailOutOfMemory.message);
+        CopyText(h->error_file, kFailOutOfMemory.source);
+        h->error_line = kFailOutOfMemory.line;
+        h->error_code = kFailOutOfMemory.code;
+        return kFailOutOfMemory.code;
     }
 }
 
-[[noreturn]] void Refuse(int32_t code, const char* message, int32_t line) {
-    BtThrow(code, message, kSrcWrenbox, line);
-}
-
 void RequireOpen(WNB_Handle* h) {
-    if (!TreeOf(h)->IsOpen() || h->key_buffer == nullptr) Refuse(kErrNotOpen, "The database is not open.", __LINE__);
+    if (!TreeOf(h)->IsOpen() || h->key_buffer == nullptr) BtThrow(kFailNotOpen);
 }
 
 // ---------------------------------------------------------------------------
@@ -168,25 +168,36 @@ int32_t WnbOpUpdate(const Call& c) {
     return c.tree->Update(c.h->key_buffer, c.h->data_buffer);
 }
 
-using WnbOp = int32_t (*)(const Call&);
-
-constexpr WnbOp WnbOpTable[12] = {
-    WnbOpInsert,
-    WnbOpFind,
-    WnbOpUpsert,
-    WnbOpDelete,
-    WnbOpCursor<&CBtTree::First>,
-    WnbOpCursor<&CBtTree::Last>,
-    WnbOpCursor<&CBtTree::Next>,
-    WnbOpCursor<&CBtTree::Prev>,
-    WnbOpCurrent,
-    WnbOpReadField,
-    WnbOpWriteField,
-    WnbOpUpdate,
+// One row per operation code: the handler, and whether it changes the file
+// (refused on a read-only handle).
+struct WnbOp {
+    int32_t code;
+    int32_t (*handler)(const Call&);
+    bool writes;
 };
 
-// Operations that change the file; refused on a read-only handle.
-constexpr bool kWrites[12] = {true, false, true, true, false, false, false, false, false, false, true, true};
+constexpr WnbOp WnbOpTable[] = {
+    {WNB_OP_INSERT, WnbOpInsert, true},
+    {WNB_OP_FIND, WnbOpFind, false},
+    {WNB_OP_UPSERT, WnbOpUpsert, true},
+    {WNB_OP_DELETE, WnbOpDelete, true},
+    {WNB_OP_FIRST, WnbOpCursor<&CBtTree::First>, false},
+    {WNB_OP_LAST, WnbOpCursor<&CBtTree::Last>, false},
+    {WNB_OP_NEXT, WnbOpCursor<&CBtTree::Next>, false},
+    {WNB_OP_PREV, WnbOpCursor<&CBtTree::Prev>, false},
+    {WNB_OP_CURRENT, WnbOpCurrent, false},
+    {WNB_OP_READ_FIELD, WnbOpReadField, false},
+    {WNB_OP_WRITE_FIELD, WnbOpWriteField, true},
+    {WNB_OP_UPDATE, WnbOpUpdate, true},
+};
+constexpr int32_t kOpCount = static_cast<int32_t>(std::size(WnbOpTable));
+
+constexpr bool RowsFollowCodes() {
+    for (int32_t i = 0; i < kOpCount; ++i)
+        if (WnbOpTable[i].code != i) return false;
+    return true;
+}
+static_assert(RowsFollowCodes(), "the operation table is indexed by the operation code");
 
 }  // namespace
 
@@ -209,12 +220,12 @@ ZEL_API WNB_Handle* WNB_Alloc(void) {
 
 ZEL_API int32_t WNB_Open(WNB_Handle* h, const char* name, const char* mode, int32_t keyType, int32_t keySize,
                          int32_t dataType, int32_t dataSize, int32_t itemsPerPage, int32_t cacheBlocks) {
-    if (!IsHandle(h)) return kErrAlreadyOpen;
+    if (!IsHandle(h)) return WNB_E_HANDLE;
     ClearError(h);
     return static_cast<int32_t>(Guarded(h, [&]() -> int64_t {
-        if (name == nullptr || mode == nullptr) Refuse(kErrArgument, "A file name and a mode are required.", __LINE__);
+        if (name == nullptr || mode == nullptr) BtThrow(kFailNoName);
         CBtTree* tree = TreeOf(h);
-        if (tree->IsOpen()) BtThrow(kErrAlreadyOpen, kMsgAlreadyOpen, kSrcBlockIo, 769);
+        if (tree->IsOpen()) BtThrow(kFailAlreadyOpen);
         uint8_t* keyBuffer = nullptr;
         uint8_t* dataBuffer = nullptr;
         tree->Open(name, mode, keyType, keySize, dataType, dataSize, itemsPerPage, cacheBlocks, &keyBuffer, &dataBuffer);
@@ -228,33 +239,35 @@ ZEL_API int32_t WNB_Open(WNB_Handle* h, const char* name, const char* mode, int3
 
 ZEL_API int32_t WNB_IO_CALL(int32_t operation, WNB_Handle* h, void* key, uint32_t keyLength, void* data,
                             uint32_t dataLength) {
-    if (!IsHandle(h)) return kErrAlreadyOpen;
+    if (!IsHandle(h)) return WNB_E_HANDLE;
     return static_cast<int32_t>(Guarded(h, [&]() -> int64_t {
-        if (operation < 0 || operation >= 12) Refuse(kErrArgument, "Invalid operation code.", __LINE__);
+        if (operation < 0 || operation >= kOpCount) BtThrow(kFailBadOperation);
         RequireOpen(h);
         const Call call{h, TreeOf(h), static_cast<uint8_t*>(key), keyLength, static_cast<uint8_t*>(data), dataLength};
         // Everything is checked before anything changes.
-        if (key == nullptr && keyLength > 0) Refuse(kErrArgument, "A key buffer is required.", __LINE__);
-        if ((operation == 9 || operation == 10) && data == nullptr && call.FieldLength() > 0)
-            Refuse(kErrArgument, "A data buffer is required.", __LINE__);
-        if (kWrites[operation] && call.tree->readOnly)
-            Refuse(kErrWrite, "The database is open read-only.", __LINE__);
+        if (key == nullptr && keyLength > 0) BtThrow(kFailNoKey);
+        const WnbOp& op = WnbOpTable[operation];
+        if ((operation == WNB_OP_READ_FIELD || operation == WNB_OP_WRITE_FIELD) && data == nullptr &&
+            call.FieldLength() > 0)
+            BtThrow(kFailNoData);
+        if (op.writes && call.tree->readOnly)
+            BtThrow(kFailReadOnly);
         call.tree->Begin();
-        if (kWrites[operation]) return call.tree->Change([&] { return WnbOpTable[operation](call); });
-        return WnbOpTable[operation](call);
+        if (op.writes) return call.tree->Change([&] { return op.handler(call); });
+        return op.handler(call);
     }));
 }
 
 ZEL_API int32_t WNB_UserArea(WNB_Handle* h, void* buffer, int32_t length, int32_t operation) {
-    if (!IsHandle(h)) return kErrAlreadyOpen;
+    if (!IsHandle(h)) return WNB_E_HANDLE;
     ClearError(h);
     return static_cast<int32_t>(Guarded(h, [&]() -> int64_t {
         RequireOpen(h);
         CBtTree* tree = TreeOf(h);
-        if (operation != 3) {
-            if (length < 0) Refuse(kErrArgument, "The length must not be negative.", __LINE__);
-            if (buffer == nullptr && length > 0) Refuse(kErrArgument, "A buffer is required.", __LINE__);
-            if (operation == 1 && tree->readOnly) Refuse(kErrWrite, "The database is open read-only.", __LINE__);
+        if (operation != WNB_AREA_SIZE) {
+            if (length < 0) BtThrow(kFailNegativeLength);
+            if (buffer == nullptr && length > 0) BtThrow(kFailNoBuffer);
+            if (operation == WNB_AREA_WRITE && tree->readOnly) BtThrow(kFailReadOnlyArea);
         }
         tree->Begin();
         return tree->Change([&] { return tree->UserArea(static_cast<uint8_t*>(buffer), length, operation); });
@@ -287,7 +300,7 @@ ZEL_API void WNB_Flush(WNB_Handle* h) {
 }
 
 ZEL_API int64_t WNB_Verify(WNB_Handle* h, int32_t listPages) {
-    if (!IsHandle(h)) return kErrAlreadyOpen;
+    if (!IsHandle(h)) return WNB_E_HANDLE;
     return Guarded(h, [&]() -> int64_t {
         RequireOpen(h);
         TreeOf(h)->Begin();
@@ -331,12 +344,12 @@ ZEL_API void WNB_Free(WNB_Handle* h) {
 ZEL_API void WNB_DumpHeader(const char* name) {
     if (name == nullptr) name = "";
     std::printf(kDumpTitle, name);
-    FILE* stream = std::fopen(name, "rb");
-    if (stream == nullptr) {
+    const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         std::printf(kDumpCannotOpen, name);
     } else {
-        BtDumpHeader(stream);
-        std::fclose(stream);
+        BtDumpHeader(fd);
+        ::close(fd);
     }
     std::fflush(stdout);
 }

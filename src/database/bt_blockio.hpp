@@ -13,12 +13,19 @@
 //
 // Invariants: TopDeleted < TotalBocks; every block 1..TotalBocks-1 is either
 // a tree page or on the free chain. Nothing reaches the file except through
-// CBtBlockFile::WriteBlock.
+// a checkpoint (CBtBlockFile::Sync), which is atomic by its rollback journal
+// beside the file (name + "-journal", laid out in BT_BlockIo.cpp).
 #pragma once
 
 #include <cstdint>
+#include <sys/types.h>
+
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include "database/bt_messages.hpp"
 
 namespace wnb {
 
@@ -36,34 +43,6 @@ inline int32_t LoadI32(const uint8_t* p) {
 }
 inline void StoreI32(uint8_t* p, int32_t v) { std::memcpy(p, &v, 4); }
 
-// Source names that failures report.
-inline constexpr char kSrcBlockIo[] = "BT_BlockIo";
-inline constexpr char kSrcPageIo[] = "BT_PageIo";
-inline constexpr char kSrcWrenbox[] = "Wrenbox";
-inline constexpr char kSrcBlockIoHeader[] = "bt_blockio";
-inline constexpr char kSrcPageIoHeader[] = "bt_pageio";
-
-// Failure codes of the database (negative, never a record status).
-enum : int32_t {
-    kErrMemory = -1,
-    kErrAlreadyOpen = -2,
-    kErrOpenFailed = -3,
-    kErrOpenMode = -4,
-    kErrBlockSize = -5,
-    kErrSeek = -6,
-    kErrWrite = -7,
-    kErrRead = -8,
-    kErrBuffers = -9,
-    kErrCacheGrow = -10,
-    kErrNotOpen = -11,
-    kErrKeySize = -12,
-    kErrKeyType = -13,
-    kErrDataSize = -14,
-    kErrArgument = -15,
-    kErrHeaderRead = -18,
-    kErrDamaged = -100,
-};
-
 }  // namespace wnb
 
 // The database's failure, thrown by pointer; only the exports catch it.
@@ -80,11 +59,11 @@ struct CBtreeException {
     ~CBtreeException();
 };
 
-// Creates and throws a failure; when even that cannot be allocated a shared
-// out-of-memory failure is thrown instead.
-[[noreturn]] void BtThrow(int32_t code, const char* message, const char* file, int32_t line);
-// Throws with the runtime's text for the current errno (at most 510 characters).
-[[noreturn]] void BtThrowErrno(int32_t code, int32_t line);
+// Creates and throws the failure of a row of the failure table (a row
+// without a message takes the runtime's text for errno, at most 510
+// characters); when even that cannot be allocated a shared out-of-memory
+// failure is thrown instead.
+[[noreturn]] void BtThrow(const BtFailure& row);
 // Releases a caught failure.
 void BtDispose(CBtreeException* e);
 
@@ -98,7 +77,13 @@ struct CBtCacheNode {
     CBtCacheNode* older = nullptr;
     int32_t dirty = 0;
     int32_t mark = 0;
+    // The block as the file holds it is buffer[0..32) followed by the B - 32
+    // bytes at buffer + 32 + items. A page moves its item slots as one window
+    // inside spare room behind its header, so that taking an item from the
+    // front or opening a gap there moves the window by one slot instead of
+    // every item (CBtPagePin); `items` is 0 for every other block.
     uint8_t* buffer = nullptr;
+    uint32_t items = 0;
     int32_t pins = 0;
     uint32_t priority = 0;  // heap order of the search tree, a hash of the block
 
@@ -130,11 +115,11 @@ public:
     CBtPageCache& operator=(const CBtPageCache&) = delete;
     ~CBtPageCache();
 
-    // Every node and buffer is made here. A capacity below 1 or beyond these
-    // bounds is a host's mistake and is brought within them.
-    static constexpr int64_t kMaxNodes = int64_t{1} << 22;
-    static constexpr int64_t kMaxBytes = int64_t{1} << 28;
-    static int32_t ClampCapacity(int32_t wanted, int32_t blockSize);
+    // The host's capacity, at least 1, is honoured up to what memory allows:
+    // nodes are made as blocks first come in, and when memory runs out the
+    // cache keeps the nodes it has.
+    static int32_t ClampCapacity(int32_t wanted);
+    static constexpr int32_t kFirstSlots = 1024;
     void Init(int32_t capacity, int32_t blockSize);
     // The node holding block n; `last` and the direct index answer most
     // requests here without a call.
@@ -147,19 +132,21 @@ public:
         return GetSlow(n, read);
     }
     CBtCacheNode* Find(uint64_t n) const;
-    void Release();   // writes dirty nodes, then frees every node
     void Discard();   // frees every node without writing
     void Check();     // prints the findings of the consistency check
 
     CBtBlockFile* owner;
-    int32_t capacity = 0;
+    int32_t capacity = 0;  // nodes the cache may hold
+    int32_t made = 0;      // nodes made so far: nodes[0 .. made-1]
+    int32_t slots = 0;     // length of the node array
     int32_t used = 0;
     CBtCacheNode* root = nullptr;
     CBtCacheNode* oldest = nullptr;
     CBtCacheNode* newest = nullptr;
     CBtCacheNode** nodes = nullptr;
     CBtCacheNode* last = nullptr;
-    uint32_t nodeSize = 0;
+    uint32_t nodeSize = 0;  // B
+    uint32_t spare = 0;     // room for a page's item window to move: (B - 32) / 2
     // Direct-mapped index by block number in front of the search tree: every
     // entry names a linked node; a miss falls back to the tree.
     CBtCacheNode** hint = nullptr;
@@ -181,6 +168,7 @@ public:
 private:
     CBtCacheNode* GetSlow(uint64_t n, int32_t read);
     CBtCacheNode* TakeNode(uint64_t n);
+    CBtreeException* AddNode();  // one more node, or the failure (not thrown)
     CBtCacheNode* Evict();  // chooses an unpinned victim; it stays linked
     void Link(CBtCacheNode* node);
     void Unlink(CBtCacheNode* node);
@@ -191,8 +179,12 @@ private:
     void CheckSubtree(CBtCacheNode* node, int32_t& counter);
 };
 
-// Prints the two headers of block 0 read from the stream (header dump report).
-void BtDumpHeader(FILE* stream);
+// Prints the two headers of block 0 read from the file (header dump report).
+void BtDumpHeader(int fd);
+
+// Test hook: called before every write, sync and truncation of a database
+// file or its journal; a non-zero result is an errno the call fails with.
+extern int (*BtWriteHook)();
 
 class CBtBlockFile {
 public:
@@ -202,20 +194,27 @@ public:
     ~CBtBlockFile();
 
     // `created` tells the caller that this open made the file, so that a later
-    // failure of the open can remove it again.
+    // failure of the open can remove it again. A writing open takes the file
+    // to itself (an advisory lock, exclusive for writing modes, shared for
+    // "OR") and first rolls back the journal of a checkpoint that never
+    // finished.
     void Open(const char* name, const char* mode, int32_t size, int32_t capacity, bool* created = nullptr);
-    void Close();       // writes everything back, then closes
+    void Close();       // a checkpoint, then closes and lets go of the lock
     void Abandon();     // closes without writing; never throws
     void ReadHeader();
     void WriteHeader();
     void ReadBlock(CBtCacheNode* node);
-    void WriteBlock(CBtCacheNode* node);
-    void FlushNode(CBtCacheNode* node) { WriteBlock(node); }
-    void FlushAll();
-    // A checkpoint: writes the dirty pages appended since the last one, then
-    // the other dirty pages, then block 0, so that block 0 never points at
-    // pages that are not in the file and a failed append leaves the file as
-    // the last checkpoint made it. `durable` adds fdatasync after each step.
+    // A checkpoint: every changed block reaches the file, or none does. The
+    // images the file held for the blocks it overwrites go to the journal
+    // first, the blocks are then written sorted, neighbours in one vectored
+    // write, and the journal is emptied. A failure rolls the file back from
+    // the journal; if even that fails, the next checkpoint or open does.
+    // Either way a killed process or an I/O failure leaves the file at a
+    // checkpoint. A durable checkpoint (flush, close) also syncs the journal
+    // before the first overwrite and the file before the journal is emptied,
+    // so that neither a power loss can undo it nor tear it; the checkpoints
+    // that start on their own when changed blocks crowd the cache do not
+    // wait for the disk.
     void Sync(bool durable);
     // Marks a node changed; only changes made through here are counted.
     void Touch(CBtCacheNode* node) {
@@ -233,9 +232,9 @@ public:
     void SetTotalBlocks(uint64_t v) { wnb::StoreU64(header + 16, v); }
     uint64_t TopDeleted() const { return wnb::LoadU64(header + 24); }
     void SetTopDeleted(uint64_t v) { wnb::StoreU64(header + 24, v); }
-    bool IsOpen() const { return stream != nullptr; }
+    bool IsOpen() const { return fd >= 0; }
 
-    FILE* stream = nullptr;
+    int fd = -1;  // the database file; -1 while closed
     CBtPageCache* cache = nullptr;
     int32_t blockSize = 0;
     uint8_t header[48] = {};
@@ -248,7 +247,17 @@ public:
     uint64_t diskBlocks = 0;  // TotalBocks as the file's block 0 states it
 
 private:
-    void Seek(const CBtCacheNode* node, int32_t line);  // to the node's block, or throw -6
-    void WriteBlockRaw(CBtCacheNode* node);
+    off_t Offset(uint64_t block, const BtFailure& failure) const;  // block * B, or throw
+    void LockAndRecover(const char* name);
+    // Rolls `target` back from a valid journal (target -1: only tells whether
+    // there is one). Throws when the rollback itself fails.
+    bool RollBack(int target);
+    void WriteJournal(const std::vector<CBtCacheNode*>& dirty, uint64_t length, bool durable);
+    void WriteBlocks(const std::vector<CBtCacheNode*>& dirty);
+
     bool freshBlockZero = false;  // block 0 of a new file is not in the file yet
+    std::string journalPath;
+    int journalFd = -1;
+    bool journalHot = false;      // a valid journal is on disk: the file may be half-written
+    bool unsynced = false;        // a checkpoint since the last durable one was not synced
 };

@@ -79,8 +79,14 @@ public:
     void MarkDirty();
     bool Pinned() const { return node != nullptr; }
 
+    // The page primitives. Both leave every slot as the one-slot moves of the
+    // file layout leave it (stale slots included), moving whichever side of
+    // `a` costs less: the items behind it, or the items before it together
+    // with the stale slots at the end, by moving the window. OpenGapAt leaves
+    // slot a for the caller to fill.
     void OpenGapAt(int32_t a);
     int32_t RemoveItemAt(int32_t a);
+    void CentreWindow();
 
     CBtTree* tree = nullptr;
     CBtPageCache* cache = nullptr;
@@ -115,6 +121,11 @@ public:
     int64_t Verify(int32_t listPages);
 
     static int32_t DefaultMaxItems(uint32_t keyPlusData);
+
+    // No sound tree is deeper: every page but the root has at least two
+    // children paths below it, and block numbers are 64-bit. A deeper walk is
+    // a cycle.
+    static constexpr int32_t kMaxDepth = 64;
 
     // Starts an operation of the interface: refused after a failed change, and
     // a checkpoint first when changed blocks crowd the cache.
@@ -167,7 +178,7 @@ private:
         cursorPage = 0;
         cursorIndex = -1;
     }
-    [[noreturn]] void Damaged(int32_t line) const;
+    [[noreturn]] void Damaged() const;  // a link or count no sound file holds
     void SetParentOf(uint64_t page, uint64_t parent);
 
     int32_t SearchPage(const CBtPagePin& page, const uint8_t* key, int32_t* index) const;
@@ -193,6 +204,7 @@ private:
     int32_t DeleteMaxFrom(uint64_t page, int32_t depth);
     int32_t RepairUnderflow(CBtPagePin& parent, uint64_t child, int32_t c);
 
+    int32_t Step(bool forward, uint8_t* key, uint8_t* data);
     int32_t StepNext();
     int32_t StepPrev();
     int32_t Climb(uint64_t parent, bool forward);
@@ -206,11 +218,11 @@ private:
 // Inline: every page access of the tree starts here.
 inline CBtPagePin::CBtPagePin(CBtTree* t, uint64_t page) {
     if (page == 0 || page >= t->TotalBlocks()) [[unlikely]]
-        t->Damaged(263);
+        t->Damaged();
     CBtCacheNode* n = t->cache->Get(page, 1);
     const int32_t count = wnb::LoadI32(n->buffer + 24);
     if (count < 0 || count > t->M) [[unlikely]]
-        t->Damaged(263);
+        t->Damaged();
     tree = t;
     cache = t->cache;
     node = n;

@@ -104,12 +104,24 @@ TEST_F(Cache, OneNodeEvictsOrGrows) {
     EXPECT_EQ(c().Get(5, 0)->buffer[3], 42);
 }
 
-TEST_F(Cache, CapacityFromHostIsBounded) {
-    EXPECT_EQ(CBtPageCache::ClampCapacity(-5, 1952), 1);
-    EXPECT_EQ(CBtPageCache::ClampCapacity(100, 1952), 100);
-    EXPECT_EQ(CBtPageCache::ClampCapacity(INT32_MAX, 1952), CBtPageCache::kMaxBytes / 1952);
-    EXPECT_EQ(CBtPageCache::ClampCapacity(INT32_MAX, 64), CBtPageCache::kMaxNodes);
-    EXPECT_EQ(CBtPageCache::ClampCapacity(INT32_MAX, INT32_MAX), 1);
+TEST_F(Cache, CapacityFromHostIsHonoured) {
+    EXPECT_EQ(CBtPageCache::ClampCapacity(-5), 1);
+    EXPECT_EQ(CBtPageCache::ClampCapacity(100), 100);
+    EXPECT_EQ(CBtPageCache::ClampCapacity(INT32_MAX), INT32_MAX);
+    {
+        // Nodes are made as blocks come in: the largest capacity opens at once
+        // and holds every block the tree touches, however many.
+        CBtTree big;
+        const std::string p = TempPath("big.wnb");
+        big.Open(p.c_str(), "NT", WNB_SINT64, 8, WNB_SINT64, 8, 4, INT32_MAX);
+        EXPECT_EQ(big.cache->capacity, INT32_MAX);
+        EXPECT_EQ(big.cache->made, 1);
+        int64_t key = 0, data = 0;
+        for (key = 0; key < 20000; ++key)
+            ASSERT_EQ(big.Insert(reinterpret_cast<uint8_t*>(&key), reinterpret_cast<uint8_t*>(&data)), 0);
+        EXPECT_EQ(static_cast<uint64_t>(big.cache->made), big.TotalBlocks()) << "nothing was evicted";
+        EXPECT_EQ(big.cache->reads, 0u);
+    }
     // A negative or zero count from the host takes the default: M + 1 for a
     // new file (also one that "O" creates), half the caller's M for an
     // existing one, whose own M governs its pages.
@@ -155,7 +167,7 @@ TEST_F(Cache, ChangedBlocksWaitForTheCheckpoint) {
     c().Get(9, 0);  // every node dirty: the cache grows, nothing is written
     EXPECT_EQ(c().capacity, 4);
     EXPECT_EQ(c().writes, 0u);
-    t.Sync(false);
+    t.Sync(true);
     EXPECT_EQ(c().dirtyCount, 0);
     EXPECT_EQ(c().writes, 2u);
     EXPECT_EQ(ReadFile(path).size(), 9 * 128u) << "block 8 written at its place";

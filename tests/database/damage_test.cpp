@@ -150,3 +150,47 @@ TEST(Damage, EveryDamageAnswersWithACode) {
 }
 
 }  // namespace
+
+namespace {
+
+// Links that lead a cursor back to keys it has passed: every walk must end,
+// with 3 at an end or WNB_E_DAMAGED, within as many steps as the file has
+// keys.
+TEST(Damage, CursorWalksEndOnLinksThatLeadBack) {
+    const std::string basePath = TempPath("base.wnb");
+    const std::vector<uint8_t> base = BaseFile(basePath);
+    const Layout l = Find(base);
+    const uint64_t rootCount = U64At(base, At(l.root, 24));
+    const uint64_t lastChild = U64At(base, At(l.root, 32 + (rootCount - 1) * 24));
+    ASSERT_GE(rootCount, 2u);
+    const struct {
+        const char* what;
+        std::size_t at;
+        uint64_t link;
+    } cases[] = {
+        {"root child 0 is its leftmost child", At(l.root, 32), l.internal},
+        {"root leftmost child is its last child", At(l.root, 16), lastChild},
+        {"root last child is its leftmost child", At(l.root, 32 + (rootCount - 1) * 24), l.internal},
+        {"internal child 0 is its leftmost leaf", At(l.internal, 32), l.leaf},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes = base;
+        PutU64(bytes, c.at, c.link);
+        const std::string path = TempPath("cycle.wnb");
+        WriteFile(path, bytes);
+        WNB_Handle* h = WNB_Alloc();
+        ASSERT_EQ(WNB_Open(h, path.c_str(), "OR", WNB_SINT64, 8, WNB_SINT64, 8, 0, 0), 0);
+        for (int32_t first : {WNB_OP_FIRST, WNB_OP_LAST}) {
+            const int32_t step = first == WNB_OP_FIRST ? WNB_OP_NEXT : WNB_OP_PREV;
+            int32_t r = Cursor(h, first).status;
+            int steps = 0;
+            for (; r == 0 && steps <= 60; ++steps) r = Cursor(h, step).status;
+            EXPECT_TRUE(r == WNB_NO_MORE || r == WNB_E_DAMAGED) << r;
+            EXPECT_LE(steps, 60);
+        }
+        WNB_Free(h);
+    }
+}
+
+}  // namespace

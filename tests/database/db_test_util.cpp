@@ -12,9 +12,14 @@ namespace {
 class ScratchFolder : public ::testing::Environment {
 public:
     void SetUp() override {
-        char pattern[] = "/tmp/zel_database_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        path = pattern;
+        // In memory where the system offers it: checkpoints sync the file, and
+        // on a disk that makes the crash tests slow without testing more.
+        char pattern[] = "/dev/shm/zel_database_XXXXXX";
+        char fallback[] = "/tmp/zel_database_XXXXXX";
+        char* made = ::mkdtemp(pattern);
+        if (made == nullptr) made = ::mkdtemp(fallback);
+        ASSERT_NE(made, nullptr);
+        path = made;
     }
     void TearDown() override {
         std::error_code ec;
@@ -31,10 +36,7 @@ struct Walker {
     std::set<uint64_t> seen;
     int leafDepth = -1;
 
-    std::vector<uint8_t> Page(uint64_t page) {
-        CBtCacheNode* node = t.cache->Get(page, 1);
-        return {node->buffer, node->buffer + t.blockSize};
-    }
+    std::vector<uint8_t> Page(uint64_t page) { return BlockImage(t, page); }
 
     // Checks the subtree of `page`; its keys must lie strictly between lo and hi.
     void Walk(uint64_t page, uint64_t parent, int depth, const uint8_t* lo, const uint8_t* hi) {
@@ -97,6 +99,33 @@ struct Walker {
 std::string TempPath(const std::string& name) {
     static int counter = 0;
     return g_scratch->path + "/" + std::to_string(++counter) + "_" + name;
+}
+
+std::vector<uint8_t> BlockImage(CBtTree& t, uint64_t block) {
+    const CBtCacheNode* node = t.cache->Get(block, 1);
+    std::vector<uint8_t> image(static_cast<std::size_t>(t.blockSize));
+    std::memcpy(image.data(), node->buffer, 32);
+    std::memcpy(image.data() + 32, node->buffer + 32 + node->items, image.size() - 32);
+    return image;
+}
+
+std::map<int64_t, int64_t> Contents(const std::string& path, const char* mode) {
+    std::map<int64_t, int64_t> out;
+    WNB_Handle* h = WNB_Alloc();
+    const int32_t opened = WNB_Open(h, path.c_str(), mode, WNB_SINT64, 8, WNB_SINT64, 8, 0, 0);
+    if (opened == WNB_E_HEADER && ReadFile(path).empty()) {
+        WNB_Free(h);
+        return out;
+    }
+    EXPECT_EQ(opened, 0) << Message(h);
+    for (Step s = Cursor(h, WNB_OP_FIRST); s.status == 0; s = Cursor(h, WNB_OP_NEXT)) out[s.key] = s.data;
+    testing::internal::CaptureStdout();
+    const int64_t records = WNB_Verify(h, 0);
+    const std::string report = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(records, static_cast<int64_t>(out.size()));
+    EXPECT_EQ(report.find("ERROR"), std::string::npos) << report;
+    WNB_Free(h);
+    return out;
 }
 
 TreeCheck CheckTree(CBtTree& t) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -47,6 +48,9 @@ inline void PutI32(std::vector<uint8_t>& b, std::size_t at, int32_t v) { std::me
 
 inline CBtTree* Tree(WNB_Handle* h) { return static_cast<CBtTree*>(h->tree); }
 
+// A cached block's bytes as the file will hold them.
+std::vector<uint8_t> BlockImage(CBtTree& t, uint64_t block);
+
 // Record operations with signed 64-bit keys and data.
 inline int32_t Op(WNB_Handle* h, int32_t op, int64_t key, int64_t* data = nullptr) {
     int64_t d = data != nullptr ? *data : 0;
@@ -75,6 +79,12 @@ inline Step Cursor(WNB_Handle* h, int32_t op) {
     s.status = WNB_IO_CALL(op, h, &s.key, 8, &s.data, 8);
     return s;
 }
+
+// The records of a file (signed 64-bit keys and data) after an open in
+// `mode`, which rolls back what needs it; the verifier must find nothing
+// wrong. A file that the rollback empties (its first checkpoint never
+// finished) has none.
+std::map<int64_t, int64_t> Contents(const std::string& path, const char* mode = "OR");
 
 // Result of a full walk: keys in order and the shape, e.g. "30{10 20|40 50}".
 struct TreeCheck {

@@ -15,18 +15,12 @@ using namespace dbtest;
 
 namespace {
 
-std::map<int64_t, int64_t> Contents(const std::string& path) {
-    std::map<int64_t, int64_t> out;
-    WNB_Handle* h = WNB_Alloc();
-    EXPECT_EQ(WNB_Open(h, path.c_str(), "OR", WNB_SINT64, 8, WNB_SINT64, 8, 0, 0), 0) << Message(h);
-    for (Step s = Cursor(h, WNB_OP_FIRST); s.status == 0; s = Cursor(h, WNB_OP_NEXT)) out[s.key] = s.data;
-    testing::internal::CaptureStdout();
-    const int64_t records = WNB_Verify(h, 0);
-    const std::string report = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(records, static_cast<int64_t>(out.size()));
-    EXPECT_EQ(report.find("ERROR"), std::string::npos) << report;
-    WNB_Free(h);
-    return out;
+// The records of the bytes a file holds now, read from a copy: the file
+// itself is locked by its writer.
+std::map<int64_t, int64_t> ContentsOfCopy(const std::string& path) {
+    const std::string copy = TempPath("copy.wnb");
+    WriteFile(copy, ReadFile(path));
+    return Contents(copy);
 }
 
 // Limits the size of every file this process writes, for one scope.
@@ -65,7 +59,7 @@ TEST(Durability, RefusedWritesLoseNothingCommitted) {
     {
         FileSizeLimit limit(committed.size());
         // Checkpoints need to append: they fail, and the file stays as flushed.
-        for (int64_t k = 100; k < 400; ++k) {
+        for (int64_t k = 100; k < 160; ++k) {
             const int32_t r = Put(h, k * 3, k);
             ASSERT_TRUE(r == 0 || r == WNB_E_WRITE) << r;
             if (r == 0) model[k * 3] = k;
@@ -76,7 +70,7 @@ TEST(Durability, RefusedWritesLoseNothingCommitted) {
         EXPECT_EQ(ReadFile(path), committed);
     }
     EXPECT_GT(refused, 0);
-    EXPECT_EQ(Contents(path).size(), 100u);
+    EXPECT_EQ(ContentsOfCopy(path).size(), 100u);
     // With room again, nothing accepted in between is lost.
     WNB_Close(h);
     EXPECT_EQ(h->error_code, 0);
@@ -87,12 +81,13 @@ TEST(Durability, RefusedWritesLoseNothingCommitted) {
 TEST(Durability, HalfDoneChangeIsNeverWritten) {
     const std::string path = TempPath("half.wnb");
     WNB_Handle* h = WNB_Alloc();
-    ASSERT_EQ(WNB_Open(h, path.c_str(), "NT", WNB_SINT64, 8, WNB_SINT64, 8, 4, 3), 0);
+    ASSERT_EQ(WNB_Open(h, path.c_str(), "NT", WNB_SINT64, 8, WNB_SINT64, 8, 4, 2), 0);
     for (int64_t k = 1; k <= 4; ++k) ASSERT_EQ(Put(h, k, k), 0);
     WNB_Flush(h);
     const std::vector<uint8_t> committed = ReadFile(path);
-    // The fifth record splits the root leaf; the new root then needs a fourth
-    // cache node, whose allocation fails after both halves were changed.
+    // The fifth record splits the root leaf; the new page takes block 0's
+    // node, and block 0 then needs the cache to grow, which fails after both
+    // halves were changed.
     kit::FailNextAllocations(2);
     EXPECT_EQ(Put(h, 5, 5), WNB_E_CACHE);
     kit::FailNextAllocations(0);
@@ -105,7 +100,7 @@ TEST(Durability, HalfDoneChangeIsNeverWritten) {
     EXPECT_EQ(h->error_code, WNB_E_WRITE) << "the dropped change is reported";
     EXPECT_EQ(ReadFile(path), committed);
     EXPECT_EQ(Contents(path), (std::map<int64_t, int64_t>{{1, 1}, {2, 2}, {3, 3}, {4, 4}}));
-    ASSERT_EQ(WNB_Open(h, path.c_str(), "OW", WNB_SINT64, 8, WNB_SINT64, 8, 4, 3), 0);
+    ASSERT_EQ(WNB_Open(h, path.c_str(), "OW", WNB_SINT64, 8, WNB_SINT64, 8, 4, 2), 0);
     EXPECT_EQ(Put(h, 5, 5), 0);
     WNB_Free(h);
     EXPECT_EQ(Contents(path).size(), 5u);

@@ -161,16 +161,14 @@ TEST_F(Verifier, ReportsDamage) {
     CBtTree& t = *Tree(h);
     // Two keys of the leftmost leaf change places, and the root loses its parent link.
     uint64_t leaf = t.RootPage();
-    for (;;) {
-        const uint64_t next = U64At(std::vector<uint8_t>(t.cache->Get(leaf, 1)->buffer, t.cache->Get(leaf, 1)->buffer + 24), 16);
-        if (next == 0) break;
-        leaf = next;
+    while (U64At(BlockImage(t, leaf), 16) != 0) leaf = U64At(BlockImage(t, leaf), 16);
+    {
+        CBtPagePin page(&t, leaf);
+        std::vector<uint8_t> first(page.Key(0), page.Key(0) + 8);
+        std::memcpy(page.Key(0), page.Key(1), 8);
+        std::memcpy(page.Key(1), first.data(), 8);
+        page.MarkDirty();
     }
-    CBtCacheNode* node = t.cache->Get(leaf, 1);
-    std::vector<uint8_t> first(node->buffer + 40, node->buffer + 48);
-    std::memcpy(node->buffer + 40, node->buffer + 40 + t.S, 8);
-    std::memcpy(node->buffer + 40 + t.S, first.data(), 8);
-    node->dirty = 1;
     int64_t records = 0;
     const std::string out = Run(0, &records);
     EXPECT_EQ(records, 30);

@@ -115,8 +115,7 @@ TEST_F(SmallTree, DeletionBorrowsMergesAndShrinksTheRoot) {
     ASSERT_EQ(Put(h, 80, 80), 0);
     EXPECT_EQ(Shape(), "60{45 50|70 80}");
     EXPECT_EQ(t.TotalBlocks(), total);
-    CBtCacheNode* root = t.cache->Get(t.RootPage(), 1);
-    EXPECT_EQ(U64At(std::vector<uint8_t>(root->buffer, root->buffer + 40), 32), top);
+    EXPECT_EQ(U64At(BlockImage(t, t.RootPage()), 32), top);
     EXPECT_EQ(CheckTree(t).freeBlocks, 1u);
 
     for (int64_t k : {45, 50, 60, 70, 80}) ASSERT_EQ(Del(h, k), 0);
