@@ -116,9 +116,9 @@ ZEL_API WNB_Handle* WNB_Alloc(void);
  * a rollback journal beside the file (its name + "-journal") takes the old
  * blocks first, and the next open rolls back a checkpoint that a killed
  * process or an I/O failure cut short. WNB_Flush and WNB_Close return when
- * the file is on disk, and their checkpoints also survive a power loss
- * whole; the checkpoints that start on their own do not wait for the disk,
- * so a power loss during one of them can damage the file. */
+ * the file is on disk. Every checkpoint survives a power loss whole or is
+ * rolled back whole: the journal is on disk before the first block is
+ * overwritten and the blocks before the journal is emptied. */
 ZEL_API int32_t WNB_Open(WNB_Handle* handle, const char* name, const char* mode, int32_t key_type, int32_t key_size,
                          int32_t data_type, int32_t data_size, int32_t items_per_page, int32_t cache_blocks);
 ZEL_API int32_t WNB_IO_CALL(int32_t operation, WNB_Handle* handle, void* key, uint32_t key_length, void* data,

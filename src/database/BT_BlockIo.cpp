@@ -826,7 +826,10 @@ void CBtBlockFile::Sync(bool durable) {
     unsynced = true;
     try {
         WriteBlocks(dirty);
-        if (durable && !SyncFile(fd)) BtThrow(kFailWrite);
+        // Every checkpoint, automatic ones too, has its blocks on disk before
+        // the journal is emptied, so a power loss can only roll it back whole;
+        // only a flush waits for the emptied journal itself.
+        if (!SyncFile(fd)) BtThrow(kFailWrite);
         if (!Truncate(journalFd, 0) || (durable && !SyncFile(journalFd))) BtThrow(kFailWrite);
         journalHot = false;
         if (durable) unsynced = false;
@@ -889,9 +892,8 @@ void CBtBlockFile::WriteJournal(const std::vector<CBtCacheNode*>& dirty, uint64_
     StoreU64(head + 24, count);
     StoreU64(head + 32, sum);
     StoreU64(head + 40, Checksum(head, 40, kChecksumSeed));
-    // Written (and for a durable checkpoint on disk) before the first block
-    // of the file is overwritten.
-    if (!WriteAll(journalFd, head, kJournalHeader, 0) || (durable && !SyncFile(journalFd))) BtThrow(kFailWrite);
+    // On disk before the first block of the file is overwritten.
+    if (!WriteAll(journalFd, head, kJournalHeader, 0) || !SyncFile(journalFd)) BtThrow(kFailWrite);
 }
 
 void CBtBlockFile::WriteBlocks(const std::vector<CBtCacheNode*>& dirty) {

@@ -210,11 +210,10 @@ public:
     // write, and the journal is emptied. A failure rolls the file back from
     // the journal; if even that fails, the next checkpoint or open does.
     // Either way a killed process or an I/O failure leaves the file at a
-    // checkpoint. A durable checkpoint (flush, close) also syncs the journal
-    // before the first overwrite and the file before the journal is emptied,
-    // so that neither a power loss can undo it nor tear it; the checkpoints
-    // that start on their own when changed blocks crowd the cache do not
-    // wait for the disk.
+    // checkpoint. Every checkpoint syncs the journal before the first
+    // overwrite and the file before the journal is emptied, so a power loss
+    // cannot tear one; a durable checkpoint (flush, close) also syncs the
+    // emptied journal, so a power loss cannot undo it either.
     void Sync(bool durable);
     // Marks a node changed; only changes made through here are counted.
     void Touch(CBtCacheNode* node) {
