@@ -332,6 +332,7 @@ TEST(Kiv, DamagedHandlesAnswerAsNull) {
         {"maximum", [](KivSparseSolver* h, KivCommonMemory*, KivCommonMemory*) { h->maximum = 1000; }},
         {"another block", [](KivSparseSolver* h, KivCommonMemory* o, KivCommonMemory*) { h->common = o; }},
         {"a handle as block", [](KivSparseSolver* h, KivCommonMemory*, KivCommonMemory* g) { h->common = g; }},
+        {"solver handle", [](KivSparseSolver* h, KivCommonMemory* o, KivCommonMemory*) { h->pt[0] = o->values; }},
     };
     for (const auto& c : sparseCases) {
         SCOPED_TRACE(c.name);
