@@ -4,7 +4,8 @@
 //
 // Invariants: a block has capacity >= 1 and 1 <= maximum < 2^31 - 1 (its row
 // pointers hold maximum + 1 entries); a dense handle has 1 <= n <= maximum
-// and n * n <= capacity. A handle whose fields break them answers as null.
+// and n * n <= capacity. A handle whose fields break them, or whose copy of
+// the block's fields differs from its block, answers as null.
 // The block remembers when its values hold LU factors (factored_n), so that a
 // second solve reuses them instead of factoring the factors.
 #include <climits>
@@ -74,7 +75,7 @@ bool Fits(int64_t n, int64_t maximum, int64_t capacity) { return n >= 1 && n <= 
 
 KivGeneralSolver* Checked(KivGeneralSolver* h) {
     h = General(h);
-    return h != nullptr && Fits(h->n, h->maximum, h->capacity) ? h : nullptr;
+    return h != nullptr && AgreesWithBlock(h) && Fits(h->n, h->maximum, h->capacity) ? h : nullptr;
 }
 
 
@@ -180,13 +181,11 @@ ZEL_API int32_t KivGeneralSolve(KivGeneralSolver* handle) {
     if (h == nullptr) return -1;
     const int n = h->n;
     h->lda = h->ldb = n;
-    KivCommonMemory* block = Block(h->common);
-    if (block == nullptr || block->factored_n != n) {
+    KivCommonMemory* block = h->common;
+    if (block->factored_n != n) {
         h->info = kit::Getrf(n, n, h->values, h->row_pointers);
-        if (block != nullptr) {
-            block->factored_n = n;
-            block->factor_info = h->info;
-        }
+        block->factored_n = n;
+        block->factor_info = h->info;
     } else {
         h->info = block->factor_info;  // the values already hold this order's factors
     }

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "zel/zel_kiv.h"
 
@@ -44,6 +45,14 @@ inline bool IsSparse(const void* p) {
 inline KivGeneralSolver* General(KivGeneralSolver* h) { return IsGeneral(h) ? h : nullptr; }
 inline KivSparseSolver* Sparse(KivSparseSolver* h) { return IsSparse(h) ? h : nullptr; }
 inline KivCommonMemory* Block(KivCommonMemory* b) { return IsBlock(b) ? b : nullptr; }
+
+// A handle's copy of the seven fields still matches its block: a damaged
+// copy would send the clearing rule, the element access or the solver past
+// the block's arrays.
+template <class H>
+bool AgreesWithBlock(const H* h) {
+    return IsBlock(h->common) && std::memcmp(h, h->common, sizeof(BlockFields)) == 0;
+}
 
 // count * size zeroed bytes from the kit's allocator; null for a count below 1.
 void* Zeroed(int64_t count, size_t size);

@@ -5,10 +5,12 @@
 // solve and release.
 //
 // Invariants: 1 <= n <= maximum, 1 <= nnz <= capacity, the block has column
-// indices, 0 <= entered <= nnz, 0 <= rows started <= n; a handle whose fields
-// break them answers as null. Every row pointer the handle reads is checked
-// to lie within the entered slots: a dense handle over the same block writes
-// its pivots there.
+// indices, 0 <= entered <= nnz, 0 <= rows started <= n, the type, nrhs,
+// maxfct and mnum as creation set them, no solver state held between calls,
+// and the copy of the block's fields equal to the block's; a handle whose
+// fields break them answers as null.
+// Every row pointer the handle reads is checked to lie within the entered
+// slots: a dense handle over the same block writes its pivots there.
 #include <algorithm>
 #include <cstring>
 
@@ -30,7 +32,12 @@ bool ValidType(int32_t t) { return t == -2 || t == 2 || t == 11; }
 KivSparseSolver* Checked(KivSparseSolver* h) {
     h = Sparse(h);
     if (h == nullptr) return nullptr;
-    const bool sound = InRange(h->n, h->maximum) && InRange(h->declared, h->capacity) &&
+    // The solver reads nrhs columns of the vectors and the values as the type
+    // says, so only the values creation set pass; every solve ends with the
+    // release, so between calls the solver's handle holds nothing.
+    const bool sound = AgreesWithBlock(h) && ValidType(h->matrix_type) && h->nrhs == 1 && h->maxfct == 1 &&
+                       h->mnum == 1 && h->pt[0] == nullptr && InRange(h->n, h->maximum) &&
+                       InRange(h->declared, h->capacity) &&
                        h->column_indices != nullptr && h->entered >= 0 && h->entered <= h->declared &&
                        h->rows_started >= 0 && h->rows_started <= h->n;
     return sound ? h : nullptr;

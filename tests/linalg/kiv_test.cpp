@@ -307,6 +307,71 @@ TEST(KivSparse, ADenseHandleOverTheBlockCannotMisleadTheSearch) {
     }
 }
 
+// Fields the solver or the clearing rule trust, damaged after creation: the
+// handle answers as null instead of reading past the block's arrays.
+TEST(Kiv, DamagedHandlesAnswerAsNull) {
+    Block b(KivAllocCommonMemory(7, 3, 1)), other(KivAllocCommonMemory(9, 3, 1));
+    Sparse s(KivSparseAlloc(3, 7, 11, b.get()));
+    EnterTridiagonal(s.get(), false);
+    for (int i = 1; i <= 3; ++i) KivSparseSetConstantVectorElement(s.get(), i, 5);
+    Block gb(KivAllocCommonMemory(4, 2, 0));
+    General g(KivGeneralAlloc(2, 1, gb.get()));
+    const KivSparseSolver sparseKept = *s;
+    const KivGeneralSolver generalKept = *g;
+    auto* generalAsBlock = reinterpret_cast<KivCommonMemory*>(g.get());
+    struct {
+        const char* name;
+        void (*damage)(KivSparseSolver*, KivCommonMemory*, KivCommonMemory*);
+    } const sparseCases[] = {
+        {"nrhs", [](KivSparseSolver* h, KivCommonMemory*, KivCommonMemory*) { h->nrhs = 50; }},
+        {"complex type", [](KivSparseSolver* h, KivCommonMemory*, KivCommonMemory*) { h->matrix_type = 13; }},
+        {"type 1", [](KivSparseSolver* h, KivCommonMemory*, KivCommonMemory*) { h->matrix_type = 1; }},
+        {"maxfct", [](KivSparseSolver* h, KivCommonMemory*, KivCommonMemory*) { h->maxfct = 1 << 20; }},
+        {"mnum", [](KivSparseSolver* h, KivCommonMemory*, KivCommonMemory*) { h->mnum = 2; }},
+        {"capacity", [](KivSparseSolver* h, KivCommonMemory*, KivCommonMemory*) { h->capacity = 1000; }},
+        {"maximum", [](KivSparseSolver* h, KivCommonMemory*, KivCommonMemory*) { h->maximum = 1000; }},
+        {"another block", [](KivSparseSolver* h, KivCommonMemory* o, KivCommonMemory*) { h->common = o; }},
+        {"a handle as block", [](KivSparseSolver* h, KivCommonMemory*, KivCommonMemory* g) { h->common = g; }},
+        {"solver handle", [](KivSparseSolver* h, KivCommonMemory* o, KivCommonMemory*) { h->pt[0] = o->values; }},
+    };
+    for (const auto& c : sparseCases) {
+        SCOPED_TRACE(c.name);
+        c.damage(s.get(), other.get(), generalAsBlock);
+        EXPECT_EQ(KivSparseSolve(s.get()), -1);
+        EXPECT_EQ(KivSparseGetLastError(s.get()), -1);
+        KivSparseReset(s.get());
+        KivSparseSetInternalValue(s.get(), 0, 9);
+        EXPECT_EQ(KivSparseAddNonZeroMatrixElement(s.get(), 1, 1, 1), -1);
+        *s = sparseKept;
+        EXPECT_EQ(b->values[0], 4.0) << "nothing cleared or written";
+        EXPECT_EQ(s->entered, 7);
+    }
+    ASSERT_EQ(KivSparseSolve(s.get()), 0) << "the restored handle still solves";
+    EXPECT_EQ(g->common, gb.get()) << "the dense handle was not written through";
+    EXPECT_EQ(KivGeneralSetEquationSize(g.get(), 1), 2);
+
+    KivGeneralSetMatrixElement(g.get(), 1, 1, 3);
+    struct {
+        const char* name;
+        void (*damage)(KivGeneralSolver*, KivCommonMemory*);
+    } const generalCases[] = {
+        {"capacity", [](KivGeneralSolver* h, KivCommonMemory*) { h->capacity = 1000; }},
+        {"values", [](KivGeneralSolver* h, KivCommonMemory* o) { h->values = o->values; }},
+        {"another block", [](KivGeneralSolver* h, KivCommonMemory* o) { h->common = o; }},
+    };
+    for (const auto& c : generalCases) {
+        SCOPED_TRACE(c.name);
+        c.damage(g.get(), other.get());
+        EXPECT_EQ(KivGeneralSolve(g.get()), -1);
+        KivGeneralReset(g.get());
+        KivGeneralSetMatrixElement(g.get(), 1, 1, 8);
+        *g = generalKept;
+        g->n = 1;
+        EXPECT_EQ(gb->values[0], 3.0);
+        EXPECT_EQ(other->values[0], 0.0);
+    }
+}
+
 TEST(Kiv, NullAndWrongKindHandlesAnswerAsNull) {
     Block b(KivAllocCommonMemory(9, 3, 1));
     General g(KivGeneralAlloc(3, 1, b.get()));
