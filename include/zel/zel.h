@@ -8,6 +8,7 @@
 #include "zel_linalg.h"
 #include "zel_stats.h"
 #include "zel_summary.h"
+#include "zel_vml.h"
 #include "zel_database.h"
 #include "zel_decimal.h"
 
