@@ -9,6 +9,7 @@
 #include "zel_stats.h"
 #include "zel_summary.h"
 #include "zel_vml.h"
+#include "zel_spline.h"
 #include "zel_database.h"
 #include "zel_decimal.h"
 
