@@ -65,7 +65,7 @@ double carg(_Complex double);
 namespace kit {
 namespace {
 
-constexpr std::size_t kBlock = 256;
+constexpr std::size_t kBlock = 512;
 constexpr int32_t kNullPointer = 13, kBadCount = 22, kDomain = 33, kRange = 34;
 
 bool DetectAvx() {
@@ -407,17 +407,76 @@ bool BinaryBlock(VmFunc f, const double* a, const double* b, std::size_t b_step,
     }
 }
 
+// Whether any of m doubles is NaN or infinite, or with `tiny` below the
+// normal range (zero included): only then is a block looked at element by
+// element. Vector compares with independent accumulators, so that the
+// common clean block costs a fraction of the function itself.
+__attribute__((target("avx"))) bool AnySuspectFour(const double* v, std::size_t m, double least) {
+    const __m256d sign = _mm256_set1_pd(-0.0), big = _mm256_set1_pd(DBL_MAX), small = _mm256_set1_pd(least);
+    __m256d acc0 = _mm256_setzero_pd(), acc1 = _mm256_setzero_pd();
+    std::size_t j = 0;
+    for (; j + 8 <= m; j += 8) {
+        const __m256d a = _mm256_andnot_pd(sign, _mm256_loadu_pd(v + j));
+        const __m256d b = _mm256_andnot_pd(sign, _mm256_loadu_pd(v + j + 4));
+        acc0 =
+            _mm256_or_pd(acc0, _mm256_or_pd(_mm256_cmp_pd(a, big, _CMP_NLE_UQ), _mm256_cmp_pd(a, small, _CMP_LT_OQ)));
+        acc1 =
+            _mm256_or_pd(acc1, _mm256_or_pd(_mm256_cmp_pd(b, big, _CMP_NLE_UQ), _mm256_cmp_pd(b, small, _CMP_LT_OQ)));
+    }
+    bool suspect = _mm256_movemask_pd(_mm256_or_pd(acc0, acc1)) != 0;
+    for (; j < m; ++j) suspect |= !(std::fabs(v[j]) <= DBL_MAX) || std::fabs(v[j]) < least;
+    return suspect;
+}
+
+bool AnySuspectTwo(const double* v, std::size_t m, double least) {
+    const __m128d sign = _mm_set1_pd(-0.0), big = _mm_set1_pd(DBL_MAX), small = _mm_set1_pd(least);
+    __m128d acc0 = _mm_setzero_pd(), acc1 = _mm_setzero_pd();
+    std::size_t j = 0;
+    for (; j + 4 <= m; j += 4) {
+        const __m128d a = _mm_andnot_pd(sign, _mm_loadu_pd(v + j));
+        const __m128d b = _mm_andnot_pd(sign, _mm_loadu_pd(v + j + 2));
+        acc0 = _mm_or_pd(acc0, _mm_or_pd(_mm_cmpnle_pd(a, big), _mm_cmplt_pd(a, small)));
+        acc1 = _mm_or_pd(acc1, _mm_or_pd(_mm_cmpnle_pd(b, big), _mm_cmplt_pd(b, small)));
+    }
+    bool suspect = _mm_movemask_pd(_mm_or_pd(acc0, acc1)) != 0;
+    for (; j < m; ++j) suspect |= !(std::fabs(v[j]) <= DBL_MAX) || std::fabs(v[j]) < least;
+    return suspect;
+}
+
+inline bool AnySuspect(const double* v, std::size_t m, bool tiny) {
+    const double least = tiny ? DBL_MIN : 0.0;
+    return kAvx ? AnySuspectFour(v, m, least) : AnySuspectTwo(v, m, least);
+}
+
+// Whether y's n elements share no byte with any input's n elements of
+// in_width bytes.
+template <class T>
+bool Apart(const T* y, int64_t n, std::initializer_list<const void*> inputs, std::size_t in_width) {
+    const auto lo = reinterpret_cast<uintptr_t>(y), hi = lo + static_cast<uintptr_t>(n) * sizeof(T);
+    for (const void* p : inputs) {
+        const auto plo = reinterpret_cast<uintptr_t>(p), phi = plo + static_cast<uintptr_t>(n) * in_width;
+        if (plo < hi && lo < phi) return false;
+    }
+    return true;
+}
+
 // Runs a routine block by block: kernel(offset, m, out) fills out,
-// code(offset + j, out[j]) flags; T is double or ZelComplex.
+// code(offset + j, out[j]) flags; T is double or ZelComplex. Results go
+// straight into y when it overlaps no input, else through a scratch block,
+// so that the flags can still read the inputs.
 template <class T, class Kernel, class CodeAt>
-int32_t Blocks(int64_t n, T* y, Kernel kernel, CodeAt code) {
-    alignas(64) T out[kBlock];
+int32_t Blocks(int64_t n, T* y, std::initializer_list<const void*> inputs, Underflow u, Kernel kernel, CodeAt code,
+               std::size_t in_width = sizeof(T)) {
+    alignas(64) T scratch[kBlock];
+    const bool direct = Apart(y, n, inputs, in_width);
     int32_t status = 0;
     for (int64_t i = 0; i < n; i += static_cast<int64_t>(kBlock)) {
         const std::size_t m = static_cast<std::size_t>(std::min<int64_t>(kBlock, n - i));
+        T* out = direct ? y + i : scratch;
         kernel(i, m, out);
-        status = LastFlag(status, m, [&](std::size_t j) { return code(i + static_cast<int64_t>(j), out[j]); });
-        std::memcpy(y + i, out, m * sizeof(T));
+        if (AnySuspect(reinterpret_cast<const double*>(out), m * (sizeof(T) / sizeof(double)), u != Underflow::None))
+            status = LastFlag(status, m, [&](std::size_t j) { return code(i + static_cast<int64_t>(j), out[j]); });
+        if (!direct) std::memcpy(y + i, out, m * sizeof(T));
     }
     return status;
 }
@@ -495,11 +554,11 @@ bool ComplexBinaryBlock(VmFunc f, const ZelComplex* a, const ZelComplex* b, std:
         case VmFunc::Sub: VzSub(n, a, b, out); return true;
         case VmFunc::Mul:
             VzMul(n, a, b, out);
-            RedoOverflowedProducts(a, b, out, m, 1.0L);
+            if (AnySuspect(&out[0].re, 2 * m, false)) RedoOverflowedProducts(a, b, out, m, 1.0L);
             return true;
         case VmFunc::MulByConj:
             VzMulByConj(n, a, b, out);
-            RedoOverflowedProducts(a, b, out, m, -1.0L);
+            if (AnySuspect(&out[0].re, 2 * m, false)) RedoOverflowedProducts(a, b, out, m, -1.0L);
             return true;
         case VmFunc::Div:
             for (std::size_t j = 0; j < m; ++j) out[j] = SmithDiv(a[j], b[j]);
@@ -613,7 +672,7 @@ int32_t VdUnary(VmFunc f, int64_t n, const double* x, double* y) {
     const Underflow u = UnderflowOf(f);
     bool known = true;
     const int32_t status = Blocks(
-        n, y, [&](int64_t i, std::size_t m, double* out) { known = UnaryBlock(f, x + i, out, m) && known; },
+        n, y, {x}, u, [&](int64_t i, std::size_t m, double* out) { known = UnaryBlock(f, x + i, out, m) && known; },
         [&](int64_t i, double v) { return Code(x[i], x[i], v, u); });
     if (!known) return Reject('d', f, 1, 14);
     return Finish(status, saved);
@@ -625,7 +684,8 @@ int32_t VdBinary(VmFunc f, int64_t n, const double* a, const double* b, double* 
     const Underflow u = UnderflowOf(f);
     bool known = true;
     const int32_t status = Blocks(
-        n, y, [&](int64_t i, std::size_t m, double* out) { known = BinaryBlock(f, a + i, b + i, 1, out, m) && known; },
+        n, y, {a, b}, u,
+        [&](int64_t i, std::size_t m, double* out) { known = BinaryBlock(f, a + i, b + i, 1, out, m) && known; },
         [&](int64_t i, double v) { return Code(a[i], b[i], v, u); });
     if (!known) return Reject('d', f, 1, 14);
     return Finish(status, saved);
@@ -636,7 +696,8 @@ int32_t VdPowx(int64_t n, const double* a, const double* b, double* y) {
     if (int32_t st = CheckArgs('d', VmFunc::Powx, n, {a, b, y})) return st;
     const double e = *b;
     const int32_t status = Blocks(
-        n, y, [&](int64_t i, std::size_t m, double* out) { BinaryBlock(VmFunc::Powx, a + i, &e, 0, out, m); },
+        n, y, {a}, Underflow::NonzeroBase,
+        [&](int64_t i, std::size_t m, double* out) { BinaryBlock(VmFunc::Powx, a + i, &e, 0, out, m); },
         [&](int64_t i, double v) { return Code(a[i], e, v, Underflow::NonzeroBase); });
     return Finish(status, saved);
 }
@@ -682,7 +743,7 @@ int32_t VdLinearFrac(int64_t n, const double* a, const double* b, double scalea,
     if (int32_t st = CheckArgs('d', VmFunc::LinearFrac, n, {a, b})) return st;
     if (n > 0 && y == nullptr) return Reject('d', VmFunc::LinearFrac, 8, kNullPointer);
     const int32_t status = Blocks(
-        n, y,
+        n, y, {a, b}, Underflow::None,
         [&](int64_t i, std::size_t m, double* out) {
             for (std::size_t j = 0; j < m; ++j) out[j] = (a[i + j] * scalea + shifta) / (b[i + j] * scaleb + shiftb);
         },
@@ -696,7 +757,7 @@ int32_t VzUnary(VmFunc f, int64_t n, const ZelComplex* x, ZelComplex* y) {
     const auto fn = ComplexUnaryOf(f);
     if (fn == nullptr && f != VmFunc::Conj) return Reject('z', f, 1, 14);
     const int32_t status = Blocks(
-        n, y,
+        n, y, {x}, Underflow::None,
         [&](int64_t i, std::size_t m, ZelComplex* out) {
             if (fn == nullptr) {
                 for (std::size_t j = 0; j < m; ++j) out[j] = {x[i + j].re, -x[i + j].im};
@@ -713,7 +774,7 @@ int32_t VzBinary(VmFunc f, int64_t n, const ZelComplex* a, const ZelComplex* b, 
     if (int32_t st = CheckArgs('z', f, n, {a, b, y})) return st;
     bool known = true;
     const int32_t status = Blocks(
-        n, y,
+        n, y, {a, b}, Underflow::None,
         [&](int64_t i, std::size_t m, ZelComplex* out) {
             known = ComplexBinaryBlock(f, a + i, b + i, 1, out, m) && known;
         },
@@ -727,7 +788,7 @@ int32_t VzPowx(int64_t n, const ZelComplex* a, const ZelComplex* b, ZelComplex* 
     if (int32_t st = CheckArgs('z', VmFunc::Powx, n, {a, b, y})) return st;
     const ZelComplex e = *b;
     const int32_t status = Blocks(
-        n, y,
+        n, y, {a}, Underflow::None,
         [&](int64_t i, std::size_t m, ZelComplex* out) { ComplexBinaryBlock(VmFunc::Powx, a + i, &e, 0, out, m); },
         [&](int64_t i, ZelComplex v) { return ComplexCode(a[i], e, v); });
     return Finish(status, saved);
@@ -739,11 +800,11 @@ int32_t VzToReal(VmFunc f, int64_t n, const ZelComplex* x, double* y) {
     if (f != VmFunc::Abs && f != VmFunc::Arg) return Reject('z', f, 1, 14);
     const bool abs = f == VmFunc::Abs;
     const int32_t status = Blocks(
-        n, y,
+        n, y, {x}, Underflow::None,
         [&](int64_t i, std::size_t m, double* out) {
             for (std::size_t j = 0; j < m; ++j) out[j] = abs ? cabs(ToC(x[i + j])) : carg(ToC(x[i + j]));
         },
-        [&](int64_t i, double v) { return Code(x[i].re, x[i].im, v, Underflow::None); });
+        [&](int64_t i, double v) { return Code(x[i].re, x[i].im, v, Underflow::None); }, sizeof(ZelComplex));
     return Finish(status, saved);
 }
 
@@ -751,7 +812,7 @@ int32_t VzCIS(int64_t n, const double* x, ZelComplex* y) {
     const int saved = errno;
     if (int32_t st = CheckArgs('z', VmFunc::CIS, n, {x, y})) return st;
     const int32_t status = Blocks(
-        n, y,
+        n, y, {x}, Underflow::None,
         [&](int64_t i, std::size_t m, ZelComplex* out) {
             alignas(64) double s[kBlock], c[kBlock];
             SleefUnary<SSin>(x + i, s, m);
@@ -761,7 +822,8 @@ int32_t VzCIS(int64_t n, const double* x, ZelComplex* y) {
         [&](int64_t i, ZelComplex v) {
             const ZelComplex in{x[i], 0.0};
             return ComplexCode(in, in, v);
-        });
+        },
+        sizeof(double));
     return Finish(status, saved);
 }
 
