@@ -213,11 +213,28 @@ void HymanFilter(const Cells& c, std::vector<double>& d) {
     }
 }
 
+// The cell holding a site: the last breakpoint <= site (< site for the
+// left-continuous steps), clamped to the cells there are. A branch-free
+// halving search: conditional moves instead of the mispredicted branches
+// that dominate evaluation at scattered sites.
 int32_t CellOf(const Task* t, double site) {
-    const double* end = t->x + t->nx;
-    const double* at = t->type == kTypeStepLeft ? std::lower_bound(t->x, end, site) : std::upper_bound(t->x, end, site);
-    const auto i = static_cast<int32_t>(at - t->x) - 1;
-    return std::clamp(i, 0, t->nx - 2);
+    const double* base = t->x;
+    std::size_t len = static_cast<std::size_t>(t->nx);
+    if (t->type == kTypeStepLeft) {
+        while (len > 1) {
+            const std::size_t half = len / 2;
+            base = base[half] < site ? base + half : base;
+            len -= half;
+        }
+    } else {
+        while (len > 1) {
+            const std::size_t half = len / 2;
+            base = base[half] <= site ? base + half : base;
+            len -= half;
+        }
+    }
+    const auto i = static_cast<int32_t>(base - t->x);
+    return std::min(i, t->nx - 2);
 }
 
 const double* CellCoeffs(const Task* t, int32_t f, int32_t i) {
