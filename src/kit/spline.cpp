@@ -27,6 +27,8 @@ struct Task {
 
 namespace {
 
+constexpr std::size_t kSearchLanes = 16, kSiteBlock = 256;
+
 // Solves sub[i] d[i-1] + diag[i] d[i] + sup[i] d[i+1] = rhs[i] (Thomas);
 // the arrays are overwritten.
 void SolveTridiagonal(std::vector<double>& sub, std::vector<double>& diag, std::vector<double>& sup,
@@ -213,28 +215,37 @@ void HymanFilter(const Cells& c, std::vector<double>& d) {
     }
 }
 
-// The cell holding a site: the last breakpoint <= site (< site for the
-// left-continuous steps), clamped to the cells there are. A branch-free
-// halving search: conditional moves instead of the mispredicted branches
-// that dominate evaluation at scattered sites.
-int32_t CellOf(const Task* t, double site) {
-    const double* base = t->x;
-    std::size_t len = static_cast<std::size_t>(t->nx);
-    if (t->type == kTypeStepLeft) {
-        while (len > 1) {
-            const std::size_t half = len / 2;
-            base = base[half] < site ? base + half : base;
-            len -= half;
+// The cells holding m sites: for each, the last breakpoint <= site (< site
+// for the left-continuous steps), clamped to the cells there are. A
+// branch-free halving search run for the m sites in lockstep (the halving
+// steps depend on nx only), so their cache misses overlap instead of
+// queueing one search behind the other.
+template <bool kStrict>
+void CellsOf(const Task* t, const double* sites, std::size_t m, int32_t* cells) {
+    std::size_t pos[kSearchLanes] = {};
+    for (std::size_t len = static_cast<std::size_t>(t->nx); len > 1;) {
+        const std::size_t half = len / 2;
+        for (std::size_t k = 0; k < m; ++k) {
+            const double at = t->x[pos[k] + half];
+            pos[k] = (kStrict ? at < sites[k] : at <= sites[k]) ? pos[k] + half : pos[k];
         }
-    } else {
-        while (len > 1) {
-            const std::size_t half = len / 2;
-            base = base[half] <= site ? base + half : base;
-            len -= half;
-        }
+        len -= half;
     }
-    const auto i = static_cast<int32_t>(base - t->x);
-    return std::min(i, t->nx - 2);
+    for (std::size_t k = 0; k < m; ++k) cells[k] = std::min(static_cast<int32_t>(pos[k]), t->nx - 2);
+}
+
+void CellsOf(const Task* t, const double* sites, std::size_t m, int32_t* cells) {
+    for (std::size_t i = 0; i < m; i += kSearchLanes) {
+        const std::size_t lanes = std::min(kSearchLanes, m - i);
+        if (t->type == kTypeStepLeft) CellsOf<true>(t, sites + i, lanes, cells + i);
+        else CellsOf<false>(t, sites + i, lanes, cells + i);
+    }
+}
+
+int32_t CellOf(const Task* t, double site) {
+    int32_t cell = 0;
+    CellsOf(t, &site, 1, &cell);
+    return cell;
 }
 
 const double* CellCoeffs(const Task* t, int32_t f, int32_t i) {
@@ -349,11 +360,16 @@ int32_t Interpolate(Task* t, int32_t /*type*/, int32_t /*method*/, int32_t nsite
     if (site == nullptr) return kNoSites;
     if (r == nullptr) return kNoInterpolationResults;
     if (!t->constructed) return kNoCoefficients;
-    for (int32_t f = 0; f < t->ny; ++f)
-        for (int32_t i = 0; i < nsite; ++i) {
-            const int32_t cell = CellOf(t, site[i]);
-            r[static_cast<int64_t>(f) * nsite + i] = Value(CellCoeffs(t, f, cell), t->order, site[i] - t->x[cell]);
-        }
+    int32_t cells[kSiteBlock];
+    for (int32_t i0 = 0; i0 < nsite; i0 += static_cast<int32_t>(kSiteBlock)) {
+        const auto m = static_cast<int32_t>(std::min<int64_t>(kSiteBlock, nsite - i0));
+        CellsOf(t, site + i0, static_cast<std::size_t>(m), cells);
+        for (int32_t f = 0; f < t->ny; ++f)
+            for (int32_t k = 0; k < m; ++k) {
+                const int32_t i = i0 + k, cell = cells[k];
+                r[static_cast<int64_t>(f) * nsite + i] = Value(CellCoeffs(t, f, cell), t->order, site[i] - t->x[cell]);
+            }
+    }
     return 0;
 }
 
