@@ -7,11 +7,15 @@
 ZEL_EXTERN_C_BEGIN
 
 /* The data-fitting codes hosts pass through unchanged. Orders below 2 are
- * edited but not constructed. This build constructs linear splines (default
- * and step-wise types), cubic splines of the default, natural, Bessel, Akima
- * and Hyman types and step-wise constants; other combinations answer -1011.
- * Hermite splines need internal conditions, which the task never passes:
- * -1013. */
+ * edited but not constructed. This build constructs: linear splines;
+ * quadratic splines (default and Subbotin types) with a continuous first
+ * derivative through the data, decided by one condition at the left end
+ * (first or second derivative, free end, or not-a-knot: the first two cells
+ * share a parabola); cubic splines of the default and natural types (one
+ * condition per end, or periodic), Bessel, Akima and Hyman types; step-wise
+ * constants and look-up tables at any order. Other combinations answer
+ * -1011. Hermite splines need internal conditions, which the task never
+ * passes: -1013. */
 enum {
     ZEL_DF_ORDER_STD = 0,
     ZEL_DF_ORDER_LINEAR = 2,

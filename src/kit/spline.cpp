@@ -158,6 +158,32 @@ int32_t StandardSlopes(const Cells& c, int32_t bc_type, const double* bc, std::v
     return 0;
 }
 
+// Slopes of the quadratic spline with continuous first derivative through
+// the data: each cell's parabola fixes the next slope, d_{i+1} = 2 s_i - d_i,
+// so one condition at the left end decides: the first or second derivative
+// there, a free end (second derivative 0), or not-a-knot (the first two
+// cells share one parabola).
+int32_t QuadraticSlopes(const Cells& c, int32_t bc_type, const double* bc, std::vector<double>& d) {
+    const int32_t n = c.n;
+    const double h0 = c.h(0), s0 = c.slope(0);
+    double d0;
+    if ((bc_type & kBcNotAKnot) && n >= 3) {
+        const double h1 = c.h(1);
+        d0 = (s0 / h0 + (2.0 * s0 - c.slope(1)) / h1) / (1.0 / h0 + 1.0 / h1);
+    } else if (bc_type & kBcFirstLeft) {
+        d0 = bc[0];
+    } else if (bc_type & kBcSecondLeft) {
+        d0 = s0 - bc[0] * h0 / 2.0;
+    } else if (bc_type & (kBcFreeEnd | kBcNotAKnot)) {
+        d0 = s0;
+    } else {
+        return kBadBoundary;
+    }
+    d.assign(n, d0);
+    for (int32_t i = 0; i + 1 < n; ++i) d[i + 1] = 2.0 * c.slope(i) - d[i];
+    return 0;
+}
+
 // Slopes of the parabola through three neighbours (ends: through the first
 // or last three).
 void BesselSlopes(const Cells& c, std::vector<double>& d) {
@@ -265,6 +291,18 @@ double CellIntegral(const double* c, int32_t order, double u) {
     return v * u;
 }
 
+// A look-up table answers only at the breakpoints themselves.
+int32_t LookUp(const Task* t, const double* sites, int32_t m, const int32_t* cells, double* r, int32_t stride) {
+    for (int32_t k = 0; k < m; ++k) {
+        const int32_t cell = cells[k];
+        const int32_t at = sites[k] == t->x[cell] ? cell : sites[k] == t->x[cell + 1] ? cell + 1 : -1;
+        if (at < 0) return kBadLookUpSite;
+        for (int32_t f = 0; f < t->ny; ++f)
+            r[static_cast<int64_t>(f) * stride + k] = t->y[static_cast<int64_t>(f) * t->nx + at];
+    }
+    return 0;
+}
+
 }  // namespace
 
 int32_t NewTask(Task** task, int32_t nx, const double* x, int32_t /*xhint*/, int32_t ny, const double* y,
@@ -310,10 +348,10 @@ int32_t Construct(Task* t, int32_t /*format*/, int32_t /*method*/) {
     if (t == nullptr) return kNullTask;
     if (t->coeffs == nullptr) return kNoCoefficients;
     const int32_t order = t->order, type = t->type;
-    const bool step = type == kTypeStepRight || type == kTypeStepLeft;
+    // Look-up tables and steps hold one value per cell, whatever the order.
+    const bool step = type == kTypeStepRight || type == kTypeStepLeft || type == kTypeLookUp;
     if (order < kOrderLinear) return kBadOrder;
-    // Quadratic splines and look-up tables are not built by this engine.
-    if (type == kTypeSubbotin || type == kTypeLookUp || (order == kOrderQuadratic && !step)) return kBadType;
+    if (order == kOrderQuadratic && type != kTypeDefault && type != kTypeSubbotin && !step) return kBadType;
     if (order == kOrderCubic && type != kTypeDefault && type != kTypeNatural && type != kTypeBessel &&
         type != kTypeAkima && type != kTypeHyman && !step)
         return kBadType;
@@ -321,6 +359,9 @@ int32_t Construct(Task* t, int32_t /*format*/, int32_t /*method*/) {
     std::vector<double> d;
     for (int32_t f = 0; f < t->ny; ++f) {
         const Cells c{t->x, t->y + static_cast<int64_t>(f) * t->nx, t->nx};
+        if (order == kOrderQuadratic && !step) {
+            if (int32_t st = QuadraticSlopes(c, t->bc_type, t->bc, d)) return st;
+        }
         if (order == kOrderCubic && !step) {
             if (type == kTypeBessel) {
                 BesselSlopes(c, d);
@@ -335,7 +376,11 @@ int32_t Construct(Task* t, int32_t /*format*/, int32_t /*method*/) {
             double* k = t->coeffs + (static_cast<int64_t>(f) * (t->nx - 1) + i) * order;
             std::fill(k, k + order, 0.0);
             if (step) {
-                k[0] = type == kTypeStepRight ? c.y[i] : c.y[i + 1];
+                k[0] = type == kTypeStepLeft ? c.y[i + 1] : c.y[i];
+            } else if (order == kOrderQuadratic) {
+                k[0] = c.y[i];
+                k[1] = d[i];
+                k[2] = (c.slope(i) - d[i]) / c.h(i);
             } else if (order == kOrderLinear) {
                 k[0] = c.y[i];
                 k[1] = c.slope(i);
@@ -364,6 +409,10 @@ int32_t Interpolate(Task* t, int32_t /*type*/, int32_t /*method*/, int32_t nsite
     for (int32_t i0 = 0; i0 < nsite; i0 += static_cast<int32_t>(kSiteBlock)) {
         const auto m = static_cast<int32_t>(std::min<int64_t>(kSiteBlock, nsite - i0));
         CellsOf(t, site + i0, static_cast<std::size_t>(m), cells);
+        if (t->type == kTypeLookUp) {
+            if (int32_t st = LookUp(t, site + i0, m, cells, r + i0, nsite)) return st;
+            continue;
+        }
         for (int32_t f = 0; f < t->ny; ++f)
             for (int32_t k = 0; k < m; ++k) {
                 const int32_t i = i0 + k, cell = cells[k];

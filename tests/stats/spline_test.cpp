@@ -142,6 +142,36 @@ TEST(SplineProperties, StepWiseAndBesselValues) {
     for (double s : {0.2, 1.0, 2.7, 3.3}) EXPECT_NEAR(ZelDfComputeAt1(quad.t, s).value, s * s, 1e-12) << s;
 }
 
+TEST(SplineProperties, QuadraticReproducesQuadratics) {
+    Obj x({0, 0.5, 1.5, 2, 3.5, 4}), y({1, 1.875, 5.875, 9, 22.875, 29});  // 1 + x + 1.5 x^2
+    const struct {
+        int32_t type, bc;
+        double bc1;
+    } rows[] = {
+        {ZEL_DF_TYPE_SUBBOTIN, ZEL_DF_BC_NOT_A_KNOT, 0},
+        {ZEL_DF_TYPE_SUBBOTIN, ZEL_DF_BC_1ST_LEFT, 1.0},
+        {ZEL_DF_TYPE_DEFAULT, ZEL_DF_BC_2ND_LEFT, 3.0},
+    };
+    for (const auto& r : rows) {
+        Task task(ZelDfAlloc(x.a(), y.a()));
+        ASSERT_EQ(ZelDfEditSpline(task.t, ZEL_DF_ORDER_QUADRATIC, r.type, r.bc, r.bc1, 0), 0) << r.bc;
+        for (double s : {-0.5, 0.2, 1.0, 2.7, 3.9, 4.5})
+            EXPECT_NEAR(ZelDfComputeAt1(task.t, s).value, 1 + s + 1.5 * s * s, 1e-11) << r.bc << " " << s;
+        EXPECT_NEAR(ZelDfIntegrate1(task.t, 0, 2).value, 2 + 2 + 4, 1e-11);
+    }
+}
+
+TEST(SplineProperties, LookUpAnswersAtBreakpointsOnly) {
+    Obj x({0, 1, 2}), y({10, 20, 30, 1, 2, 3}, 3);
+    Task task(ZelDfAlloc(x.a(), y.a()));
+    ASSERT_EQ(ZelDfEditSpline(task.t, ZEL_DF_ORDER_LINEAR, ZEL_DF_TYPE_LOOKUP, 0, 0, 0), 0);
+    Obj sites({2, 0, 1}), out(std::vector<double>(6));
+    ASSERT_EQ(ZelDfComputeAt3(task.t, sites.a(), out.a()), 0);
+    EXPECT_EQ(out.buf, (std::vector<double>{30, 10, 20, 3, 1, 2}));
+    EXPECT_EQ(ZelDfComputeAt1(task.t, 0.5).status, -1035);
+    EXPECT_EQ(task.t->status, -1035);
+}
+
 TEST(SplineTask, BufferSizesAndLayout) {
     // 5 breakpoints, 2 functions (columns of a 5 x 2 matrix), cubic.
     Obj x({0, 1, 2, 3, 4}), y({0, 1, 4, 9, 16, 1, 1, 1, 1, 1}, 5);
@@ -219,6 +249,12 @@ TEST(SplineTask, Refusals) {
     Obj few({1, 2}), wrong_rows({1, 2, 3, 4, 5, 6}, 3);
     EXPECT_EQ(ZelDfAlloc(x.a(), few.a()), nullptr);
     EXPECT_EQ(ZelDfAlloc(x.a(), wrong_rows.a()), nullptr);
+    // Buffer sizes are counted in 64 bits: an order whose coefficient need
+    // passes the 32-bit capacity is refused as memory.
+    Task huge(ZelDfAlloc(x.a(), y.a()));
+    EXPECT_EQ(ZelDfEditSpline(huge.t, 1 << 29, 0, 0, 0, 0), -1001);
+    EXPECT_EQ(huge.t->status, -1001);
+    EXPECT_EQ(huge.t->coefficient_capacity, 0);
     // One-site forms without an earlier edit reserve their own result buffer.
     Task fresh(ZelDfAlloc(x.a(), y.a()));
     const ZelDoubleResult r = ZelDfComputeAt1(fresh.t, 0.5);
