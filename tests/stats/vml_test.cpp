@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -179,6 +180,12 @@ TEST(VmlStatus, SpecialArgumentsAgreeWithGlibc) {
         {"CdfNormInv 1.5", vmlCdfNormInv, 1.5, nullptr, 33},
         {"CdfNorm -40", vmlCdfNorm, -40.0, nullptr, 34},
         {"CdfNorm 1", vmlCdfNorm, 1.0, nullptr, 0},
+        {"TGamma -180.5", vmlTGamma, -180.5, std::tgamma, 0},
+        // Subnormal results of functions that never reach 0 count as
+        // underflow; glibc flags only a result of 0.
+        {"Exp subnormal", vmlExp, -740.0, nullptr, 34},
+        {"Erfc subnormal", vmlErfc, 27.0, nullptr, 34},
+        {"Exp normal", vmlExp, -700.0, nullptr, 0},
         {"Frac inf", nullptr, INFINITY, nullptr, 0},
     };
     for (const StatusCase& c : cases) {
@@ -215,6 +222,15 @@ TEST(VmlStatus, LastFlaggedElementDecides) {
     many[3] = -1.0;
     Vec x4 = D(many), y4 = D(std::vector<double>(1000));
     EXPECT_EQ(vmlSqrt(x4.a(), y4.a()), 33);
+}
+
+TEST(VmlStatus, PowUnderflowsOnlyForNonzeroBases) {
+    Vec a = D({1e-160, 0.0, 2.0}), b = D({2.0, 3.0, -1100.0}), y = D({1, 1, 1});
+    Vec a1 = D({0.0}), b1 = D({3.0}), y1 = D({1});
+    EXPECT_EQ(vmlPow(a1.a(), b1.a(), y1.a()), 0);  // 0^3 is exactly 0
+    EXPECT_EQ(vmlPow(a.a(), b.a(), y.a()), 34);
+    const double e = 2.0;
+    EXPECT_EQ(vmlPowx(a.a(), &e, y.a()), 34);
 }
 
 TEST(VmlStatus, ComplexElementsCountWhole) {
@@ -319,6 +335,36 @@ TEST(VmlExports, InPlaceAndLongArraysMatchElementwise) {
     Vec c = D(std::vector<double>(v.size()));
     EXPECT_EQ(vmlSinCos(s.a(), s.a(), c.a()), 0);
     for (size_t i = 0; i < v.size(); ++i) ASSERT_LE(UlpDistance(c.buf[i], std::cos(v[i])), 1) << i;
+}
+
+TEST(VmlExports, ThreadsMatchOneThread) {
+    std::vector<double> v(3000);
+    for (size_t i = 0; i < v.size(); ++i) v[i] = -3.0 + 0.002 * static_cast<double>(i);
+    v[17] = -1.0 / 0.0;  // some flagged elements too
+    const Unary fns[] = {vmlExp, vmlLn, vmlErfInv, vmlCdfNorm, vmlTGamma, vmlSin, vmlAtanh, vmlInvCbrt};
+    std::vector<std::vector<double>> want;
+    std::vector<int32_t> want_status;
+    for (Unary fn : fns) {
+        Vec x = D(v), y = D(std::vector<double>(v.size()));
+        want_status.push_back(fn(x.a(), y.a()));
+        want.push_back(y.buf);
+    }
+    std::vector<int> bad(8, 0);
+    std::vector<std::thread> pool;
+    for (int t = 0; t < 8; ++t)
+        pool.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round)
+                for (size_t k = 0; k < std::size(fns); ++k) {
+                    const size_t f = (k + static_cast<size_t>(t)) % std::size(fns);
+                    Vec x = D(v), y = D(std::vector<double>(v.size()));
+                    errno = 0;
+                    const int32_t st = fns[f](x.a(), y.a());
+                    bad[t] += st != want_status[f] || errno != st ||
+                              std::memcmp(y.buf.data(), want[f].data(), v.size() * 8) != 0;
+                }
+        });
+    for (auto& th : pool) th.join();
+    for (int t = 0; t < 8; ++t) EXPECT_EQ(bad[t], 0) << t;
 }
 
 // ---- Refusals ----
