@@ -255,6 +255,15 @@ TEST(SplineTask, Refusals) {
     EXPECT_EQ(ZelDfEditSpline(huge.t, 1 << 29, 0, 0, 0, 0), -1001);
     EXPECT_EQ(huge.t->status, -1001);
     EXPECT_EQ(huge.t->coefficient_capacity, 0);
+    // Values in neither a vector nor a matrix: a handle without a kit task,
+    // whose calls report the missing task.
+    Obj neither({1, 2, 0, 1.5});
+    neither.m.type = ZEL_DENSE | ZEL_DOUBLE;
+    Task bare(ZelDfAlloc(x.a(), neither.a()));
+    ASSERT_NE(bare.t, nullptr);
+    EXPECT_EQ(bare.t->task, nullptr);
+    EXPECT_EQ(ZelDfEditSpline(bare.t, 4, 0, ZEL_DF_BC_FREE_END, 0, 0), -1000);
+    EXPECT_EQ(ZelDfComputeAt1(bare.t, 0.5).status, -1000);
     // One-site forms without an earlier edit reserve their own result buffer.
     Task fresh(ZelDfAlloc(x.a(), y.a()));
     const ZelDoubleResult r = ZelDfComputeAt1(fresh.t, 0.5);

@@ -267,6 +267,18 @@ TEST(VmlExports, OutputChoosesVariant) {
     EXPECT_EQ(q.buf, (std::vector<double>{1.0, 0.0}));
 }
 
+TEST(VmlExports, MatricesActOnTheirStoredElements) {
+    // A dense 2 x 2 matrix: its four stored elements.
+    std::vector<double> a = {1, 4, 9, 16}, out(4);
+    ZelMatrix m{}, r{};
+    m.type = r.type = ZEL_GENERAL | ZEL_DENSE | ZEL_DOUBLE;
+    m.data = a.data(), r.data = out.data();
+    m.size = m.capacity = m.count = r.size = r.capacity = r.count = 4;
+    m.rows = m.columns = r.rows = r.columns = 2;
+    EXPECT_EQ(vmlSqrt(reinterpret_cast<ZelArray*>(&m), reinterpret_cast<ZelArray*>(&r)), 0);
+    EXPECT_EQ(out, (std::vector<double>{1, 2, 3, 4}));
+}
+
 TEST(VmlExports, RoundingTreatsComplexPartsAsDoubles) {
     Vec x = Z({1.5, -1.5, 2.5, -0.5, 0.49, 7.0}), y = Z({0, 0, 0, 0, 0, 0});
     EXPECT_EQ(vmlCeil(x.a(), y.a()), 0);
