@@ -460,13 +460,20 @@ bool Apart(const T* y, int64_t n, std::initializer_list<const void*> inputs, std
     return true;
 }
 
+// Leaves a suspect block as the kernel made it.
+struct NoRepair {
+    template <class T>
+    void operator()(int64_t, std::size_t, T*) const {}
+};
+
 // Runs a routine block by block: kernel(offset, m, out) fills out,
+// repair(offset, m, out) may redo elements of a suspect block, then
 // code(offset + j, out[j]) flags; T is double or ZelComplex. Results go
 // straight into y when it overlaps no input, else through a scratch block,
 // so that the flags can still read the inputs.
-template <class T, class Kernel, class CodeAt>
+template <class T, class Kernel, class CodeAt, class Repair = NoRepair>
 int32_t Blocks(int64_t n, T* y, std::initializer_list<const void*> inputs, Underflow u, Kernel kernel, CodeAt code,
-               std::size_t in_width = sizeof(T)) {
+               std::size_t in_width = sizeof(T), Repair repair = {}) {
     alignas(64) T scratch[kBlock];
     const bool direct = Apart(y, n, inputs, in_width);
     int32_t status = 0;
@@ -474,8 +481,10 @@ int32_t Blocks(int64_t n, T* y, std::initializer_list<const void*> inputs, Under
         const std::size_t m = static_cast<std::size_t>(std::min<int64_t>(kBlock, n - i));
         T* out = direct ? y + i : scratch;
         kernel(i, m, out);
-        if (AnySuspect(reinterpret_cast<const double*>(out), m * (sizeof(T) / sizeof(double)), u != Underflow::None))
+        if (AnySuspect(reinterpret_cast<const double*>(out), m * (sizeof(T) / sizeof(double)), u != Underflow::None)) {
+            repair(i, m, out);
             status = LastFlag(status, m, [&](std::size_t j) { return code(i + static_cast<int64_t>(j), out[j]); });
+        }
         if (!direct) std::memcpy(y + i, out, m * sizeof(T));
     }
     return status;
@@ -552,14 +561,8 @@ bool ComplexBinaryBlock(VmFunc f, const ZelComplex* a, const ZelComplex* b, std:
     switch (f) {
         case VmFunc::Add: VzAdd(n, a, b, out); return true;
         case VmFunc::Sub: VzSub(n, a, b, out); return true;
-        case VmFunc::Mul:
-            VzMul(n, a, b, out);
-            if (AnySuspect(&out[0].re, 2 * m, false)) RedoOverflowedProducts(a, b, out, m, 1.0L);
-            return true;
-        case VmFunc::MulByConj:
-            VzMulByConj(n, a, b, out);
-            if (AnySuspect(&out[0].re, 2 * m, false)) RedoOverflowedProducts(a, b, out, m, -1.0L);
-            return true;
+        case VmFunc::Mul: VzMul(n, a, b, out); return true;
+        case VmFunc::MulByConj: VzMulByConj(n, a, b, out); return true;
         case VmFunc::Div:
             for (std::size_t j = 0; j < m; ++j) out[j] = SmithDiv(a[j], b[j]);
             return true;
@@ -778,7 +781,11 @@ int32_t VzBinary(VmFunc f, int64_t n, const ZelComplex* a, const ZelComplex* b, 
         [&](int64_t i, std::size_t m, ZelComplex* out) {
             known = ComplexBinaryBlock(f, a + i, b + i, 1, out, m) && known;
         },
-        [&](int64_t i, ZelComplex v) { return ComplexCode(a[i], b[i], v); });
+        [&](int64_t i, ZelComplex v) { return ComplexCode(a[i], b[i], v); }, sizeof(ZelComplex),
+        [&](int64_t i, std::size_t m, ZelComplex* out) {
+            if (f == VmFunc::Mul || f == VmFunc::MulByConj)
+                RedoOverflowedProducts(a + i, b + i, out, m, f == VmFunc::Mul ? 1.0L : -1.0L);
+        });
     if (!known) return Reject('z', f, 1, 14);
     return Finish(status, saved);
 }
