@@ -90,8 +90,6 @@ enum class VmFunc : uint8_t {
     Count
 };
 
-// The function's name without the variant letter ("Exp").
-const char* VmName(VmFunc f);
 // Reports an argument refused before any routine runs as the routines
 // report theirs (xerbla_ with routine "v" + variant + name, errno); answers code.
 int32_t VmRefuse(char variant, VmFunc f, int32_t position, int32_t code);

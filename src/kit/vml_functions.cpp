@@ -578,8 +578,6 @@ bool ComplexBinaryBlock(VmFunc f, const ZelComplex* a, const ZelComplex* b, std:
 
 int32_t VmRefuse(char variant, VmFunc f, int32_t position, int32_t code) { return Reject(variant, f, position, code); }
 
-const char* VmName(VmFunc f) { return f < VmFunc::Count ? kNames[static_cast<int>(f)] : ""; }
-
 // ---- Scalar forms ----
 
 // Cody's rational Chebyshev approximations (as in his ANORM), |x| in three
