@@ -8,6 +8,7 @@ packages=(
   libboost-dev libgmp-dev libsqlite3-dev liblmdb-dev librandom123-dev
   clang libclang-rt-14-dev
   clang-format pkg-config
+  libsleef-dev python3-mpmath python3-scipy python3-numpy
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -11,6 +11,7 @@
 #include "zel_summary.h"
 #include "zel_fft.h"
 #include "zel_vml.h"
+#include "zel_spline.h"
 #include "zel_database.h"
 #include "zel_decimal.h"
 

@@ -65,4 +65,46 @@ __attribute__((always_inline)) inline void SinCos2Pi(double u, double* sine, dou
     *cosine = bq * s - aq * c;
 }
 
+// ---- Normal inverse distribution function ----
+
+// Wichura's AS 241 (PPND16), relative accuracy about 1e-16: ratios of two
+// degree-7 polynomials (coefficients lowest degree first). The central one
+// has no logarithm, so arrays of it vectorise; the tails (|p - 0.5| > 0.425,
+// about 15% of uniforms) are gathered and go through TailIcdf together.
+inline constexpr double kCentralNum[] = {3.387132872796366608,   133.14166789178437745, 1971.5909503065514427,
+                                  13731.693765509461125,  45921.953931549871457, 67265.770927008700853,
+                                  33430.575583588128105,  2509.0809287301226727};
+inline constexpr double kCentralDen[] = {1.0,                    42.313330701600911252, 687.1870074920579083,
+                                  5394.1960214247511077,  21213.794301586595867, 39307.89580009271061,
+                                  28729.085735721942674,  5226.495278852545925};
+inline constexpr double kNearNum[] = {1.42343711074968357734,  4.6303378461565452959,   5.7694972214606914055,
+                               3.64784832476320460504,  1.27045825245236838258,  0.24178072517745061177,
+                               0.0227238449892691845833, 7.7454501427834140764e-4};
+inline constexpr double kNearDen[] = {1.0,                     2.05319162663775882187,  1.6763848301838038494,
+                               0.68976733498510000455,  0.14810397642748007459,  0.0151986665636164571966,
+                               5.475938084995344946e-4, 1.05075007164441684324e-9};
+inline constexpr double kFarNum[] = {6.6579046435011037772,   5.4637849111641143699,    1.7848265399172913358,
+                              0.29656057182850489123,  0.026532189526576123093,  0.0012426609473880784386,
+                              2.71155556874348757815e-5, 2.01033439929228813265e-7};
+inline constexpr double kFarDen[] = {1.0,                     0.59983220655588793769,   0.13692988092273580531,
+                              0.0148753612908506148525, 7.868691311456132591e-4, 1.8463183175100546818e-5,
+                              1.4215117583164458887e-7, 2.04426310338993978564e-15};
+
+__attribute__((always_inline)) inline double CentralIcdf(double q) {
+    const double r = 0.180625 - q * q;
+    return q * Polynomial(r, kCentralNum) / Polynomial(r, kCentralDen);
+}
+
+// The tail quantile of p (|p - 0.5| > 0.425) from r = sqrt(-log min(p, 1 - p)),
+// without branches, so that a loop over tail values vectorises.
+__attribute__((always_inline)) inline double TailIcdf(double p, double r) {
+    const double near = Polynomial(r - 1.6, kNearNum) / Polynomial(r - 1.6, kNearDen);
+    const double far = Polynomial(r - 5.0, kFarNum) / Polynomial(r - 5.0, kFarDen);
+    const double x = r <= 5.0 ? near : far;
+    return p < 0.5 ? -x : x;
+}
+
+// |p - 0.5| up to this takes the central ratio.
+inline constexpr double kCentral = 0.425;
+
 }  // namespace kit::rng

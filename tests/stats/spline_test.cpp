@@ -1,0 +1,292 @@
+// Spline tasks: values and integrals against scipy (data/spline_vectors.txt,
+// made by gen_spline_vectors.py), properties scipy has no twin for, buffer
+// sizes, layouts, refusals and texts.
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "zel/zel.h"
+
+namespace {
+
+struct Obj {
+    std::vector<double> buf;
+    ZelMatrix m{};
+    // A dense double vector, or a dense general matrix of `rows` rows.
+    explicit Obj(std::vector<double> values, int32_t rows = 0) : buf(std::move(values)) {
+        const auto n = static_cast<int32_t>(buf.size());
+        m.data = buf.data();
+        m.size = m.capacity = m.count = n;
+        if (rows == 0) {
+            m.type = ZEL_VECTOR | ZEL_DENSE | ZEL_DOUBLE;
+        } else {
+            m.type = ZEL_GENERAL | ZEL_DENSE | ZEL_DOUBLE;
+            m.rows = rows;
+            m.columns = n / rows;
+            m.size = n;
+        }
+    }
+    ZelArray* a() { return reinterpret_cast<ZelArray*>(&m); }
+};
+
+const std::vector<double> kX = {0.0, 0.7, 1.5, 2.0, 3.1, 4.0, 5.2};
+const std::vector<double> kY = {1.0, 2.2, 0.4, -0.3, 1.7, 2.5, 1.0};
+const std::vector<double> kSites = {-0.5, 0.0, 0.35, 1.5, 1.9, 2.6, 4.4, 5.2, 6.0};
+const std::vector<double> kLeft = {0.0, 0.3, 4.0, -0.5, 5.0};
+const std::vector<double> kRight = {5.2, 2.9, 1.0, 6.0, 5.0};
+
+std::map<std::string, std::vector<double>> ReadCases() {
+    std::map<std::string, std::vector<double>> cases;
+    std::ifstream in(std::string(ZEL_TEST_DATA_DIR) + "/spline_vectors.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream s(line);
+        std::string name;
+        s >> name;
+        for (std::string t; s >> t;) cases[name].push_back(std::strtod(t.c_str(), nullptr));
+    }
+    return cases;
+}
+
+struct Task {
+    ZelDfTask* t;
+    explicit Task(ZelDfTask* task) : t(task) {}
+    ~Task() { ZelDfFree(t); }
+};
+
+TEST(SplineOracle, CubicAndAkimaAgreeWithScipy) {
+    const auto cases = ReadCases();
+    ASSERT_EQ(cases.size(), 7u);
+    std::vector<double> periodic_y = kY;
+    periodic_y.back() = periodic_y.front();
+    const struct {
+        const char* name;
+        int32_t type, bc;
+        double bc1, bc2;
+        bool periodic;
+    } rows[] = {
+        {"natural", ZEL_DF_TYPE_NATURAL, ZEL_DF_BC_FREE_END, 0, 0, false},
+        {"notaknot", ZEL_DF_TYPE_DEFAULT, ZEL_DF_BC_NOT_A_KNOT, 0, 0, false},
+        {"clamped", ZEL_DF_TYPE_NATURAL, ZEL_DF_BC_1ST_LEFT | ZEL_DF_BC_1ST_RIGHT, 0.5, -2.0, false},
+        {"second", ZEL_DF_TYPE_NATURAL, ZEL_DF_BC_2ND_LEFT | ZEL_DF_BC_2ND_RIGHT, 1.5, -0.25, false},
+        {"periodic", ZEL_DF_TYPE_NATURAL, ZEL_DF_BC_PERIODIC, 0, 0, true},
+        {"akima", ZEL_DF_TYPE_AKIMA, ZEL_DF_BC_NONE, 0, 0, false},
+    };
+    for (const auto& r : rows) {
+        Obj x(kX), y(r.periodic ? periodic_y : kY), sites(kSites), out(std::vector<double>(kSites.size()));
+        Task task(ZelDfAlloc(x.a(), y.a()));
+        ASSERT_NE(task.t, nullptr);
+        ASSERT_EQ(ZelDfEditSpline(task.t, ZEL_DF_ORDER_CUBIC, r.type, r.bc, r.bc1, r.bc2), 0) << r.name;
+        ASSERT_EQ(ZelDfComputeAt3(task.t, sites.a(), out.a()), 0) << r.name;
+        const std::vector<double>& want = cases.at(r.name);
+        for (size_t i = 0; i < kSites.size(); ++i) EXPECT_NEAR(out.buf[i], want[i], 1e-12) << r.name << " " << i;
+        Obj left(kLeft), right(kRight), integrals(std::vector<double>(kLeft.size()));
+        ASSERT_EQ(ZelDfIntegrate3(task.t, left.a(), right.a(), integrals.a()), 0) << r.name;
+        for (size_t i = 0; i < kLeft.size(); ++i)
+            EXPECT_NEAR(integrals.buf[i], want[kSites.size() + i], 1e-12) << r.name << " " << i;
+        const ZelDoubleResult one = ZelDfComputeAt1(task.t, 1.9);
+        EXPECT_EQ(one.status, 0);
+        EXPECT_NEAR(one.value, want[4], 1e-12);
+        const ZelDoubleResult area = ZelDfIntegrate1(task.t, 2.9, 0.3);  // reversed: negative
+        EXPECT_NEAR(area.value, -want[kSites.size() + 1], 1e-12);
+    }
+}
+
+TEST(SplineOracle, LinearMatchesInterp) {
+    const auto cases = ReadCases();
+    Obj x(kX), y(kY);
+    Task task(ZelDfAlloc(x.a(), y.a()));
+    ASSERT_EQ(ZelDfEditSpline(task.t, ZEL_DF_ORDER_LINEAR, ZEL_DF_TYPE_DEFAULT, ZEL_DF_BC_NONE, 0, 0), 0);
+    const std::vector<double>& want = cases.at("linear");
+    std::vector<double> inside;
+    for (double s : kSites)
+        if (s >= kX.front() && s <= kX.back()) inside.push_back(s);
+    ASSERT_EQ(inside.size(), want.size());
+    for (size_t i = 0; i < inside.size(); ++i) EXPECT_NEAR(ZelDfComputeAt1(task.t, inside[i]).value, want[i], 1e-14);
+    // Outside, the end pieces continue.
+    EXPECT_NEAR(ZelDfComputeAt1(task.t, -0.7).value, 1.0 - 1.2, 1e-14);
+}
+
+TEST(SplineProperties, HymanKeepsMonotoneDataMonotone) {
+    Obj x({0, 1, 2, 3, 4, 5, 6}), y({0, 0.1, 0.2, 5.0, 5.1, 5.2, 9.0});
+    Task task(ZelDfAlloc(x.a(), y.a()));
+    ASSERT_EQ(ZelDfEditSpline(task.t, ZEL_DF_ORDER_CUBIC, ZEL_DF_TYPE_HYMAN, ZEL_DF_BC_FREE_END, 0, 0), 0);
+    double prev = -1;
+    for (double s = 0; s <= 6.0; s += 0.01) {
+        const double v = ZelDfComputeAt1(task.t, s).value;
+        EXPECT_GE(v, prev - 1e-12) << s;
+        prev = v;
+    }
+}
+
+TEST(SplineProperties, StepWiseAndBesselValues) {
+    Obj x({0, 1, 2}), y({10, 20, 30});
+    Task right(ZelDfAlloc(x.a(), y.a())), left(ZelDfAlloc(x.a(), y.a())), bessel(ZelDfAlloc(x.a(), y.a()));
+    ASSERT_EQ(ZelDfEditSpline(right.t, ZEL_DF_ORDER_LINEAR, ZEL_DF_TYPE_STEP_RIGHT, 0, 0, 0), 0);
+    ASSERT_EQ(ZelDfEditSpline(left.t, ZEL_DF_ORDER_LINEAR, ZEL_DF_TYPE_STEP_LEFT, 0, 0, 0), 0);
+    EXPECT_EQ(ZelDfComputeAt1(right.t, 1.0).value, 20);
+    EXPECT_EQ(ZelDfComputeAt1(right.t, 0.5).value, 10);
+    EXPECT_EQ(ZelDfComputeAt1(left.t, 1.0).value, 20);
+    EXPECT_EQ(ZelDfComputeAt1(left.t, 1.5).value, 30);
+    EXPECT_EQ(ZelDfComputeAt1(left.t, 0.5).value, 20);
+    // Bessel reproduces a quadratic exactly (its local parabolas are the data's).
+    Obj qx({0, 0.5, 1.5, 2, 3.5}), qy({0, 0.25, 2.25, 4, 12.25});
+    Task quad(ZelDfAlloc(qx.a(), qy.a()));
+    ASSERT_EQ(ZelDfEditSpline(quad.t, ZEL_DF_ORDER_CUBIC, ZEL_DF_TYPE_BESSEL, 0, 0, 0), 0);
+    for (double s : {0.2, 1.0, 2.7, 3.3}) EXPECT_NEAR(ZelDfComputeAt1(quad.t, s).value, s * s, 1e-12) << s;
+}
+
+TEST(SplineProperties, QuadraticReproducesQuadratics) {
+    Obj x({0, 0.5, 1.5, 2, 3.5, 4}), y({1, 1.875, 5.875, 9, 22.875, 29});  // 1 + x + 1.5 x^2
+    const struct {
+        int32_t type, bc;
+        double bc1;
+    } rows[] = {
+        {ZEL_DF_TYPE_SUBBOTIN, ZEL_DF_BC_NOT_A_KNOT, 0},
+        {ZEL_DF_TYPE_SUBBOTIN, ZEL_DF_BC_1ST_LEFT, 1.0},
+        {ZEL_DF_TYPE_DEFAULT, ZEL_DF_BC_2ND_LEFT, 3.0},
+    };
+    for (const auto& r : rows) {
+        Task task(ZelDfAlloc(x.a(), y.a()));
+        ASSERT_EQ(ZelDfEditSpline(task.t, ZEL_DF_ORDER_QUADRATIC, r.type, r.bc, r.bc1, 0), 0) << r.bc;
+        for (double s : {-0.5, 0.2, 1.0, 2.7, 3.9, 4.5})
+            EXPECT_NEAR(ZelDfComputeAt1(task.t, s).value, 1 + s + 1.5 * s * s, 1e-11) << r.bc << " " << s;
+        EXPECT_NEAR(ZelDfIntegrate1(task.t, 0, 2).value, 2 + 2 + 4, 1e-11);
+    }
+}
+
+TEST(SplineProperties, LookUpAnswersAtBreakpointsOnly) {
+    Obj x({0, 1, 2}), y({10, 20, 30, 1, 2, 3}, 3);
+    Task task(ZelDfAlloc(x.a(), y.a()));
+    ASSERT_EQ(ZelDfEditSpline(task.t, ZEL_DF_ORDER_LINEAR, ZEL_DF_TYPE_LOOKUP, 0, 0, 0), 0);
+    Obj sites({2, 0, 1}), out(std::vector<double>(6));
+    ASSERT_EQ(ZelDfComputeAt3(task.t, sites.a(), out.a()), 0);
+    EXPECT_EQ(out.buf, (std::vector<double>{30, 10, 20, 3, 1, 2}));
+    EXPECT_EQ(ZelDfComputeAt1(task.t, 0.5).status, -1035);
+    EXPECT_EQ(task.t->status, -1035);
+}
+
+TEST(SplineTask, BufferSizesAndLayout) {
+    // 5 breakpoints, 2 functions (columns of a 5 x 2 matrix), cubic.
+    Obj x({0, 1, 2, 3, 4}), y({0, 1, 4, 9, 16, 1, 1, 1, 1, 1}, 5);
+    Task task(ZelDfAlloc(x.a(), y.a()));
+    ASSERT_NE(task.t, nullptr);
+    EXPECT_EQ(task.t->type, 0x40100000u);
+    EXPECT_EQ(task.t->ny, 2);
+    ASSERT_EQ(ZelDfEditSpline(task.t, ZEL_DF_ORDER_CUBIC, ZEL_DF_TYPE_NATURAL, ZEL_DF_BC_NOT_A_KNOT, 0, 0), 0);
+    EXPECT_EQ(task.t->coefficient_capacity, 720);
+    EXPECT_EQ(task.t->result_capacity, 240);
+    Obj ten(std::vector<double>(10, 0.5)), out10(std::vector<double>(20));
+    ASSERT_EQ(ZelDfComputeAt3(task.t, ten.a(), out10.a()), 0);
+    EXPECT_EQ(task.t->result_capacity, 1320);
+    Obj three({0.5, 1.5, 3.0}), out(std::vector<double>(6));
+    ASSERT_EQ(ZelDfComputeAt3(task.t, three.a(), out.a()), 0);
+    EXPECT_EQ(task.t->result_capacity, 1320);
+    // First function x^2 (not-a-knot reproduces it), then the constant 1.
+    EXPECT_NEAR(out.buf[0], 0.25, 1e-12);
+    EXPECT_NEAR(out.buf[2], 9.0, 1e-12);
+    EXPECT_NEAR(out.buf[3], 1.0, 1e-12);
+    EXPECT_NEAR(out.buf[5], 1.0, 1e-12);
+    Obj two(std::vector<double>(2));
+    ASSERT_EQ(ZelDfComputeAt2(task.t, 2.0, two.a()), 0);
+    EXPECT_NEAR(two.buf[0], 4.0, 1e-12);
+    EXPECT_NEAR(two.buf[1], 1.0, 1e-12);
+    ASSERT_EQ(ZelDfIntegrate2(task.t, 0.0, 3.0, two.a()), 0);
+    EXPECT_NEAR(two.buf[0], 9.0, 1e-12);
+    EXPECT_NEAR(two.buf[1], 3.0, 1e-12);
+}
+
+TEST(SplineTask, Refusals) {
+    Obj x({0, 1, 2, 3}), y({1, 2, 0, 1.5});
+    Task task(ZelDfAlloc(x.a(), y.a()));
+    ASSERT_NE(task.t, nullptr);
+    const struct {
+        const char* name;
+        int32_t status, want;
+    } edits[] = {
+        {"order 1 edits only", ZelDfEditSpline(task.t, 1, 0, 0, 0, 0), 0},
+        {"hermite", ZelDfEditSpline(task.t, 4, ZEL_DF_TYPE_HERMITE, ZEL_DF_BC_FREE_END, 0, 0), -1013},
+        {"bad order", ZelDfEditSpline(task.t, 7, 0, 0, 0, 0), -1010},
+        {"bad type", ZelDfEditSpline(task.t, 4, 12, 0, 0, 0), -1011},
+        {"no boundary", ZelDfEditSpline(task.t, 4, ZEL_DF_TYPE_NATURAL, 0, 0, 0), -1014},
+        {"not periodic", ZelDfEditSpline(task.t, 4, ZEL_DF_TYPE_NATURAL, ZEL_DF_BC_PERIODIC, 0, 0), -1018},
+    };
+    for (const auto& e : edits) EXPECT_EQ(e.status, e.want) << e.name;
+    ASSERT_EQ(ZelDfEditSpline(task.t, 4, ZEL_DF_TYPE_NATURAL, ZEL_DF_BC_FREE_END, 0, 0), 0);
+    Obj sites({0.5, 1.5}), out(std::vector<double>(2)), short_out(std::vector<double>(1)), left({0, 1}),
+        right3({1, 2, 3});
+    Obj ints({0, 0});
+    ints.m.type = ZEL_VECTOR | ZEL_DENSE | ZEL_INT;
+    const struct {
+        const char* name;
+        int32_t status, want;
+    } calls[] = {
+        {"null sites", ZelDfComputeAt3(task.t, nullptr, out.a()), -1022},
+        {"null output", ZelDfComputeAt3(task.t, sites.a(), nullptr), -1027},
+        {"short output", ZelDfComputeAt3(task.t, sites.a(), short_out.a()), ZEL_E_SIZE},
+        {"integer output", ZelDfComputeAt3(task.t, sites.a(), ints.a()), ZEL_E_SIZE},
+        {"null left", ZelDfIntegrate3(task.t, nullptr, left.a(), out.a()), -1031},
+        {"null right", ZelDfIntegrate3(task.t, left.a(), nullptr, out.a()), -1032},
+        {"null integrals", ZelDfIntegrate3(task.t, left.a(), left.a(), nullptr), -1033},
+        {"limits differ", ZelDfIntegrate3(task.t, left.a(), right3.a(), out.a()), -1030},
+        {"null one-site output", ZelDfComputeAt2(task.t, 0.5, nullptr), -1027},
+        {"null task", ZelDfComputeAt2(nullptr, 0.5, out.a()), -1000},
+    };
+    for (const auto& c : calls) EXPECT_EQ(c.status, c.want) << c.name;
+    EXPECT_EQ(short_out.buf[0], 0.0);
+    // Breakpoints out of order, or too few: the vector task reports later.
+    Obj bad({0, 2, 1, 3}), one({0});
+    Task unordered(ZelDfAlloc(bad.a(), y.a()));
+    ASSERT_NE(unordered.t, nullptr);
+    EXPECT_EQ(ZelDfEditSpline(unordered.t, 4, 0, ZEL_DF_BC_FREE_END, 0, 0), -1000);
+    // Values shorter than the breakpoints, or a matrix of other rows: no task.
+    Obj few({1, 2}), wrong_rows({1, 2, 3, 4, 5, 6}, 3);
+    EXPECT_EQ(ZelDfAlloc(x.a(), few.a()), nullptr);
+    EXPECT_EQ(ZelDfAlloc(x.a(), wrong_rows.a()), nullptr);
+    // Buffer sizes are counted in 64 bits: an order whose coefficient need
+    // passes the 32-bit capacity is refused as memory.
+    Task huge(ZelDfAlloc(x.a(), y.a()));
+    EXPECT_EQ(ZelDfEditSpline(huge.t, 1 << 29, 0, 0, 0, 0), -1001);
+    EXPECT_EQ(huge.t->status, -1001);
+    EXPECT_EQ(huge.t->coefficient_capacity, 0);
+    // Values in neither a vector nor a matrix: a handle without a kit task,
+    // whose calls report the missing task.
+    Obj neither({1, 2, 0, 1.5});
+    neither.m.type = ZEL_DENSE | ZEL_DOUBLE;
+    Task bare(ZelDfAlloc(x.a(), neither.a()));
+    ASSERT_NE(bare.t, nullptr);
+    EXPECT_EQ(bare.t->task, nullptr);
+    EXPECT_EQ(ZelDfEditSpline(bare.t, 4, 0, ZEL_DF_BC_FREE_END, 0, 0), -1000);
+    EXPECT_EQ(ZelDfComputeAt1(bare.t, 0.5).status, -1000);
+    // One-site forms without an earlier edit reserve their own result buffer.
+    Task fresh(ZelDfAlloc(x.a(), y.a()));
+    const ZelDoubleResult r = ZelDfComputeAt1(fresh.t, 0.5);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(fresh.t->results, nullptr);
+}
+
+TEST(SplineTask, StatusTexts) {
+    Obj x({0, 1, 2, 3}), y({1, 2, 0, 1});
+    Task task(ZelDfAlloc(x.a(), y.a()));
+    EXPECT_EQ(ZelDfEditSpline(task.t, 9, 0, 0, 0, 0), -1010);
+    char buf[ZEL_DF_MESSAGE_SIZE];
+    const char* want = "Error: invalid spline order (code -1010).";
+    EXPECT_EQ(ZelDfStatusString(task.t, buf), 41);
+    EXPECT_STREQ(buf, want);
+    EXPECT_EQ(ZelDfStatusString(task.t, nullptr), 41);
+    EXPECT_EQ(ZelDfStatusString(nullptr, buf),
+              static_cast<int32_t>(std::strlen("Error: null task descriptor (code -1000).")));
+    task.t->status = -1002;
+    EXPECT_EQ(ZelDfStatusString(task.t, buf), 0);
+    EXPECT_STREQ(buf, "");
+    task.t->status = 0;
+    EXPECT_EQ(ZelDfStatusString(task.t, buf), 0);
+}
+
+}  // namespace

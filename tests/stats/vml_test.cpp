@@ -1,0 +1,481 @@
+// Vector-math exports: accuracy against mpmath (data/vml_vectors.txt, made by
+// gen_vml_vectors.py), statuses against glibc's errno, variant and count
+// choice, and the object checks.
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "frame/frame.hpp"
+#include "zel/zel.h"
+
+namespace {
+
+constexpr uint32_t kDoubleVector = ZEL_VECTOR | ZEL_DENSE | ZEL_DOUBLE;
+constexpr uint32_t kComplexVector = ZEL_VECTOR | ZEL_DENSE | ZEL_COMPLEX;
+constexpr uint32_t kIntVector = ZEL_VECTOR | ZEL_DENSE | ZEL_INT;
+
+// A host-wrapped dense vector over a buffer the test owns.
+struct Vec {
+    std::vector<double> buf;
+    ZelVector v{};
+    Vec(uint32_t flags, std::vector<double> values) : buf(std::move(values)) {
+        const int32_t n = static_cast<int32_t>(flags == kComplexVector ? buf.size() / 2 : buf.size());
+        v.type = flags;
+        v.data = buf.data();
+        v.size = v.capacity = v.count = n;
+    }
+    ZelArray* a() { return reinterpret_cast<ZelArray*>(&v); }
+};
+Vec D(std::vector<double> x) { return Vec(kDoubleVector, std::move(x)); }
+Vec Z(std::vector<double> x) { return Vec(kComplexVector, std::move(x)); }
+
+int64_t Ordered(double x) {
+    int64_t i;
+    std::memcpy(&i, &x, 8);
+    return i < 0 ? INT64_MIN - i : i;
+}
+// Distance in units in the last place; equal infinities and NaNs are 0.
+double UlpDistance(double got, double want) {
+    if (std::isnan(got) || std::isnan(want)) return std::isnan(got) && std::isnan(want) ? 0 : 1e300;
+    if (got == want) return 0;
+    if (std::isinf(got) || std::isinf(want)) return 1e300;
+    return std::fabs(static_cast<double>(Ordered(got) - Ordered(want)));
+}
+
+using Unary = int32_t (*)(const ZelArray*, ZelArray*);
+using Binary = int32_t (*)(const ZelArray*, const ZelArray*, ZelArray*);
+
+const std::map<std::string, Unary> kUnary = {
+    {"Acos", vmlAcos},       {"Acosh", vmlAcosh},     {"Asin", vmlAsin},
+    {"Asinh", vmlAsinh},     {"Atan", vmlAtan},       {"Atanh", vmlAtanh},
+    {"Cbrt", vmlCbrt},       {"CdfNorm", vmlCdfNorm}, {"CdfNormInv", vmlCdfNormInv},
+    {"Cos", vmlCos},         {"Cosh", vmlCosh},       {"Erf", vmlErf},
+    {"ErfInv", vmlErfInv},   {"Erfc", vmlErfc},       {"ErfcInv", vmlErfcInv},
+    {"Exp", vmlExp},         {"Expm1", vmlExpm1},     {"Inv", vmlInv},
+    {"InvCbrt", vmlInvCbrt}, {"InvSqrt", vmlInvSqrt}, {"LGamma", vmlLGamma},
+    {"Ln", vmlLn},           {"Log10", vmlLog10},     {"Log1p", vmlLog1p},
+    {"Pow2o3", vmlPow2o3},   {"Pow3o2", vmlPow3o2},   {"Sin", vmlSin},
+    {"Sinh", vmlSinh},       {"Sqrt", vmlSqrt},       {"Tan", vmlTan},
+    {"Tanh", vmlTanh},       {"TGamma", vmlTGamma},   {"Abs", vmlAbs},
+    {"Arg", vmlArg},         {"CIS", vmlCIS}};
+const std::map<std::string, Binary> kBinary = {
+    {"Pow", vmlPow}, {"Atan2", vmlAtan2}, {"Hypot", vmlHypot}, {"Div", vmlDiv}, {"Mul", vmlMul}};
+
+// Allowed distance from the rounded true value: 1 ulp for the elementary
+// functions (Erfc 1.5), 4 for the inverse, normal and gamma families, 2 per
+// part for complex results.
+double Tolerance(char variant, const std::string& name) {
+    // glibc's cpow is exp(b log a) and carries the error of both.
+    if (variant == 'z' && name == "Pow") return 4;
+    if (variant == 'z' && name != "Abs" && name != "Arg" && name != "CIS") return 2;
+    if (name == "Erfc") return 2;
+    for (const char* wide : {"ErfInv", "ErfcInv", "CdfNorm", "CdfNormInv", "TGamma", "LGamma"})
+        if (name == wide) return 4;
+    return 1;
+}
+
+TEST(VmlOracle, AgreesWithMpmath) {
+    std::ifstream in(std::string(ZEL_TEST_DATA_DIR) + "/vml_vectors.txt");
+    ASSERT_TRUE(in.good());
+    std::string line;
+    int checked = 0;
+    while (std::getline(in, line)) {
+        std::istringstream s(line);
+        char variant;
+        std::string name;
+        s >> variant >> name;
+        std::vector<double> v;
+        for (std::string t; s >> t;) v.push_back(std::strtod(t.c_str(), nullptr));
+        std::vector<double> got, want;
+        if (variant == 'd' && kUnary.count(name)) {
+            Vec x = D({v[0]}), y = D({0.0});
+            kUnary.at(name)(x.a(), y.a());
+            got = y.buf, want = {v[1]};
+        } else if (variant == 'd') {
+            Vec a = D({v[0]}), b = D({v[1]}), y = D({0.0});
+            kBinary.at(name)(a.a(), b.a(), y.a());
+            got = y.buf, want = {v[2]};
+        } else if (name == "Abs" || name == "Arg") {
+            Vec x = Z({v[0], v[1]}), y = D({0.0});
+            kUnary.at(name)(x.a(), y.a());
+            got = y.buf, want = {v[2]};
+        } else if (name == "CIS") {
+            Vec x = D({v[0]}), y = Z({0.0, 0.0});
+            vmlCIS(x.a(), y.a());
+            got = y.buf, want = {v[1], v[2]};
+        } else if (v.size() == 4) {
+            Vec x = Z({v[0], v[1]}), y = Z({0.0, 0.0});
+            kUnary.at(name)(x.a(), y.a());
+            got = y.buf, want = {v[2], v[3]};
+        } else {
+            Vec a = Z({v[0], v[1]}), b = Z({v[2], v[3]}), y = Z({0.0, 0.0});
+            kBinary.at(name)(a.a(), b.a(), y.a());
+            got = y.buf, want = {v[4], v[5]};
+        }
+        for (size_t k = 0; k < got.size(); ++k)
+            EXPECT_LE(UlpDistance(got[k], want[k]), Tolerance(variant, name))
+                << line << " got " << got[k] << " want " << want[k];
+        ++checked;
+    }
+    EXPECT_GT(checked, 500);
+}
+
+// Statuses of special arguments, against glibc's errno where glibc has the
+// function and the documented rule elsewhere.
+struct StatusCase {
+    const char* name;
+    Unary fn;
+    double x;
+    double (*libm)(double);
+    int32_t status;  // when libm is null
+};
+
+TEST(VmlStatus, SpecialArgumentsAgreeWithGlibc) {
+    const StatusCase cases[] = {
+        {"Ln -1", vmlLn, -1.0, std::log, 0},
+        {"Ln 0", vmlLn, 0.0, std::log, 0},
+        {"Ln 2", vmlLn, 2.0, std::log, 0},
+        {"Ln nan", vmlLn, NAN, std::log, 0},
+        {"Exp big", vmlExp, 1000.0, std::exp, 0},
+        {"Exp -big", vmlExp, -1000.0, std::exp, 0},
+        {"Exp inf", vmlExp, INFINITY, std::exp, 0},
+        {"Sqrt -1", vmlSqrt, -1.0, std::sqrt, 0},
+        {"Acos 2", vmlAcos, 2.0, std::acos, 0},
+        {"Asin -2", vmlAsin, -2.0, std::asin, 0},
+        {"Acosh 0.5", vmlAcosh, 0.5, std::acosh, 0},
+        {"Atanh 1", vmlAtanh, 1.0, std::atanh, 0},
+        {"Atanh 2", vmlAtanh, 2.0, std::atanh, 0},
+        {"Cosh big", vmlCosh, 1000.0, std::cosh, 0},
+        {"Sinh big", vmlSinh, -1000.0, std::sinh, 0},
+        {"Log10 0", vmlLog10, 0.0, std::log10, 0},
+        {"Log1p -1", vmlLog1p, -1.0, std::log1p, 0},
+        {"Log1p -2", vmlLog1p, -2.0, std::log1p, 0},
+        {"Sin inf", vmlSin, INFINITY, std::sin, 0},
+        {"Cos inf", vmlCos, -INFINITY, std::cos, 0},
+        {"Tan inf", vmlTan, INFINITY, std::tan, 0},
+        {"TGamma -1", vmlTGamma, -1.0, std::tgamma, 0},
+        {"TGamma 0", vmlTGamma, 0.0, std::tgamma, 0},
+        {"TGamma 200", vmlTGamma, 200.0, std::tgamma, 0},
+        {"LGamma 0", vmlLGamma, 0.0, std::lgamma, 0},
+        {"LGamma -3", vmlLGamma, -3.0, std::lgamma, 0},
+        {"Erfc big", vmlErfc, 30.0, std::erfc, 0},
+        {"Expm1 big", vmlExpm1, 800.0, std::expm1, 0},
+        {"Inv 0", vmlInv, 0.0, nullptr, 34},
+        {"InvSqrt -1", vmlInvSqrt, -1.0, nullptr, 33},
+        {"InvSqrt 0", vmlInvSqrt, 0.0, nullptr, 34},
+        {"ErfInv 1", vmlErfInv, 1.0, nullptr, 34},
+        {"ErfInv 2", vmlErfInv, 2.0, nullptr, 33},
+        {"ErfcInv 0", vmlErfcInv, 0.0, nullptr, 34},
+        {"ErfcInv -1", vmlErfcInv, -1.0, nullptr, 33},
+        {"CdfNormInv 0", vmlCdfNormInv, 0.0, nullptr, 34},
+        {"CdfNormInv 1.5", vmlCdfNormInv, 1.5, nullptr, 33},
+        {"CdfNorm -40", vmlCdfNorm, -40.0, nullptr, 34},
+        {"CdfNorm 1", vmlCdfNorm, 1.0, nullptr, 0},
+        {"TGamma -180.5", vmlTGamma, -180.5, std::tgamma, 0},
+        // Subnormal results of functions that never reach 0 count as
+        // underflow; glibc flags only a result of 0.
+        {"Exp subnormal", vmlExp, -740.0, nullptr, 34},
+        {"Erfc subnormal", vmlErfc, 27.0, nullptr, 34},
+        {"Exp normal", vmlExp, -700.0, nullptr, 0},
+        {"Frac inf", nullptr, INFINITY, nullptr, 0},
+    };
+    for (const StatusCase& c : cases) {
+        if (c.fn == nullptr) {
+            Vec x = D({c.x}), y = D({1.0});
+            EXPECT_EQ(vmlFrac(x.a(), y.a()), 0) << c.name;
+            EXPECT_EQ(y.buf[0], 0.0) << c.name;
+            continue;
+        }
+        int32_t want = c.status;
+        if (c.libm != nullptr) {
+            errno = 0;
+            volatile double r = c.libm(c.x);
+            (void)r;
+            want = errno == EDOM ? 33 : errno == ERANGE ? 34 : errno;
+        }
+        Vec x = D({c.x}), y = D({0.0});
+        errno = 0;
+        EXPECT_EQ(c.fn(x.a(), y.a()), want) << c.name;
+        EXPECT_EQ(errno, want) << c.name;
+    }
+}
+
+TEST(VmlStatus, LastFlaggedElementDecides) {
+    // 33 then 34: the later one wins; an ordinary call afterwards is clean.
+    Vec x = D({-1.0, 2.0, 0.0, 3.0}), y = D({0, 0, 0, 0});
+    EXPECT_EQ(vmlLn(x.a(), y.a()), 34);
+    Vec x2 = D({0.0, -1.0}), y2 = D({0, 0});
+    EXPECT_EQ(vmlLn(x2.a(), y2.a()), 33);
+    Vec x3 = D({2.0}), y3 = D({0});
+    EXPECT_EQ(vmlLn(x3.a(), y3.a()), 0);
+    // Across blocks: a flag in the first block is kept when later ones are clean.
+    std::vector<double> many(1000, 1.0);
+    many[3] = -1.0;
+    Vec x4 = D(many), y4 = D(std::vector<double>(1000));
+    EXPECT_EQ(vmlSqrt(x4.a(), y4.a()), 33);
+}
+
+TEST(VmlStatus, PowUnderflowsOnlyForNonzeroBases) {
+    Vec a = D({1e-160, 0.0, 2.0}), b = D({2.0, 3.0, -1100.0}), y = D({1, 1, 1});
+    Vec a1 = D({0.0}), b1 = D({3.0}), y1 = D({1});
+    EXPECT_EQ(vmlPow(a1.a(), b1.a(), y1.a()), 0);  // 0^3 is exactly 0
+    EXPECT_EQ(vmlPow(a.a(), b.a(), y.a()), 34);
+    const double e = 2.0;
+    EXPECT_EQ(vmlPowx(a.a(), &e, y.a()), 34);
+}
+
+TEST(VmlStatus, ComplexElementsCountWhole) {
+    Vec z = Z({0.0, 0.0}), y = Z({9, 9});
+    EXPECT_EQ(vmlLn(z.a(), y.a()), 34);  // log 0 = -inf
+    EXPECT_TRUE(std::isinf(y.buf[0]) && y.buf[0] < 0);
+    Vec a = Z({1.0, 1.0}), b = Z({0.0, 0.0}), q = Z({0, 0});
+    EXPECT_NE(vmlDiv(a.a(), b.a(), q.a()), 0);
+    Vec big = Z({1e300, 1e300}), p = Z({0, 0});
+    EXPECT_EQ(vmlMul(big.a(), big.a(), p.a()), 34);
+}
+
+// ---- Variant, count and argument order ----
+
+TEST(VmlExports, OutputChoosesVariant) {
+    Vec a = D({1.5, -2.0}), b = D({0.25, 4.0}), y = D({0, 0});
+    EXPECT_EQ(vmlAdd(a.a(), b.a(), y.a()), 0);
+    EXPECT_EQ(y.buf, (std::vector<double>{1.75, 2.0}));
+    Vec za = Z({1, 2, 3, 4}), zb = Z({5, 6, 7, 8}), zy = Z({0, 0, 0, 0});
+    EXPECT_EQ(vmlAdd(za.a(), zb.a(), zy.a()), 0);
+    EXPECT_EQ(zy.buf, (std::vector<double>{6, 8, 10, 12}));
+    // Sub and Div keep their operand order; Mul of complex numbers.
+    EXPECT_EQ(vmlSub(zb.a(), za.a(), zy.a()), 0);
+    EXPECT_EQ(zy.buf, (std::vector<double>{4, 4, 4, 4}));
+    EXPECT_EQ(vmlMul(za.a(), zb.a(), zy.a()), 0);
+    EXPECT_EQ(zy.buf, (std::vector<double>{5 - 12, 6 + 10, 21 - 32, 28 + 24}));
+    EXPECT_EQ(vmlMulByConj(za.a(), zb.a(), zy.a()), 0);
+    EXPECT_EQ(zy.buf, (std::vector<double>{5 + 12, 2 * 5 - 1 * 6, 21 + 32, 4 * 7 - 3 * 8}));
+    EXPECT_EQ(vmlDiv(b.a(), a.a(), y.a()), 0);
+    EXPECT_EQ(y.buf, (std::vector<double>{0.25 / 1.5, -2.0}));
+    // Smith's division keeps huge operands finite.
+    Vec h = Z({1e300, 1e300}), g = Z({1e300, 1e300}), q = Z({0, 0});
+    EXPECT_EQ(vmlDiv(h.a(), g.a(), q.a()), 0);
+    EXPECT_EQ(q.buf, (std::vector<double>{1.0, 0.0}));
+}
+
+TEST(VmlExports, MatricesActOnTheirStoredElements) {
+    // A dense 2 x 2 matrix: its four stored elements.
+    std::vector<double> a = {1, 4, 9, 16}, out(4);
+    ZelMatrix m{}, r{};
+    m.type = r.type = ZEL_GENERAL | ZEL_DENSE | ZEL_DOUBLE;
+    m.data = a.data(), r.data = out.data();
+    m.size = m.capacity = m.count = r.size = r.capacity = r.count = 4;
+    m.rows = m.columns = r.rows = r.columns = 2;
+    EXPECT_EQ(vmlSqrt(reinterpret_cast<ZelArray*>(&m), reinterpret_cast<ZelArray*>(&r)), 0);
+    EXPECT_EQ(out, (std::vector<double>{1, 2, 3, 4}));
+}
+
+TEST(VmlExports, RoundingTreatsComplexPartsAsDoubles) {
+    Vec x = Z({1.5, -1.5, 2.5, -0.5, 0.49, 7.0}), y = Z({0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(vmlCeil(x.a(), y.a()), 0);
+    EXPECT_EQ(y.buf, (std::vector<double>{2, -1, 3, -0.0, 1, 7}));
+    const struct {
+        Unary fn;
+        std::vector<double> want;
+    } cases[] = {
+        {vmlFloor, {1, -2, 2, -1, 0, 7}},
+        {vmlTrunc, {1, -1, 2, -0.0, 0, 7}},
+        {vmlRound, {2, -2, 3, -1, 0, 7}},
+        {vmlFrac, {0.5, -0.5, 0.5, -0.5, 0.49, 0}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.fn(x.a(), y.a()), 0);
+        EXPECT_EQ(y.buf, c.want);
+    }
+    Vec d = D({2.5, -2.5, 3.5}), r = D({0, 0, 0});
+    EXPECT_EQ(vmlRint(d.a(), r.a()), 0);
+    EXPECT_EQ(r.buf, (std::vector<double>{2, -2, 4}));
+    EXPECT_EQ(vmlNearbyInt(d.a(), r.a()), 0);
+    EXPECT_EQ(r.buf, (std::vector<double>{2, -2, 4}));
+}
+
+TEST(VmlExports, MixedShapes) {
+    Vec z = Z({3, 4, -5, 12}), m = D({0, 0});
+    EXPECT_EQ(vmlAbs(z.a(), m.a()), 0);
+    EXPECT_EQ(m.buf, (std::vector<double>{5, 13}));
+    EXPECT_EQ(vmlArg(z.a(), m.a()), 0);
+    EXPECT_DOUBLE_EQ(m.buf[0], std::atan2(4.0, 3.0));
+    Vec c = Z({0, 0, 0, 0});
+    EXPECT_EQ(vmlConj(z.a(), c.a()), 0);
+    EXPECT_EQ(c.buf, (std::vector<double>{3, -4, -5, -12}));
+    Vec x = D({1.0, -2.5}), ip = D({0, 0}), fp = D({0, 0});
+    EXPECT_EQ(vmlModf(x.a(), ip.a(), fp.a()), 0);
+    EXPECT_EQ(ip.buf, (std::vector<double>{1, -2}));
+    EXPECT_EQ(fp.buf, (std::vector<double>{0, -0.5}));
+    Vec s = D({0, 0}), co = D({0, 0});
+    EXPECT_EQ(vmlSinCos(x.a(), s.a(), co.a()), 0);
+    EXPECT_LE(UlpDistance(s.buf[1], std::sin(-2.5)), 1);
+    EXPECT_LE(UlpDistance(co.buf[1], std::cos(-2.5)), 1);
+    Vec a = D({1, 2}), b = D({3, 4}), y = D({0, 0});
+    EXPECT_EQ(vmlLinearFrac(a.a(), b.a(), 2, 1, 0.5, -1, y.a()), 0);
+    EXPECT_EQ(y.buf, (std::vector<double>{3 / 0.5, 5 / 1.0}));
+    const double e = 2.0;
+    EXPECT_EQ(vmlPowx(b.a(), &e, y.a()), 0);
+    EXPECT_EQ(y.buf, (std::vector<double>{9, 16}));
+    const ZelComplex ze{2.0, 0.0};
+    Vec zi = Z({0, 1}), zo = Z({0, 0});
+    EXPECT_EQ(vmlPowx(zi.a(), &ze, zo.a()), 0);
+    EXPECT_NEAR(zo.buf[0], -1.0, 1e-15);
+    EXPECT_NEAR(zo.buf[1], 0.0, 1e-15);
+}
+
+TEST(VmlExports, InPlaceAndLongArraysMatchElementwise) {
+    // 1000 elements cross several blocks and leave a partial vector.
+    std::vector<double> v(1001);
+    for (size_t i = 0; i < v.size(); ++i) v[i] = -50.0 + 0.1 * static_cast<double>(i);
+    Vec x = D(v);
+    EXPECT_EQ(vmlExp(x.a(), x.a()), 0);
+    for (size_t i = 0; i < v.size(); ++i) ASSERT_LE(UlpDistance(x.buf[i], std::exp(v[i])), 1) << i;
+    Vec a = D(v), b = D(v);
+    EXPECT_EQ(vmlHypot(a.a(), b.a(), b.a()), 0);
+    for (size_t i = 0; i < v.size(); ++i) ASSERT_LE(UlpDistance(b.buf[i], std::hypot(v[i], v[i])), 1) << i;
+    Vec s = D(v);
+    Vec c = D(std::vector<double>(v.size()));
+    EXPECT_EQ(vmlSinCos(s.a(), s.a(), c.a()), 0);
+    for (size_t i = 0; i < v.size(); ++i) ASSERT_LE(UlpDistance(c.buf[i], std::cos(v[i])), 1) << i;
+}
+
+TEST(VmlExports, ThreadsMatchOneThread) {
+    std::vector<double> v(3000);
+    for (size_t i = 0; i < v.size(); ++i) v[i] = -3.0 + 0.002 * static_cast<double>(i);
+    v[17] = -1.0 / 0.0;  // some flagged elements too
+    const Unary fns[] = {vmlExp, vmlLn, vmlErfInv, vmlCdfNorm, vmlTGamma, vmlSin, vmlAtanh, vmlInvCbrt};
+    std::vector<std::vector<double>> want;
+    std::vector<int32_t> want_status;
+    for (Unary fn : fns) {
+        Vec x = D(v), y = D(std::vector<double>(v.size()));
+        want_status.push_back(fn(x.a(), y.a()));
+        want.push_back(y.buf);
+    }
+    std::vector<int> bad(8, 0);
+    std::vector<std::thread> pool;
+    for (int t = 0; t < 8; ++t)
+        pool.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round)
+                for (size_t k = 0; k < std::size(fns); ++k) {
+                    const size_t f = (k + static_cast<size_t>(t)) % std::size(fns);
+                    Vec x = D(v), y = D(std::vector<double>(v.size()));
+                    errno = 0;
+                    const int32_t st = fns[f](x.a(), y.a());
+                    bad[t] += st != want_status[f] || errno != st ||
+                              std::memcmp(y.buf.data(), want[f].data(), v.size() * 8) != 0;
+                }
+        });
+    for (auto& th : pool) th.join();
+    for (int t = 0; t < 8; ++t) EXPECT_EQ(bad[t], 0) << t;
+}
+
+// ---- Refusals ----
+
+TEST(VmlExports, CountZeroAndNegative) {
+    Vec x = D({}), y = D({});
+    x.v.data = y.v.data = nullptr;
+    EXPECT_EQ(vmlSin(x.a(), y.a()), 0);
+    Vec bad = D({1.0}), out = D({0.0});
+    bad.v.count = -1;
+    ZelSetLastError(0);
+    errno = 0;
+    EXPECT_EQ(vmlSin(bad.a(), out.a()), 22);
+    EXPECT_EQ(errno, 22);
+    EXPECT_EQ(ZelGetLastError(), 1);
+}
+
+TEST(VmlExports, NullObjectsAnswer13WithTheirPosition) {
+    Vec a = D({1.0}), b = D({2.0}), y = D({0.0});
+    const struct {
+        const char* name;
+        int32_t status;
+        int32_t position;
+    } cases[] = {
+        {"unary x", vmlExp(nullptr, y.a()), 2},
+        {"unary y", vmlExp(a.a(), nullptr), 3},
+        {"double-only y", vmlErf(a.a(), nullptr), 3},
+        {"binary b", vmlAdd(a.a(), nullptr, y.a()), 3},
+        {"binary y", vmlAdd(a.a(), b.a(), nullptr), 4},
+        {"powx exponent", vmlPowx(a.a(), nullptr, y.a()), 3},
+        {"linear frac y", vmlLinearFrac(a.a(), b.a(), 1, 0, 1, 0, nullptr), 8},
+        {"sincos cosines", vmlSinCos(a.a(), y.a(), nullptr), 4},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.status, 13) << c.name;
+    // Positions reach ZelLastError; check one of each kind afresh.
+    for (const auto& c : cases) (void)c;
+    ZelSetLastError(0);
+    vmlAdd(a.a(), b.a(), nullptr);
+    EXPECT_EQ(ZelGetLastError(), 4);
+    vmlPowx(a.a(), nullptr, y.a());
+    EXPECT_EQ(ZelGetLastError(), 3);
+    EXPECT_EQ(y.buf[0], 0.0);
+}
+
+TEST(VmlExports, WrongTypesAndShortObjectsWriteNothing) {
+    Vec d1 = D({1.0, 2.0}), d2 = D({3.0, 4.0});
+    Vec shortd = D({7.0});
+    Vec z2 = Z({1, 2, 3, 4});
+    Vec i2(kIntVector, {0, 0});
+    i2.v.count = i2.v.size = i2.v.capacity = 2;
+    Vec shortz = Z({7, 7});
+    const struct {
+        const char* name;
+        int32_t status;
+        int32_t want;
+    } cases[] = {
+        {"integer output", vmlAdd(d1.a(), d2.a(), i2.a()), ZEL_E_TYPE},
+        {"integer input, double output", vmlSin(i2.a(), shortd.a()), ZEL_E_TYPE},
+        {"complex a, double y", vmlAdd(z2.a(), d2.a(), d1.a()), ZEL_E_TYPE},
+        {"double a, complex y", vmlAdd(d1.a(), d2.a(), z2.a()), ZEL_E_TYPE},
+        {"short output", vmlExp(d1.a(), shortd.a()), ZEL_E_SIZE},
+        {"short second operand", vmlAdd(d1.a(), shortd.a(), d2.a()), ZEL_E_SIZE},
+        {"short complex output", vmlExp(z2.a(), shortz.a()), ZEL_E_SIZE},
+        {"complex rounding of double x", vmlCeil(d1.a(), z2.a()), ZEL_E_TYPE},
+        {"double-only with complex", vmlErf(z2.a(), shortd.a()), ZEL_E_TYPE},
+        {"abs complex into complex", vmlAbs(z2.a(), shortz.a()), ZEL_E_TYPE},
+        {"cis into double", vmlCIS(d1.a(), d2.a()), ZEL_E_TYPE},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.status, c.want) << c.name;
+    EXPECT_EQ(shortd.buf[0], 7.0);
+    EXPECT_EQ(shortz.buf, (std::vector<double>{7, 7}));
+    EXPECT_EQ(i2.buf, (std::vector<double>{0, 0}));
+    // A header whose count passes its capacity.
+    Vec damaged = D({1.0});
+    damaged.v.count = 5;
+    Vec out = D({0, 0, 0, 0, 0});
+    EXPECT_EQ(vmlExp(damaged.a(), out.a()), ZEL_E_SIZE);
+    EXPECT_EQ(out.buf[0], 0.0);
+}
+
+TEST(VmlMessages, Texts) {
+    const struct {
+        int32_t code;
+        const char* text;
+    } cases[] = {
+        {0, ""},
+        {14, "Undefined error."},
+        {1, "Undefined error."},
+        {13, "NULL pointer is passed."},
+        {34, "At least one of array values caused a singularity, overflow or underflow."},
+        {-2212, "You cannot edit this parameter."},
+    };
+    for (const auto& c : cases) {
+        char buf[ZEL_VML_MESSAGE_SIZE];
+        std::memset(buf, 'x', sizeof buf);
+        EXPECT_EQ(ZelGetVmlErrorString(c.code, nullptr), static_cast<int32_t>(std::strlen(c.text)));
+        EXPECT_EQ(ZelGetVmlErrorString(c.code, buf), static_cast<int32_t>(std::strlen(c.text)));
+        EXPECT_STREQ(buf, c.text);
+    }
+}
+
+}  // namespace
