@@ -538,6 +538,11 @@ TEST(FftPlan, ObjectsThatDoNotFitAreRefused) {
     EXPECT_EQ(Make(kReal, {8}, 1, Obj(dv8)), nullptr);
     EXPECT_EQ(ZelFftLastStatus(), 3);
     dv8->count = 8;
+    // Storage beyond rows x columns is no reason to refuse a spectrum matrix.
+    cm56->rows = 4;
+    EXPECT_NE(Make(kReal, {4, 6}, 1, nullptr, Obj(cm56)), nullptr);
+    EXPECT_EQ(ZelFftLastStatus(), 0);
+    cm56->rows = 5;
 }
 
 // Borrowed objects resized or reallocated after creation: no buffer they
