@@ -16,10 +16,12 @@
  * after a forward run and is folded back before every backward run: a dense
  * complex vector of at most L1 elements (n = 1) or a dense general complex
  * matrix of at most L1 rows and L2 columns (n = 2); none for n >= 3.
+ * Objects resized or reallocated after creation are refused the same way
+ * (status 3) by the run or element access that would touch them.
  *
  * Statuses: 0 success; 1 to 9 from the transform kit (1 memory, 2 invalid
  * configuration, 3 inconsistent configuration or an unfit object, 5 not
- * committed, 6 not implemented, 7 internal, 9 a size beyond 2^31 - 1
+ * committed or a current page outside 1..pages, 6 not implemented, 7 internal, 9 a size beyond 2^31 - 1
  * elements); -9999 index count differs from n; -9998 index out of range;
  * -6 element access of the other kind's type; -2 a null plan or argument.
  */

@@ -104,9 +104,10 @@ ZEL_API int32_t vmlPowx(const ZelArray* a, const void* exponent, ZelArray* y);
  * conjugated) of the stored elements of x and y into z, for k below z's
  * stored count; z[k] past nx + ny - 1 is 0. x, y and z are double or
  * complex objects of one element type (x decides). The result, also left in
- * ZelLastError: 0; -2311/-2312/-2313 an empty x/y/z; -2331/-2332/-2333 a
- * null x/y/z or one whose count passes its capacity; -2130 an integer x or
- * operands of differing element types; -2001 memory. */
+ * ZelLastError, first found first: -2331/-2332/-2333 a null x/y/z; -2130
+ * an integer x or operands of differing element types; -2311/-2312/-2313 an
+ * empty x/y/z; -2331/-2332/-2333 a record that disagrees with its storage;
+ * -2001 memory; else 0. */
 ZEL_API int32_t vslConv(ZelArray* x, ZelArray* y, ZelArray* z);
 ZEL_API int32_t vslCorr(ZelArray* x, ZelArray* y, ZelArray* z);
 

@@ -4,20 +4,20 @@
 #include "kit/convolution.hpp"
 #include "frame/frame.hpp"
 #include "objects/kind.hpp"
+#include "objects/soundness.hpp"
 #include "zel/zel_vml.h"
 
 namespace {
 
 namespace conv = kit::conv;
 
-// An object's header must agree with its storage before the kit reads
-// count elements from it.
-bool Sound(const ZelArray* o) { return o->count <= o->capacity && (o->count <= 0 || o->data != nullptr); }
-
-int32_t Checks(const ZelArray* x, const ZelArray* y, const ZelArray* z) {
-    if (x == nullptr || !Sound(x)) return conv::kBadX;
-    if (y == nullptr || !Sound(y)) return conv::kBadY;
-    if (z == nullptr || !Sound(z)) return conv::kBadZ;
+// Objects are read in the kit's order: the task is made from their element
+// types and counts (null objects have neither), then run on their data,
+// which a record that disagrees with its storage cannot give.
+int32_t Types(const ZelArray* x, const ZelArray* y, const ZelArray* z) {
+    if (x == nullptr) return conv::kBadX;
+    if (y == nullptr) return conv::kBadY;
+    if (z == nullptr) return conv::kBadZ;
     // x decides; an integer x has no task type, and y and z must match it.
     const zel::ElemType elem = zel::KindOf(x).elem;
     if (elem == zel::ElemType::Int32 || zel::KindOf(y).elem != elem || zel::KindOf(z).elem != elem)
@@ -25,20 +25,24 @@ int32_t Checks(const ZelArray* x, const ZelArray* y, const ZelArray* z) {
     return conv::kOk;
 }
 
+int32_t Data(const ZelArray* x, const ZelArray* y, const ZelArray* z) {
+    if (!zel::RecordSound(x)) return conv::kBadX;
+    if (!zel::RecordSound(y)) return conv::kBadY;
+    if (!zel::RecordSound(z)) return conv::kBadZ;
+    return conv::kOk;
+}
+
 int32_t Run(conv::Kind kind, ZelArray* x, ZelArray* y, ZelArray* z) {
-    int32_t status = Checks(x, y, z);
-    if (status != conv::kOk) {
-        ZelSetLastError(status);
-        return status;
-    }
-    const conv::Type type = zel::KindOf(x).elem == zel::ElemType::Double ? conv::Type::Double : conv::Type::Complex;
+    int32_t status = Types(x, y, z);
     conv::Task* task = nullptr;
-    status = conv::NewTask(&task, kind, type, conv::kModeAuto, x->count, y->count, z->count);
-    ZelSetLastError(status);
-    if (status != conv::kOk) return status;
-    status = conv::Exec(task, x->data, 1, y->data, 1, z->data, 1);
-    ZelSetLastError(status);
+    if (status == conv::kOk) {
+        const conv::Type type = zel::KindOf(x).elem == zel::ElemType::Double ? conv::Type::Double : conv::Type::Complex;
+        status = conv::NewTask(&task, kind, type, conv::kModeAuto, x->count, y->count, z->count);
+    }
+    if (status == conv::kOk) status = Data(x, y, z);
+    if (status == conv::kOk) status = conv::Exec(task, x->data, 1, y->data, 1, z->data, 1);
     conv::DeleteTask(&task);
+    ZelSetLastError(status);
     return status;
 }
 

@@ -8,8 +8,10 @@
 // the input starts at (p - 1) * d, of the output at (p - 1) * output distance.
 // Own buffers are row-major; a lent object's storage is column-major in its
 // first two indices. Invariants kept from creation on: every length >= 1,
-// pages * d <= 2^31 - 1, and every object reaches no element outside its
-// storage for any index in range, so neither runs nor copies can overrun.
+// pages * d <= 2^31 - 1. Checked before every use (hosts can write the
+// record and resize their objects): the current page lies in 1..pages, and
+// every object still lends the buffer it lent and reaches no element outside
+// its storage for any index in range, so neither runs nor copies overrun.
 #include "stats/fft_plan.hpp"
 
 #include <atomic>
@@ -19,6 +21,7 @@
 #include "frame/frame.hpp"
 #include "kit/fft.hpp"
 #include "objects/kind.hpp"
+#include "objects/soundness.hpp"
 
 namespace {
 
@@ -28,7 +31,18 @@ std::atomic<int32_t> g_last_status{0};
 
 void SetLastStatus(int32_t status) { g_last_status.store(status, std::memory_order_relaxed); }
 
-bool Valid(const ZelFftPlan* p) { return p != nullptr && p->tag == ZEL_FFT_PLAN_TAG && p->descriptor != nullptr; }
+bool Tagged(const ZelFftPlan* p) { return p != nullptr && p->tag == ZEL_FFT_PLAN_TAG && p->descriptor != nullptr; }
+
+// 0 for a usable plan; -2 none, -6 another object, 5 a record whose current
+// page has left 1..pages (the field is the host's to write, and every
+// position is computed from it).
+int32_t PlanStatus(const ZelFftPlan* p) {
+    if (p == nullptr) return ZEL_E_MISSING;
+    if (!Tagged(p)) return ZEL_E_TYPE;
+    if (p->pages < 1 || p->page < 1 || p->page > p->pages) return fft::kUncommitted;
+    return 0;
+}
+bool Valid(const ZelFftPlan* p) { return PlanStatus(p) == 0; }
 bool Real(const ZelFftPlan* p) { return p->domain == fft::kReal; }
 fft::Descriptor* Kit(const ZelFftPlan* p) { return static_cast<fft::Descriptor*>(p->descriptor); }
 
@@ -51,14 +65,12 @@ void LendStrides(int32_t* s, int32_t n, const ZelArray* object) {
     if (n >= 2) s[2] = reinterpret_cast<const ZelMatrix*>(object)->rows;
 }
 
-bool HeaderSound(const ZelArray* o) { return o->count >= 0 && o->count <= o->capacity && o->data != nullptr; }
-
 // An object lending its storage: dense, of the element type, a general matrix
 // with rows >= L1 for two or more dimensions, and holding the highest
 // position any page reaches through the strides it lends.
 bool CanLend(const ZelArray* o, zel::ElemType elem, const ZelFftPlan* p, const int32_t* strides) {
     const zel::ObjectKind kind = zel::KindOf(o);
-    if (!kind.dense() || kind.elem != elem || !HeaderSound(o)) return false;
+    if (!kind.dense() || kind.elem != elem || !zel::RecordSound(o, kind) || o->data == nullptr) return false;
     if (p->dims >= 2) {
         if (!kind.matrix || kind.shape != zel::Shape::General) return false;
         if (reinterpret_cast<const ZelMatrix*>(o)->rows < p->lengths[0]) return false;
@@ -72,12 +84,25 @@ bool CanLend(const ZelArray* o, zel::ElemType elem, const ZelFftPlan* p, const i
 // elements (n = 1) or general matrix of at most L1 x L2 (n = 2).
 bool FitsSpectrum(const ZelArray* o, const ZelFftPlan* p) {
     const zel::ObjectKind kind = zel::KindOf(o);
-    if (!kind.dense() || kind.elem != zel::ElemType::Complex || !HeaderSound(o)) return false;
+    if (!kind.dense() || kind.elem != zel::ElemType::Complex || !zel::RecordSound(o, kind)) return false;
     if (p->dims == 1) return kind.vector && o->count <= p->lengths[0];
     if (p->dims != 2 || !kind.matrix || kind.shape != zel::Shape::General) return false;
     const auto* m = reinterpret_cast<const ZelMatrix*>(o);
-    return m->rows >= 0 && m->columns >= 0 && m->rows <= p->lengths[0] && m->columns <= p->lengths[1] &&
-           static_cast<int64_t>(m->rows) * m->columns == o->count;
+    return m->rows <= p->lengths[0] && m->columns <= p->lengths[1];
+}
+
+// Borrowed objects may be resized or reallocated by the host after creation:
+// before a buffer is touched, a lending object must still lend it and still
+// fit, and a real plan's spectrum object still fit. 0 or 3.
+int32_t ObjectsFit(const ZelFftPlan* p, bool input, bool output) {
+    const bool real = Real(p);
+    const zel::ElemType elem = real ? zel::ElemType::Double : zel::ElemType::Complex;
+    const ZelArray* in = input ? p->input_object : nullptr;
+    if (in != nullptr && (in->data != p->input || !CanLend(in, elem, p, p->input_strides))) return fft::kInconsistent;
+    const ZelArray* out = output ? p->output_object : nullptr;
+    if (out == nullptr) return 0;
+    const bool fits = real ? FitsSpectrum(out, p) : out->data == p->output && CanLend(out, elem, p, p->output_strides);
+    return fits ? 0 : fft::kInconsistent;
 }
 
 // Position of a multi-index (each index plus base) on the current page, in
@@ -141,8 +166,8 @@ void FoldBack(const ZelFftPlan* p) {
 std::vector<int64_t> Wide(const int32_t* s, int32_t n) { return std::vector<int64_t>(s, s + n + 1); }
 
 int32_t Run(ZelFftPlan* p, int32_t first, int32_t last, bool forward) {
-    if (p == nullptr) return ZEL_E_MISSING;
-    if (!Valid(p)) return ZEL_E_TYPE;
+    if (int32_t st = PlanStatus(p)) return st;
+    if (int32_t st = ObjectsFit(p, true, true)) return p->status = st;
     fft::Descriptor* d = Kit(p);
     // Strides and distances describe the source and destination of this run.
     const std::vector<int64_t> in = Wide(p->input_strides, p->dims);
@@ -174,26 +199,26 @@ int32_t Run(ZelFftPlan* p, int32_t first, int32_t last, bool forward) {
 }
 
 ZelDoubleResult GetScale(ZelFftPlan* p, int param) {
-    if (p == nullptr) return {0.0, ZEL_E_MISSING};
-    if (!Valid(p)) return {0.0, ZEL_E_TYPE};
+    if (int32_t st = PlanStatus(p)) return {0.0, st};
     double value = 0.0;
     p->status = fft::GetScale(Kit(p), param, &value);
     return {value, p->status};
 }
 
 int32_t SetScale(ZelFftPlan* p, int param, double scale) {
-    if (p == nullptr) return ZEL_E_MISSING;
-    if (!Valid(p)) return ZEL_E_TYPE;
+    if (int32_t st = PlanStatus(p)) return st;
     p->status = fft::SetScale(Kit(p), param, scale);
     return p->status;
 }
 
-// The checks every element access shares: a plan, indices and (for the
-// input element exports) the element type they address. 0 or the status.
-int32_t AccessCheck(const ZelFftPlan* p, const int32_t* indices, int want_domain) {
-    if (p == nullptr || indices == nullptr) return ZEL_E_MISSING;
-    if (!Valid(p)) return ZEL_E_TYPE;
+// The checks every element access shares: a plan, indices, (for the input
+// element exports) the element type they address, and the object lending
+// the buffer touched. 0 or the status; an unfit object's is the plan's too.
+int32_t AccessCheck(ZelFftPlan* p, const int32_t* indices, int want_domain, bool output) {
+    if (indices == nullptr) return ZEL_E_MISSING;
+    if (int32_t st = PlanStatus(p)) return st;
     if (want_domain != 0 && p->domain != want_domain) return ZEL_E_TYPE;
+    if (int32_t st = ObjectsFit(p, !output, output && !Real(p))) return p->status = st;
     return 0;
 }
 
@@ -207,7 +232,7 @@ int64_t ReadPosition(ZelFftPlan* p, const int32_t* indices, int32_t count, int32
 }
 
 ZelComplexResult ReadComplex(ZelFftPlan* p, int32_t count, const int32_t* indices, int32_t base, bool output) {
-    if (int32_t st = AccessCheck(p, indices, output ? 0 : fft::kComplex)) return {ZelNaN, ZelNaN, st};
+    if (int32_t st = AccessCheck(p, indices, output ? 0 : fft::kComplex, output)) return {ZelNaN, ZelNaN, st};
     bool conjugate = false;
     const int64_t at = ReadPosition(p, indices, count, base, output, &conjugate);
     if (at < 0) return {ZelNaN, ZelNaN, static_cast<int32_t>(at)};
@@ -217,8 +242,8 @@ ZelComplexResult ReadComplex(ZelFftPlan* p, int32_t count, const int32_t* indice
 
 int32_t WriteComplex(ZelFftPlan* p, const ZelComplex* value, int32_t count, const int32_t* indices, int32_t base,
                      bool output) {
-    if (int32_t st = AccessCheck(p, indices, output ? 0 : fft::kComplex)) return st;
     if (value == nullptr) return ZEL_E_MISSING;
+    if (int32_t st = AccessCheck(p, indices, output ? 0 : fft::kComplex, output)) return st;
     bool conjugate = false;
     const int64_t at =
         output ? ZelFftOutputIndex(p, indices, count, &conjugate, base) : ZelFftInputIndex(p, indices, count, base);
@@ -240,9 +265,10 @@ int32_t Build(ZelFftPlan* p, int32_t kind, int32_t n, const int32_t* lengths, in
     p->lengths = static_cast<int32_t*>(ZelAlloc(n, sizeof(int32_t)));
     if (p->lengths == nullptr) return fft::kMemory;
     std::memcpy(p->lengths, lengths, static_cast<std::size_t>(n) * sizeof(int32_t));
+    for (int32_t k = 0; k < n; ++k)
+        if (lengths[k] <= 0) return ZEL_E_FFT_POSITION;
     int64_t d = 1;
     for (int32_t k = 0; k < n; ++k) {
-        if (lengths[k] <= 0) return ZEL_E_FFT_POSITION;
         d *= lengths[k];
         if (d > zel::kMaxCount) return fft::kDimensionTooLarge;
     }
@@ -382,13 +408,14 @@ ZEL_API int32_t ZelFftGetPages(const ZelFftPlan* p) { return Valid(p) ? p->pages
 
 ZEL_API int32_t ZelFftSetPage(ZelFftPlan* p, int32_t page) {
     if (p == nullptr) return ZEL_E_MISSING;
-    if (!Valid(p)) return ZEL_E_TYPE;
+    if (!Tagged(p)) return ZEL_E_TYPE;
+    if (p->pages < 1) return fft::kUncommitted;  // a damaged page field may be set right
     p->page = page < 1 ? 1 : page > p->pages ? p->pages : page;
     return 1;
 }
 
 ZEL_API ZelDoubleResult ZelFftGetValDouble(ZelFftPlan* p, int32_t count, const int32_t* indices, int32_t base) {
-    if (int32_t st = AccessCheck(p, indices, fft::kReal)) return {ZelNaN, st};
+    if (int32_t st = AccessCheck(p, indices, fft::kReal, false)) return {ZelNaN, st};
     bool conjugate = false;
     const int64_t at = ReadPosition(p, indices, count, base, false, &conjugate);
     if (at < 0) return {ZelNaN, static_cast<int32_t>(at)};
@@ -396,7 +423,7 @@ ZEL_API ZelDoubleResult ZelFftGetValDouble(ZelFftPlan* p, int32_t count, const i
 }
 
 ZEL_API int32_t ZelFftSetValDouble(ZelFftPlan* p, double value, int32_t count, const int32_t* indices, int32_t base) {
-    if (int32_t st = AccessCheck(p, indices, fft::kReal)) return st;
+    if (int32_t st = AccessCheck(p, indices, fft::kReal, false)) return st;
     const int64_t at = ZelFftInputIndex(p, indices, count, base);
     if (at < 0) return static_cast<int32_t>(at);
     static_cast<double*>(p->input)[at] = value;
@@ -424,7 +451,7 @@ ZEL_API int32_t ZelFftSetFftValComplex(ZelFftPlan* p, const ZelComplex* value, i
 ZEL_API int32_t ZelFftLastStatus(void) { return g_last_status.load(std::memory_order_relaxed); }
 
 ZEL_API uint64_t ZelGetFftErrorString(const ZelFftPlan* p, char* buffer) {
-    const int32_t code = p == nullptr ? ZelFftLastStatus() : Valid(p) ? p->status : ZEL_E_TYPE;
+    const int32_t code = p == nullptr ? ZelFftLastStatus() : Tagged(p) ? p->status : ZEL_E_TYPE;
     const char* text = code == ZEL_E_FFT_DIMS       ? "Bad dimension"
                        : code == ZEL_E_FFT_POSITION ? "Bad index"
                                                     : fft::StatusText(code);

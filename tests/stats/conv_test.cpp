@@ -213,8 +213,10 @@ TEST(Convolution, StatusesAndLastError) {
     zel::VectorOwner d3(ZelVectorAlloc(3, kDouble)), d4(ZelVectorAlloc(4, kDouble)), d6(ZelVectorAlloc(6, kDouble));
     zel::VectorOwner c4(ZelVectorAlloc(4, kComplexV)), i4(ZelVectorAlloc(4, ZEL_VECTOR | ZEL_DENSE | ZEL_INT));
     zel::VectorOwner empty(ZelVectorAlloc(3, kDouble)), damaged(ZelVectorAlloc(3, kDouble));
+    zel::VectorOwner long_x(ZelVectorAlloc(3, kDouble));
     empty->count = 0;
     damaged->count = 4;  // past its capacity
+    long_x->size = 50;   // a length past its count
     struct Case {
         const char* what;
         ZelArray *x, *y, *z;
@@ -233,6 +235,10 @@ TEST(Convolution, StatusesAndLastError) {
         {"complex y for double x", A(d3), A(c4), A(d6), -2130},
         {"complex z for double x", A(d3), A(d4), A(c4), -2130},
         {"integer x", A(i4), A(i4), A(i4), -2130},
+        {"length past the count", A(long_x), A(d4), A(d6), -2331},
+        // The task is made (types, shapes) before its data is read.
+        {"empty x, damaged y", A(empty), A(damaged), A(d6), -2311},
+        {"damaged x, complex y", A(damaged), A(c4), A(d6), -2130},
     };
     for (const Case& c : cases) {
         for (auto* f : {&vslConv, &vslCorr}) {

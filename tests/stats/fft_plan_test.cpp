@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -537,6 +538,95 @@ TEST(FftPlan, ObjectsThatDoNotFitAreRefused) {
     EXPECT_EQ(Make(kReal, {8}, 1, Obj(dv8)), nullptr);
     EXPECT_EQ(ZelFftLastStatus(), 3);
     dv8->count = 8;
+    // Storage beyond rows x columns is no reason to refuse a spectrum matrix.
+    cm56->rows = 4;
+    EXPECT_NE(Make(kReal, {4, 6}, 1, nullptr, Obj(cm56)), nullptr);
+    EXPECT_EQ(ZelFftLastStatus(), 0);
+    cm56->rows = 5;
+}
+
+// Borrowed objects resized or reallocated after creation: no buffer they
+// lend or receive is touched, and the plan says why.
+TEST(FftPlan, ObjectsChangedAfterCreationAreRefused) {
+    std::vector<double> elsewhere(64);
+    struct Case {
+        const char* what;
+        int32_t kind;
+        std::vector<int32_t> lengths;
+        bool lend_input;
+        std::function<void(ZelArray* in, ZelArray* out)> change;
+    };
+    const Case cases[] = {
+        {"real spectrum vector grown",
+         kReal,
+         {8},
+         false,
+         [](ZelArray*, ZelArray* out) { ZelVectorReAlloc(reinterpret_cast<ZelVector*>(out), 20, 20); }},
+        {"real spectrum matrix reshaped",
+         kReal,
+         {4, 6},
+         false,
+         [](ZelArray*, ZelArray* out) { ZelMatrixDenseGeneralReAlloc(reinterpret_cast<ZelMatrix*>(out), 8, 8); }},
+        {"input vector shrunk",
+         kReal,
+         {8},
+         true,
+         [](ZelArray* in, ZelArray*) { ZelVectorReAlloc(reinterpret_cast<ZelVector*>(in), 4, 4); }},
+        {"input storage moved", kComplex, {8}, true, [&](ZelArray* in, ZelArray*) { in->data = elsewhere.data(); }},
+        {"complex output vector shrunk",
+         kComplex,
+         {8},
+         false,
+         [](ZelArray*, ZelArray* out) { ZelVectorReAlloc(reinterpret_cast<ZelVector*>(out), 1, 1); }},
+    };
+    for (const Case& c : cases) {
+        const bool two = c.lengths.size() == 2;
+        const ZelTypeFlags in_elem = c.kind == kReal ? ZEL_DOUBLE : ZEL_COMPLEX;
+        zel::VectorOwner in(ZelVectorAlloc(8, ZEL_VECTOR | ZEL_DENSE | in_elem));
+        zel::VectorOwner out_v(ZelVectorAlloc(8, kComplexVector));
+        zel::MatrixOwner out_m(ZelMatrixAlloc(4, 6, 0, 0, kComplexMatrix));
+        ZelArray* out = two ? Obj(out_m) : Obj(out_v);
+        Plan p = Make(c.kind, c.lengths, 1, c.lend_input ? Obj(in) : nullptr, out);
+        ASSERT_NE(p, nullptr) << c.what;
+        void* const own_data = in->data;
+        c.change(Obj(in), out);
+        EXPECT_EQ(ZelFftComputeFoward(p.get(), 1, 1), 3) << c.what;
+        EXPECT_EQ(ZelFftComputeBackward(p.get(), 1, 1), 3) << c.what;
+        EXPECT_EQ(Message(p.get()), "Inconsistent configuration parameters") << c.what;
+        const int32_t ij[2] = {0, 0};
+        const int32_t n = static_cast<int32_t>(c.lengths.size());
+        if (c.lend_input && c.kind == kReal) {
+            EXPECT_EQ(ZelFftSetValDouble(p.get(), 1.0, n, ij, 0), 3) << c.what;
+            EXPECT_EQ(ZelFftGetValDouble(p.get(), n, ij, 0).status, 3) << c.what;
+        } else if (c.lend_input) {
+            const ZelComplex z{1.0, 0.0};
+            EXPECT_EQ(ZelFftSetValComplex(p.get(), &z, n, ij, 0), 3) << c.what;
+        } else if (c.kind == kComplex) {
+            EXPECT_EQ(ZelFftGetFftValComplex(p.get(), n, ij, 0).status, 3) << c.what;
+        } else {
+            // The own half spectrum stays reachable.
+            EXPECT_EQ(ZelFftGetFftValComplex(p.get(), n, ij, 0).status, 0) << c.what;
+        }
+        if (in->data == elsewhere.data()) in->data = own_data;  // the owner frees its own
+    }
+}
+
+// The current page is a record field hosts can write: one outside 1..pages
+// refuses every position until ZelFftSetPage sets it right.
+TEST(FftPlan, DamagedCurrentPageIsRefused) {
+    Plan p = Make(kComplex, {8}, 2);
+    const int32_t i = 7;
+    const ZelComplex z{1.0, 2.0};
+    for (int32_t page : {0, 3, -5, 100}) {
+        p->page = page;
+        EXPECT_EQ(ZelFftSetValComplex(p.get(), &z, 1, &i, 0), 5) << page;
+        EXPECT_EQ(ZelFftGetFftValComplex(p.get(), 1, &i, 0).status, 5) << page;
+        EXPECT_EQ(ZelFftComputeFoward(p.get(), 0, 0), 5) << page;
+        EXPECT_EQ(ZelFftGetPage(p.get()), 0) << page;
+    }
+    EXPECT_EQ(ZelFftSetPage(p.get(), 2), 1);
+    EXPECT_EQ(ZelFftSetValComplex(p.get(), &z, 1, &i, 0), 0);
+    EXPECT_EQ(static_cast<ZelComplex*>(p->input)[8 + 7].im, 2.0);
 }
 
 TEST(FftPlan, SizesBeyondThirtyTwoBitsAreRefused) {
@@ -550,6 +640,9 @@ TEST(FftPlan, SizesBeyondThirtyTwoBitsAreRefused) {
         EXPECT_EQ(ZelFftLastStatus(), 9);
         EXPECT_EQ(Message(nullptr), "A transform dimension is larger than 32 bits");
     }
+    // A length below 1 is reported before the size its product would have.
+    EXPECT_EQ(Make(kComplex, {65536, 65536, 0}), nullptr);
+    EXPECT_EQ(ZelFftLastStatus(), ZEL_E_FFT_POSITION);
 }
 
 TEST(FftPlan, ElementAccessOfTheOtherKindAndNullArguments) {
