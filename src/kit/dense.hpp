@@ -180,4 +180,11 @@ void Syrk(char uplo, char tr, int n, int k, double al, const double* a, int lda,
 int Syevd(char jobz, char uplo, int n, double* a, int lda, double* w, double* work, int lwork, int* iwork,
           int liwork);
 
+// ---- pivoted QR (double) ----
+// A P = Q R: jpvt holds 1-based pivots (0 lets a column move), tau the
+// reflectors; Ormqr applies Q or Q^T from the left to an m x n matrix c.
+int Geqp3(int m, int n, double* a, int lda, int* jpvt, double* tau, double* work, int lwork);
+int Ormqr(char side, char tr, int m, int n, int k, const double* a, int lda, const double* tau, double* c, int ldc,
+          double* work, int lwork);
+
 }  // namespace kit
