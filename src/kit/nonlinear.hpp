@@ -23,8 +23,8 @@
 // eps[5] is their relative precision on ||s|| = radius. The first radius is
 // rs * ||x0|| (rs when x0 = 0; rs <= 0 means 100). The bounded form keeps x
 // in [lower, upper]: a start outside is projected, a variable at a bound
-// whose descent direction leaves the box is held, and each step is cut at
-// the box. On a stop x holds the best point and fvec F there.
+// whose descent direction (or step) leaves the box is held there, and each
+// step is shortened along itself to the first bound it meets. On a stop x holds the best point and fvec F there.
 // The handle keeps x (written at each step); eps and the bounds are copied.
 #pragma once
 

@@ -48,7 +48,7 @@ struct TrustRegion {
     double *xc = nullptr, *f = nullptr, *jac = nullptr, *qr = nullptr, *r = nullptr, *qtf = nullptr;
     double *tau = nullptr, *s = nullptr, *js = nullptr, *step = nullptr, *wa1 = nullptr, *wa2 = nullptr;
     double *sdiag = nullptr, *work = nullptr;
-    int *jpvt = nullptr, *free_index = nullptr;
+    int *jpvt = nullptr, *free_index = nullptr, *held = nullptr;
     int lwork = 0;
 };
 
@@ -223,26 +223,18 @@ void AtNewPoint(TrustRegion& t, double* fvec, int* request) {
     *request = 2;
 }
 
-// Takes the Jacobian: holds variables at a bound whose descent direction
-// leaves the box and factors the columns of the others.
-bool Factor(TrustRegion& t, const double* fjac) {
+// Factors the columns of the variables not held: J_free P = Q R, Q^T f.
+void FactorFree(TrustRegion& t) {
     const std::size_t m = static_cast<std::size_t>(t.m);
-    std::memcpy(t.jac, fjac, sizeof(double) * m * static_cast<std::size_t>(t.n));
     t.nfree = 0;
     for (int j = 0; j < t.n; ++j) {
-        const double* col = t.jac + j * m;
-        if (!(Norm(t.m, col) >= t.eps[2])) return false;
-        if (t.bounded) {
-            double g = 0;  // d/dx_j of ||F||^2 / 2
-            for (std::size_t i = 0; i < m; ++i) g += col[i] * t.f[i];
-            if ((t.xc[j] <= t.lower[j] && g > 0) || (t.xc[j] >= t.upper[j] && g < 0)) continue;
-        }
-        std::memcpy(t.qr + t.nfree * m, col, sizeof(double) * m);
+        if (t.held[j]) continue;
+        std::memcpy(t.qr + t.nfree * m, t.jac + j * m, sizeof(double) * m);
         t.free_index[t.nfree++] = j;
     }
     const int nf = t.nfree;
     std::memcpy(t.qtf, t.f, sizeof(double) * m);
-    if (nf == 0) return true;
+    if (nf == 0) return;
     std::fill(t.jpvt, t.jpvt + nf, 0);
     Geqp3(t.m, nf, t.qr, t.m, t.jpvt, t.tau, t.work, t.lwork);
     Ormqr('L', 'T', t.m, 1, nf, t.qr, t.m, t.tau, t.qtf, t.m, t.work, t.lwork);
@@ -250,19 +242,74 @@ bool Factor(TrustRegion& t, const double* fjac) {
         --t.jpvt[j];
         for (int i = 0; i < nf; ++i) t.r[i + j * nf] = i <= j ? t.qr[i + j * m] : 0.0;
     }
+}
+
+// Takes the Jacobian: holds the variables at a bound whose descent direction
+// leaves the box and factors the others. False when a column is too small
+// (or not a number) to give a model.
+bool TakeJacobian(TrustRegion& t, const double* fjac) {
+    const std::size_t m = static_cast<std::size_t>(t.m);
+    std::memcpy(t.jac, fjac, sizeof(double) * m * static_cast<std::size_t>(t.n));
+    for (int j = 0; j < t.n; ++j) {
+        const double* col = t.jac + j * m;
+        if (!(Norm(t.m, col) >= t.eps[2])) return false;
+        t.held[j] = 0;
+        if (t.bounded) {
+            double g = 0;  // d/dx_j of ||F||^2 / 2
+            for (std::size_t i = 0; i < m; ++i) g += col[i] * t.f[i];
+            t.held[j] = (t.xc[j] <= t.lower[j] && g > 0) || (t.xc[j] >= t.upper[j] && g < 0);
+        }
+    }
+    FactorFree(t);
     return true;
+}
+
+// The step of the free variables; a variable at a bound that the step
+// would push out of the box is held too, and the step taken again.
+void FreeStep(TrustRegion& t) {
+    for (;;) {
+        std::fill(t.s, t.s + t.n, 0.0);
+        if (t.nfree == 0) return;
+        LevenbergMarquardtParameter(t, t.nfree, t.eps[5], t.iter2, t.step);
+        for (int k = 0; k < t.nfree; ++k) t.s[t.free_index[k]] = -t.step[k];
+        if (!t.bounded) return;
+        bool more = false;
+        for (int j = 0; j < t.n; ++j) {
+            if ((t.s[j] > 0 && t.xc[j] >= t.upper[j]) || (t.s[j] < 0 && t.xc[j] <= t.lower[j])) {
+                t.held[j] = 1;
+                more = true;
+            }
+        }
+        if (!more) return;
+        FactorFree(t);
+    }
+}
+
+// Shortens s along itself to the first bound it meets, which the variable
+// then takes exactly. The model ||F + J a s|| is convex in a and no larger at
+// a = 1 than at 0, so the shortened step keeps a predicted decrease.
+void CutAtTheBox(TrustRegion& t) {
+    double alpha = 1;
+    int blocking = -1;
+    for (int j = 0; j < t.n; ++j) {
+        const double room = t.s[j] > 0 ? t.upper[j] - t.xc[j] : t.s[j] < 0 ? t.lower[j] - t.xc[j] : 0;
+        if (t.s[j] != 0 && room / t.s[j] < alpha) {
+            alpha = std::max(room / t.s[j], 0.0);
+            blocking = j;
+        }
+    }
+    if (blocking < 0) return;
+    for (int j = 0; j < t.n; ++j) {
+        const double to = std::clamp(t.xc[j] + alpha * t.s[j], t.lower[j], t.upper[j]);
+        t.s[j] = (j == blocking ? (t.s[j] > 0 ? t.upper[j] : t.lower[j]) : to) - t.xc[j];
+    }
 }
 
 // A step from the current factors; asks for F at the trial point, or stops.
 void Propose(TrustRegion& t, double* fvec, int* request) {
     const int n = t.n, m = t.m;
-    std::fill(t.s, t.s + n, 0.0);
-    if (t.nfree > 0) {
-        LevenbergMarquardtParameter(t, t.nfree, t.eps[5], t.iter2, t.step);
-        for (int k = 0; k < t.nfree; ++k) t.s[t.free_index[k]] = -t.step[k];
-    }
-    if (t.bounded)
-        for (int j = 0; j < n; ++j) t.s[j] = std::clamp(t.xc[j] + t.s[j], t.lower[j], t.upper[j]) - t.xc[j];
+    FreeStep(t);
+    if (t.bounded) CutAtTheBox(t);
     t.pnorm = Norm(n, t.s);
     if (t.iterations == 0) t.delta = std::min(t.delta, t.pnorm);
     if (t.pnorm < t.eps[3]) return Stop(t, fvec, -5, request);
@@ -280,8 +327,6 @@ void Propose(TrustRegion& t, double* fvec, int* request) {
     t.dirder = fjs / t.fnorm / t.fnorm;
 
     for (int j = 0; j < n; ++j) t.x[j] = t.xc[j] + t.s[j];
-    if (t.bounded)
-        for (int j = 0; j < n; ++j) t.x[j] = std::clamp(t.x[j], t.lower[j], t.upper[j]);
     t.phase = Phase::AwaitTrial;
     *request = 1;
 }
@@ -318,7 +363,7 @@ std::size_t Layout(TrustRegion* t, int n, int m, bool bounded, int lwork) {
     if (N > (std::numeric_limits<std::size_t>::max() / 16) / M / 4) return 0;
     const std::size_t doubles = (bounded ? 2 * N : 0) + N + M + 2 * N * M + N * N + M + N + N + M + 4 * N +
                                 static_cast<std::size_t>(lwork);
-    const std::size_t bytes = sizeof(TrustRegion) + sizeof(double) * doubles + sizeof(int) * 2 * N;
+    const std::size_t bytes = sizeof(TrustRegion) + sizeof(double) * doubles + sizeof(int) * 3 * N;
     if (t == nullptr) return bytes;
     double* p = reinterpret_cast<double*>(reinterpret_cast<char*>(t) + sizeof(TrustRegion));
     auto take = [&p](std::size_t k) {
@@ -346,6 +391,7 @@ std::size_t Layout(TrustRegion* t, int n, int m, bool bounded, int lwork) {
     t->work = take(static_cast<std::size_t>(lwork));
     t->jpvt = reinterpret_cast<int*>(p);
     t->free_index = t->jpvt + N;
+    t->held = t->free_index + N;
     return bytes;
 }
 
@@ -461,7 +507,7 @@ int TrustRegionStep(void* handle, bool bounded, double* fvec, const double* fjac
             break;
         case Phase::AwaitJacobian:
             // A column too small, or not a number, leaves no usable model.
-            if (!Factor(tr, fjac)) return Stop(tr, fvec, -4, request), kSuccess;
+            if (!TakeJacobian(tr, fjac)) return Stop(tr, fvec, -4, request), kSuccess;
             Propose(tr, fvec, request);
             break;
         case Phase::AwaitTrial:

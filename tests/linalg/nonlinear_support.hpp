@@ -30,6 +30,12 @@ inline Vector Vec(const std::vector<double>& values) {
     return v;
 }
 inline Vector Zeros(int32_t n) { return Vec(std::vector<double>(static_cast<size_t>(n), 0.0)); }
+// A dense double vector of no elements (the allocator makes none of length 0).
+inline Vector Empty() {
+    Vector v = Zeros(1);
+    v->size = v->count = 0;
+    return v;
+}
 inline Matrix Mat(int32_t rows, int32_t cols) {
     return Matrix(ZelMatrixAlloc(rows, cols, 0, 0, ZEL_GENERAL | ZEL_DENSE | ZEL_DOUBLE));
 }
