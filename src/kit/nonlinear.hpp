@@ -14,14 +14,16 @@
 // request 0 when every column is done (a further step starts a new pass).
 //
 // Trust-region least squares, min ||F(x)||_2 (Levenberg-Marquardt in Moré's
-// form, identity scaling). Requests of a step: 1 put F(x) into fvec, 2 put
+// form: the region is ||D s|| <= radius, D the largest Jacobian column norms
+// seen, so badly scaled variables cost no extra iterations). Requests of a step: 1 put F(x) into fvec, 2 put
 // the Jacobian at x into fjac, 0 an iteration is done, negative a stop:
 //   -1 iteration limit iter1, -2 radius below eps[0], -3 ||F|| < eps[1],
 //   -4 a Jacobian column of norm below eps[2], -5 ||s|| < eps[3],
 //   -6 ||F|| - ||F + J s|| < |eps[4]| (the predicted decrease).
 // iter2 bounds the iterations for the Levenberg-Marquardt parameter and
-// eps[5] is their relative precision on ||s|| = radius. The first radius is
-// rs * ||x0|| (rs when x0 = 0; rs <= 0 means 100). The bounded form keeps x
+// eps[5] is their relative precision on ||D s|| = radius. The first radius
+// is rs * ||D x0|| with the first Jacobian's D (rs when that is 0; rs <= 0
+// means 100), and no larger than the first step. The bounded form keeps x
 // in [lower, upper]: a start outside is projected, a variable at a bound
 // whose descent direction (or step) leaves the box is held there, and each
 // step is shortened along itself to the first bound it meets. On a stop x holds the best point and fvec F there.

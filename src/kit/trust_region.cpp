@@ -2,7 +2,7 @@
 //
 // One iteration: with J at the current point xc and F there (f, norm fnorm),
 // factor the free columns J P = Q R (LAPACK's pivoted QR), find the
-// Levenberg-Marquardt step s with ||s|| ~ delta (Moré, "The Levenberg-
+// Levenberg-Marquardt step s with ||D s|| ~ delta (Moré, "The Levenberg-
 // Marquardt algorithm: implementation and theory", 1978: the parameter
 // iteration and the Givens solve of [R; sqrt(par) I]), cut it at the box,
 // and ask for F at xc + s. The ratio of the actual to the predicted
@@ -47,7 +47,9 @@ struct TrustRegion {
     double *lower = nullptr, *upper = nullptr;  // bounded only
     double *xc = nullptr, *f = nullptr, *jac = nullptr, *qr = nullptr, *r = nullptr, *qtf = nullptr;
     double *tau = nullptr, *s = nullptr, *js = nullptr, *step = nullptr, *wa1 = nullptr, *wa2 = nullptr;
-    double *sdiag = nullptr, *work = nullptr;
+    double *sdiag = nullptr, *work = nullptr, *diag = nullptr, *dfree = nullptr, *dz = nullptr;
+    double rs = 100;
+    bool scaled = false;  // the scales and the first radius are set
     int *jpvt = nullptr, *free_index = nullptr, *held = nullptr;
     int lwork = 0;
 };
@@ -122,17 +124,22 @@ void QrSolve(int n, double* r, const int* ipvt, const double* d, const double* q
     for (int j = 0; j < n; ++j) z[ipvt[j]] = wa[j];
 }
 
-// The Levenberg-Marquardt parameter for radius delta (identity scaling):
-// z solves min ||R z - qtb||^2 + par ||z||^2 (the step is -z), with
-// | ||z|| - delta | <= precision * delta, or par = 0 when the Gauss-Newton
-// step already lies within (1 + precision) delta. At most `limit` iterations.
-void LevenbergMarquardtParameter(TrustRegion& t, int n, double precision, int limit, double* z) {
+// The Levenberg-Marquardt parameter for radius delta in the norm ||D z||
+// (d: the free variables' scales): z solves min ||R z - qtb||^2 +
+// par ||D z||^2 (the step is -z), with | ||D z|| - delta | <= precision *
+// delta, or par = 0 when the Gauss-Newton step already lies within
+// (1 + precision) delta. At most `limit` iterations.
+void LevenbergMarquardtParameter(TrustRegion& t, int n, const double* d, double precision, int limit, double* z) {
     constexpr double kDwarf = std::numeric_limits<double>::min();
     double* r = t.r;
     const int* ipvt = t.jpvt;
     const double* qtb = t.qtf;
-    double *wa1 = t.wa1, *wa2 = t.wa2, *sdiag = t.sdiag;
+    double *wa1 = t.wa1, *wa2 = t.wa2, *dz = t.dz, *sdiag = t.sdiag;
     const double delta = t.delta;
+    auto scaled_norm = [&] {
+        for (int j = 0; j < n; ++j) dz[j] = d[j] * z[j];
+        return Norm(n, dz);
+    };
 
     // Gauss-Newton step, least-norm over a singular R.
     int nsing = n;
@@ -147,7 +154,7 @@ void LevenbergMarquardtParameter(TrustRegion& t, int n, double precision, int li
         for (int i = 0; i < j; ++i) wa1[i] -= r[i + j * n] * tj;
     }
     for (int j = 0; j < n; ++j) z[ipvt[j]] = wa1[j];
-    double dxnorm = Norm(n, z);
+    double dxnorm = scaled_norm();
     double fp = dxnorm - delta;
     if (fp <= precision * delta) {
         t.par = 0;
@@ -158,7 +165,7 @@ void LevenbergMarquardtParameter(TrustRegion& t, int n, double precision, int li
     // rank only), paru from the gradient.
     double parl = 0;
     if (nsing == n) {
-        for (int j = 0; j < n; ++j) wa1[j] = z[ipvt[j]] / dxnorm;
+        for (int j = 0; j < n; ++j) wa1[j] = d[ipvt[j]] * (dz[ipvt[j]] / dxnorm);
         for (int j = 0; j < n; ++j) {
             double sum = 0;
             for (int i = 0; i < j; ++i) sum += r[i + j * n] * wa1[i];
@@ -170,7 +177,7 @@ void LevenbergMarquardtParameter(TrustRegion& t, int n, double precision, int li
     for (int j = 0; j < n; ++j) {
         double sum = 0;
         for (int i = 0; i <= j; ++i) sum += r[i + j * n] * qtb[i];
-        wa1[j] = sum;
+        wa1[j] = sum / d[ipvt[j]];
     }
     const double gnorm = Norm(n, wa1);
     double paru = gnorm / delta;
@@ -182,16 +189,16 @@ void LevenbergMarquardtParameter(TrustRegion& t, int n, double precision, int li
     for (int iter = 1;; ++iter) {
         if (par == 0) par = std::max(kDwarf, 0.001 * paru);
         const double root = std::sqrt(par);
-        for (int j = 0; j < n; ++j) wa1[j] = root;
+        for (int j = 0; j < n; ++j) wa1[j] = root * d[j];
         QrSolve(n, r, ipvt, wa1, qtb, z, sdiag, wa2);
-        dxnorm = Norm(n, z);
+        dxnorm = scaled_norm();
         const double previous = fp;
         fp = dxnorm - delta;
         if (std::fabs(fp) <= precision * delta || (parl == 0 && fp <= previous && previous < 0) || iter >= limit ||
             !std::isfinite(fp))
             break;
         // Newton's correction of par.
-        for (int j = 0; j < n; ++j) wa1[j] = z[ipvt[j]] / dxnorm;
+        for (int j = 0; j < n; ++j) wa1[j] = d[ipvt[j]] * (dz[ipvt[j]] / dxnorm);
         for (int j = 0; j < n; ++j) {
             wa1[j] /= sdiag[j];
             const double tj = wa1[j];
@@ -252,13 +259,22 @@ bool TakeJacobian(TrustRegion& t, const double* fjac) {
     std::memcpy(t.jac, fjac, sizeof(double) * m * static_cast<std::size_t>(t.n));
     for (int j = 0; j < t.n; ++j) {
         const double* col = t.jac + j * m;
-        if (!(Norm(t.m, col) >= t.eps[2])) return false;
+        const double cnorm = Norm(t.m, col);
+        if (!(cnorm >= t.eps[2])) return false;
+        // Moré's scales: the largest column norm seen.
+        t.diag[j] = t.scaled ? std::max(t.diag[j], cnorm) : cnorm > 0 ? cnorm : 1.0;
         t.held[j] = 0;
         if (t.bounded) {
             double g = 0;  // d/dx_j of ||F||^2 / 2
             for (std::size_t i = 0; i < m; ++i) g += col[i] * t.f[i];
             t.held[j] = (t.xc[j] <= t.lower[j] && g > 0) || (t.xc[j] >= t.upper[j] && g < 0);
         }
+    }
+    if (!t.scaled) {
+        double dx = 0;
+        for (int j = 0; j < t.n; ++j) dx += (t.diag[j] * t.xc[j]) * (t.diag[j] * t.xc[j]);
+        t.delta = dx > 0 ? t.rs * std::sqrt(dx) : t.rs;
+        t.scaled = true;
     }
     FactorFree(t);
     return true;
@@ -270,7 +286,8 @@ void FreeStep(TrustRegion& t) {
     for (;;) {
         std::fill(t.s, t.s + t.n, 0.0);
         if (t.nfree == 0) return;
-        LevenbergMarquardtParameter(t, t.nfree, t.eps[5], t.iter2, t.step);
+        for (int k = 0; k < t.nfree; ++k) t.dfree[k] = t.diag[t.free_index[k]];
+        LevenbergMarquardtParameter(t, t.nfree, t.dfree, t.eps[5], t.iter2, t.step);
         for (int k = 0; k < t.nfree; ++k) t.s[t.free_index[k]] = -t.step[k];
         if (!t.bounded) return;
         bool more = false;
@@ -310,9 +327,10 @@ void Propose(TrustRegion& t, double* fvec, int* request) {
     const int n = t.n, m = t.m;
     FreeStep(t);
     if (t.bounded) CutAtTheBox(t);
-    t.pnorm = Norm(n, t.s);
+    if (Norm(n, t.s) < t.eps[3]) return Stop(t, fvec, -5, request);
+    for (int j = 0; j < n; ++j) t.wa1[j] = t.diag[j] * t.s[j];
+    t.pnorm = Norm(n, t.wa1);
     if (t.iterations == 0) t.delta = std::min(t.delta, t.pnorm);
-    if (t.pnorm < t.eps[3]) return Stop(t, fvec, -5, request);
 
     // The model at the trial: F + J s.
     Gemv('N', m, n, 1.0, t.jac, m, t.s, 0.0, t.js);
@@ -361,7 +379,7 @@ void Judge(TrustRegion& t, const double* fvec) {
 std::size_t Layout(TrustRegion* t, int n, int m, bool bounded, int lwork) {
     const std::size_t N = static_cast<std::size_t>(n), M = static_cast<std::size_t>(m);
     if (N > (std::numeric_limits<std::size_t>::max() / 16) / M / 4) return 0;
-    const std::size_t doubles = (bounded ? 2 * N : 0) + N + M + 2 * N * M + N * N + M + N + N + M + 4 * N +
+    const std::size_t doubles = (bounded ? 2 * N : 0) + N + M + 2 * N * M + N * N + M + N + N + M + 7 * N +
                                 static_cast<std::size_t>(lwork);
     const std::size_t bytes = sizeof(TrustRegion) + sizeof(double) * doubles + sizeof(int) * 3 * N;
     if (t == nullptr) return bytes;
@@ -388,6 +406,9 @@ std::size_t Layout(TrustRegion* t, int n, int m, bool bounded, int lwork) {
     t->wa1 = take(N);
     t->wa2 = take(N);
     t->sdiag = take(N);
+    t->diag = take(N);
+    t->dfree = take(N);
+    t->dz = take(N);
     t->work = take(static_cast<std::size_t>(lwork));
     t->jpvt = reinterpret_cast<int*>(p);
     t->free_index = t->jpvt + N;
@@ -433,9 +454,10 @@ int Init(void** handle, int n, int m, double* x, const double* lower, const doub
         for (int j = 0; j < n; ++j) x[j] = std::clamp(x[j], lower[j], upper[j]);
     }
     std::copy(x, x + n, t->xc);
-    const double scale = rs > 0 ? rs : 100.0;
+    // The first radius, rs ||D x0||, waits for the first Jacobian's scales.
+    t->rs = rs > 0 ? rs : 100.0;
     const double xnorm = Norm(n, x);
-    t->delta = xnorm > 0 ? scale * xnorm : scale;
+    t->delta = xnorm > 0 ? t->rs * xnorm : t->rs;
     *handle = t;
     return kSuccess;
 }
