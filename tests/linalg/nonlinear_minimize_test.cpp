@@ -145,7 +145,7 @@ TEST(CoordinateSearch, RefusesBeforeAnyEvaluation) {
         {"upper shorter than n", [](Call& c) { c.upper = Empty(); }, ZEL_E_SIZE},
         {"lower not double", [](Call& c) { c.lower.reset(ZelVectorAlloc(1, ZEL_VECTOR | ZEL_DENSE | ZEL_INT)); },
          ZEL_E_TYPE},
-        {"X a matrix", [](Call& c) { c.X.reset(reinterpret_cast<ZelVector*>(Mat(1, 1).release())); }, ZEL_E_TYPE},
+        {"X complex", [](Call& c) { c.X.reset(ZelVectorAlloc(1, ZEL_VECTOR | ZEL_DENSE | ZEL_COMPLEX)); }, ZEL_E_TYPE},
         {"X missing", [](Call& c) { c.X.reset(); }, ZEL_E_MISSING},
         {"F missing", [](Call& c) { c.F.reset(); }, ZEL_E_MISSING},
         {"eps missing", [](Call& c) { c.eps.reset(); }, ZEL_E_MISSING},
