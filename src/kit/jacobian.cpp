@@ -3,6 +3,7 @@
 // after each column so the caller's x is unchanged when the pass ends.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "kit/nonlinear.hpp"
 #include "kit/nonlinear_handle.hpp"
@@ -11,6 +12,8 @@ namespace kit {
 namespace {
 
 using nonlinear::HandleKind;
+
+constexpr double kMachineEpsilon = std::numeric_limits<double>::epsilon();
 
 struct Jacobian {
     nonlinear::HandleHeader head;
@@ -42,7 +45,9 @@ void StartColumn(Jacobian& t, int* request) {
 int JacobianInit(void** handle, int n, int m, double* x, double* fjac, double eps) {
     if (handle == nullptr) return kInvalid;
     *handle = nullptr;
-    if (n < 1 || m < 1 || x == nullptr || fjac == nullptr || !(eps > 0) || !std::isfinite(eps)) return kInvalid;
+    // Below the machine epsilon x_j + h and x_j - h may round to one value.
+    if (n < 1 || m < 1 || x == nullptr || fjac == nullptr || !(eps >= kMachineEpsilon) || !std::isfinite(eps))
+        return kInvalid;
     Jacobian* t = nonlinear::Make<Jacobian>(HandleKind::Jacobian, sizeof(Jacobian));
     if (t == nullptr) return kNoMemory;
     t->n = n;

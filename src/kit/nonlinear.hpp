@@ -12,6 +12,7 @@
 // F at x + h e_j into f1, request 2 for F at x - h e_j into f2, and the next
 // step writes column j = (f1 - f2) / (x_j+ - x_j-) and restores x_j exactly;
 // request 0 when every column is done (a further step starts a new pass).
+// eps must lie in [machine epsilon, infinity).
 //
 // Trust-region least squares, min ||F(x)||_2 (Levenberg-Marquardt in Moré's
 // form: the region is ||D s|| <= radius, D the largest Jacobian column norms

@@ -257,7 +257,8 @@ TEST(JacobianSteps, HostLoop) {
     EXPECT_EQ(ZelJacobianSolve(nullptr, nullptr, f1.get(), f2.get(), 0).status, 1502);
     EXPECT_EQ(ZelJacobianDelete(nullptr, nullptr), 1502);
     EXPECT_EQ(ZelJacobianInit(nullptr, X.get(), Mat(4, 3).get(), 1e-6).status, ZEL_E_SIZE);
-    EXPECT_EQ(ZelJacobianInit(nullptr, X.get(), fjac.get(), -1.0).status, 1502);
+    for (double precision : {-1.0, 0.0, 1e-17, kNaN, std::numeric_limits<double>::infinity()})
+        EXPECT_EQ(ZelJacobianInit(nullptr, X.get(), fjac.get(), precision).status, 1502) << precision;
 }
 
 // Everything one ZelOptimizeInit call takes (Rosenbrock, 2 x 2).
