@@ -9,6 +9,7 @@
 #include <limits>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "kit/service.hpp"
 #include "linalg/nonlinear_support.hpp"
@@ -351,6 +352,47 @@ TEST(TrustRegion, FailuresAndRefusals) {
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(c.Info(), (std::vector<double>{1, 0, r.value, r.value}));
         EXPECT_EQ(c.Count(), 1);
+    }
+}
+
+// Hosts on several threads, each with its own objects: the results equal the
+// single-threaded ones bit for bit.
+TEST(TrustRegion, ThreadsMatchOneThread) {
+    struct Outcome {
+        ZelDoubleResult r;
+        std::vector<double> x, info;
+        int32_t count;
+    };
+    auto solve = [](const Problem& p, int mode) {
+        Call c = mode == 2 ? Call::Shift(p.start[0]) : Call::Trust(p);
+        if (mode == 2) c.host.f = [](const double* x, double* F) { F[0] = x[0] * x[0] - 2; };
+        const ZelDoubleResult r = c.Run();
+        return Outcome{r, Values(c.X.get(), mode == 2 ? 1 : p.n), c.Info(), c.Count()};
+    };
+    std::vector<std::pair<Problem, int>> jobs;
+    for (const Problem& p : Classics()) jobs.push_back({p, 0}), jobs.push_back({p, 2});
+    std::vector<Outcome> alone;
+    for (const auto& [p, mode] : jobs) alone.push_back(solve(p, mode));
+    std::vector<std::vector<Outcome>> together(8);
+    std::vector<std::thread> threads;
+    for (auto& out : together)
+        threads.emplace_back([&] {
+            for (int round = 0; round < 20; ++round) {
+                out.clear();
+                for (const auto& [p, mode] : jobs) out.push_back(solve(p, mode));
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    for (const auto& out : together) {
+        ASSERT_EQ(out.size(), alone.size());
+        for (size_t k = 0; k < out.size(); ++k) {
+            SCOPED_TRACE(jobs[k].first.name + (jobs[k].second == 2 ? " (search)" : ""));
+            EXPECT_EQ(out[k].r.value, alone[k].r.value);
+            EXPECT_EQ(out[k].r.status, alone[k].r.status);
+            EXPECT_EQ(out[k].x, alone[k].x);
+            EXPECT_EQ(out[k].info, alone[k].info);
+            EXPECT_EQ(out[k].count, alone[k].count);
+        }
     }
 }
 
