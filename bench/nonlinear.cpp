@@ -46,8 +46,8 @@ LmdifRun Lmdif(const Problem& p) {
     MinpackUser user{&p};
     LmdifRun r;
     r.info = lmdif(MinpackResiduals, &user, m, n, x.data(), fvec.data(), 1e-15, 1e-15, 0.0, 200 * (n + 1), 0.0,
-                   diag.data(), 1, 100.0, 0, &r.nfev, fjac.data(), m, ipvt.data(), qtf.data(), wa1.data(),
-                   wa2.data(), wa3.data(), wa4.data());
+                   diag.data(), 1, 100.0, 0, &r.nfev, fjac.data(), m, ipvt.data(), qtf.data(), wa1.data(), wa2.data(),
+                   wa3.data(), wa4.data());
     double s = 0;
     for (double v : fvec) s += v * v;
     r.norm = std::sqrt(s);
@@ -71,9 +71,9 @@ TrustRun Trust(const Problem& p) {
     Vector X = Vec(p.start), F = Zeros(p.m), f1 = Zeros(p.m), f2 = Zeros(p.m), info = Zeros(4);
     Vector eps = Vec({1e-12, 1e-10, 1e-12, 1e-14, 1e-16, 0.1, 1e-6});
     Matrix fjac = Mat(p.m, p.n);
-    const ZelDoubleResult r = ZelMinimizeNorm2(eq.get(), const_cast<Problem*>(&p), LeanResiduals, nullptr, nullptr, nullptr, X.get(),
-                                               F.get(), f1.get(), f2.get(), fjac.get(), eps.get(), 1000, 10, 0.0,
-                                               info.get(), nullptr, nullptr, 0);
+    const ZelDoubleResult r =
+        ZelMinimizeNorm2(eq.get(), const_cast<Problem*>(&p), LeanResiduals, nullptr, nullptr, nullptr, X.get(), F.get(),
+                         f1.get(), f2.get(), fjac.get(), eps.get(), 1000, 10, 0.0, info.get(), nullptr, nullptr, 0);
     return {r.value, ZelGetNonlCount(eq.get()), r.status};
 }
 
@@ -82,7 +82,8 @@ void TrustRegionVsLmdif(benchmark::State& state) {
     state.SetLabel(p.name);
     TrustRun ours;
     LmdifRun ref;
-    RunPair(state, [&] { ours = Trust(p); }, [&] { ref = Lmdif(p); });
+    RunPair(
+        state, [&] { ours = Trust(p); }, [&] { ref = Lmdif(p); });
     state.counters["norm"] = ours.norm;
     state.counters["lmdif_norm"] = ref.norm;
     state.counters["norm_rel_diff"] = std::fabs(ours.norm - ref.norm) / std::max(ref.norm, 1e-300);
@@ -114,8 +115,8 @@ void CoordinateSearchVsLoop(benchmark::State& state) {
     auto search = [&] {
         std::copy(start.begin(), start.end(), D(X.get()));
         ZelSetNonlCount(eq.get(), 0);
-        ZelMinimizeNorm2(eq.get(), &host, HostFunction, nullptr, nullptr, nullptr, X.get(), F.get(), nullptr,
-                         nullptr, nullptr, eps.get(), 40, 0, 0.0, info.get(), nullptr, nullptr, 2);
+        ZelMinimizeNorm2(eq.get(), &host, HostFunction, nullptr, nullptr, nullptr, X.get(), F.get(), nullptr, nullptr,
+                         nullptr, eps.get(), 40, 0, 0.0, info.get(), nullptr, nullptr, 2);
         evaluations = ZelGetNonlCount(eq.get());
     };
     search();

@@ -46,8 +46,8 @@ int main(void) {
         return 1;
     }
 
-    ZelDoubleResult r = ZelMinimizeNorm2(eq, NULL, residuals, d1, d2, NULL, x, F, f1, f2, fjac, eps, 200, 10, 0.0,
-                                         info, NULL, NULL, 0);
+    ZelDoubleResult r =
+        ZelMinimizeNorm2(eq, NULL, residuals, d1, d2, NULL, x, F, f1, f2, fjac, eps, 200, 10, 0.0, info, NULL, NULL, 0);
     const double* p = (const double*)x->data;
     const ZelOptInfo* report = (const ZelOptInfo*)info->data;
     printf("status %d: a = %.12f, b = %.12f, ||F|| = %.3g\n", r.status, p[0], p[1], r.value);

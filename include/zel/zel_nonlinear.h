@@ -82,8 +82,8 @@ ZEL_API void ZelSetNonlCount(ZelNonlEq* eq, int32_t value);
 /* One evaluation: F = fcn(X), counted; the result is {||F||_2, status}.
  * n = X's count, m = F's count; d1, d2, d3, lower, upper and eps may be null. */
 ZEL_API ZelDoubleResult ZelComputeEquations(ZelNonlEq* eq, void* user, ZelEquationsCallback fcn, ZelVector* d1,
-                                            ZelVector* d2, ZelVector* d3, ZelVector* X, ZelVector* F,
-                                            ZelVector* lower, ZelVector* upper, ZelVector* eps);
+                                            ZelVector* d2, ZelVector* d3, ZelVector* X, ZelVector* F, ZelVector* lower,
+                                            ZelVector* upper, ZelVector* eps);
 
 /* The finite-difference Jacobian into fjac (m x n, m = fjac's rows). flags:
  * 1 create a handle (precision eps[6]), 2 run the loop (f1, f2 of m
@@ -91,8 +91,8 @@ ZEL_API ZelDoubleResult ZelComputeEquations(ZelNonlEq* eq, void* user, ZelEquati
  * the kit's buffers on every way out. Result: {working handle, status}. */
 ZEL_API ZelRciResult ZelComputeJacobian(ZelNonlEq* eq, int32_t flags, void* handle, void* user,
                                         ZelEquationsCallback fcn, ZelVector* d1, ZelVector* d2, ZelVector* d3,
-                                        ZelVector* X, ZelMatrix* fjac, ZelVector* f1, ZelVector* f2,
-                                        ZelVector* lower, ZelVector* upper, ZelVector* eps);
+                                        ZelVector* X, ZelMatrix* fjac, ZelVector* f1, ZelVector* f2, ZelVector* lower,
+                                        ZelVector* upper, ZelVector* eps);
 ZEL_API ZelRciResult ZelJacobianInit(ZelNonlEq* eq, ZelVector* X, ZelMatrix* fjac, double precision);
 /* {request after the step, status}: 1 F at X into f1, 2 into f2, 0 done. */
 ZEL_API ZelRciResult ZelJacobianSolve(ZelNonlEq* eq, void* handle, ZelVector* f1, ZelVector* f2, int32_t request);
@@ -119,9 +119,8 @@ ZEL_API int32_t ZelOptimizeFinish(ZelNonlEq* eq, void* handle, int32_t bounded);
  * lower and upper (n elements each) may be null; either one bounds. */
 ZEL_API ZelDoubleResult ZelMinimizeNorm2(ZelNonlEq* eq, void* user, ZelEquationsCallback fcn, ZelVector* d1,
                                          ZelVector* d2, ZelVector* d3, ZelVector* X, ZelVector* F, ZelVector* f1,
-                                         ZelVector* f2, ZelMatrix* fjac, ZelVector* eps, int32_t iter1,
-                                         int32_t iter2, double rs, ZelVector* info, ZelVector* lower,
-                                         ZelVector* upper, int32_t mode);
+                                         ZelVector* f2, ZelMatrix* fjac, ZelVector* eps, int32_t iter1, int32_t iter2,
+                                         double rs, ZelVector* info, ZelVector* lower, ZelVector* upper, int32_t mode);
 
 ZEL_EXTERN_C_END
 

@@ -46,8 +46,8 @@ bool JacobianSizes(const void* handle, int* n, int* m);
 
 // ---- trust-region least squares, unbounded and bounded ----
 int TrustRegionInit(void** handle, int n, int m, double* x, const double* eps, int iter1, int iter2, double rs);
-int TrustRegionInit(void** handle, int n, int m, double* x, const double* lower, const double* upper,
-                    const double* eps, int iter1, int iter2, double rs);
+int TrustRegionInit(void** handle, int n, int m, double* x, const double* lower, const double* upper, const double* eps,
+                    int iter1, int iter2, double rs);
 // Six results (handle, fjac, fvec, eps, lower, upper): 0 valid, 1 missing,
 // 2 a NaN, 3 an infinity; for eps 4 a value <= 0 among entries 0 to 4. The
 // unbounded form leaves entries 4 and 5 at 0.

@@ -12,8 +12,8 @@
 namespace kit::nonlinear {
 
 enum class HandleKind : uint64_t {
-    Jacobian = 0x4a41434f42494e31,     // "JACOBIN1"
-    TrustRegion = 0x5452524547494f4e,  // "TRREGION"
+    Jacobian = 0x4a41434f42494e31,            // "JACOBIN1"
+    TrustRegion = 0x5452524547494f4e,         // "TRREGION"
     BoundedTrustRegion = 0x5452424f554e4453,  // "TRBOUNDS"
 };
 

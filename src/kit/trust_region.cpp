@@ -56,9 +56,7 @@ struct TrustRegion {
 
 HandleKind KindFor(bool bounded) { return bounded ? HandleKind::BoundedTrustRegion : HandleKind::TrustRegion; }
 
-TrustRegion* FindTr(const void* handle, bool bounded) {
-    return nonlinear::Find<TrustRegion>(handle, KindFor(bounded));
-}
+TrustRegion* FindTr(const void* handle, bool bounded) { return nonlinear::Find<TrustRegion>(handle, KindFor(bounded)); }
 
 double Norm(int k, const double* v) {
     double sum = 0;
@@ -379,8 +377,8 @@ void Judge(TrustRegion& t, const double* fvec) {
 std::size_t Layout(TrustRegion* t, int n, int m, bool bounded, int lwork) {
     const std::size_t N = static_cast<std::size_t>(n), M = static_cast<std::size_t>(m);
     if (N > (std::numeric_limits<std::size_t>::max() / 16) / M / 4) return 0;
-    const std::size_t doubles = (bounded ? 2 * N : 0) + N + M + 2 * N * M + N * N + M + N + N + M + 7 * N +
-                                static_cast<std::size_t>(lwork);
+    const std::size_t doubles =
+        (bounded ? 2 * N : 0) + N + M + 2 * N * M + N * N + M + N + N + M + 7 * N + static_cast<std::size_t>(lwork);
     const std::size_t bytes = sizeof(TrustRegion) + sizeof(double) * doubles + sizeof(int) * 3 * N;
     if (t == nullptr) return bytes;
     double* p = reinterpret_cast<double*>(reinterpret_cast<char*>(t) + sizeof(TrustRegion));
@@ -472,8 +470,8 @@ int Examine(const double* v, std::size_t k) {
     return 0;
 }
 
-int Check(const void* handle, bool bounded, int n, int m, const double* fjac, const double* fvec,
-          const double* lower, const double* upper, const double* eps, int* info) {
+int Check(const void* handle, bool bounded, int n, int m, const double* fjac, const double* fvec, const double* lower,
+          const double* upper, const double* eps, int* info) {
     if (info == nullptr || n < 1 || m < n) return kInvalid;
     const TrustRegion* t = FindTr(handle, bounded);
     if (handle != nullptr && (t == nullptr || t->n != n || t->m != m)) return kInvalid;
@@ -498,8 +496,8 @@ int TrustRegionInit(void** handle, int n, int m, double* x, const double* eps, i
     return Init(handle, n, m, x, nullptr, nullptr, false, eps, iter1, iter2, rs);
 }
 
-int TrustRegionInit(void** handle, int n, int m, double* x, const double* lower, const double* upper,
-                    const double* eps, int iter1, int iter2, double rs) {
+int TrustRegionInit(void** handle, int n, int m, double* x, const double* lower, const double* upper, const double* eps,
+                    int iter1, int iter2, double rs) {
     return Init(handle, n, m, x, lower, upper, true, eps, iter1, iter2, rs);
 }
 
@@ -548,9 +546,7 @@ int TrustRegionStep(void* handle, bool bounded, double* fvec, const double* fjac
                 Propose(tr, fvec, request);
             }
             break;
-        case Phase::Stopped:
-            *request = -tr.criterion;
-            break;
+        case Phase::Stopped: *request = -tr.criterion; break;
     }
     return kSuccess;
 }

@@ -36,9 +36,7 @@ int32_t CheckVector(const ZelVector* v, int64_t least) {
     return ZEL_OK;
 }
 
-int32_t CheckOptionalVector(const ZelVector* v, int64_t least) {
-    return v == nullptr ? ZEL_OK : CheckVector(v, least);
-}
+int32_t CheckOptionalVector(const ZelVector* v, int64_t least) { return v == nullptr ? ZEL_OK : CheckVector(v, least); }
 
 int32_t CheckMatrix(const ZelMatrix* a, int64_t rows, int64_t columns) {
     if (a == nullptr) return ZEL_E_MISSING;
@@ -60,8 +58,7 @@ void CountOne(ZelNonlEq* eq) { eq->count = static_cast<int32_t>(static_cast<uint
 
 int32_t Evaluate(Host& host, double* F, int32_t m, const double* x, int32_t n, double* sum) {
     CountOne(host.eq);
-    const int32_t code =
-        host.fcn(host.block, 7, F, m, x, static_cast<const double*>(host.block[5]), host.user, n);
+    const int32_t code = host.fcn(host.block, 7, F, m, x, static_cast<const double*>(host.block[5]), host.user, n);
     if (code != 0) return code;
     double s = 0.0;
     for (int32_t i = 0; i < m; ++i) s += F[i] * F[i];
@@ -88,8 +85,8 @@ ZelRciResult ComputeJacobian(Host& host, int32_t flags, void* handle, const Jaco
             if (request == 0) break;
             if (request != 1 && request != 2) continue;
             double sum = 0;
-            status = request == 1 ? Evaluate(host, a.f1, a.m1, a.x, a.n, &sum)
-                                  : Evaluate(host, a.f2, a.m2, a.x, a.n, &sum);
+            status =
+                request == 1 ? Evaluate(host, a.f1, a.m1, a.x, a.n, &sum) : Evaluate(host, a.f2, a.m2, a.x, a.n, &sum);
             if (status != ZEL_OK) {
                 evaluation_failed = true;
                 break;
@@ -191,8 +188,8 @@ ZEL_API void ZelSetNonlCount(ZelNonlEq* eq, int32_t value) {
 }
 
 ZEL_API ZelDoubleResult ZelComputeEquations(ZelNonlEq* eq, void* user, ZelEquationsCallback fcn, ZelVector* d1,
-                                            ZelVector* d2, ZelVector* d3, ZelVector* X, ZelVector* F,
-                                            ZelVector* lower, ZelVector* upper, ZelVector* eps) {
+                                            ZelVector* d2, ZelVector* d3, ZelVector* X, ZelVector* F, ZelVector* lower,
+                                            ZelVector* upper, ZelVector* eps) {
     int32_t status = CheckNonlEq(eq);
     if (status == ZEL_OK && fcn == nullptr) status = ZEL_E_MISSING;
     if (status == ZEL_OK) status = CheckVector(X, 0);
@@ -207,8 +204,8 @@ ZEL_API ZelDoubleResult ZelComputeEquations(ZelNonlEq* eq, void* user, ZelEquati
 
 ZEL_API ZelRciResult ZelComputeJacobian(ZelNonlEq* eq, int32_t flags, void* handle, void* user,
                                         ZelEquationsCallback fcn, ZelVector* d1, ZelVector* d2, ZelVector* d3,
-                                        ZelVector* X, ZelMatrix* fjac, ZelVector* f1, ZelVector* f2,
-                                        ZelVector* lower, ZelVector* upper, ZelVector* eps) {
+                                        ZelVector* X, ZelMatrix* fjac, ZelVector* f1, ZelVector* f2, ZelVector* lower,
+                                        ZelVector* upper, ZelVector* eps) {
     const int64_t given = reinterpret_cast<int64_t>(handle);
     if ((flags & 7) == 0) return {given, ZEL_OK};
     int32_t status = CheckSound({d1, d2, d3, lower, upper, eps, fjac});
@@ -232,8 +229,14 @@ ZEL_API ZelRciResult ZelComputeJacobian(ZelNonlEq* eq, int32_t flags, void* hand
     }
     if (status != ZEL_OK) return {given, status};
     Host host = MakeHost(AsNonlEq(eq), user, fcn, d1, d2, d3, eps, lower, upper);
-    const JacobianArrays arrays{Data(X), X->count, fjac ? static_cast<double*>(fjac->data) : nullptr,
-                                fjac ? fjac->rows : 0, Data(f1), Count(f1), Data(f2), Count(f2),
+    const JacobianArrays arrays{Data(X),
+                                X->count,
+                                fjac ? static_cast<double*>(fjac->data) : nullptr,
+                                fjac ? fjac->rows : 0,
+                                Data(f1),
+                                Count(f1),
+                                Data(f2),
+                                Count(f2),
                                 (flags & 1) ? Data(eps)[6] : 0.0};
     const ZelRciResult r = nonlinear::ComputeJacobian(host, flags, handle, arrays);
     return {r.value, KitStatus(r.status)};
@@ -244,8 +247,8 @@ ZEL_API ZelRciResult ZelJacobianInit(ZelNonlEq*, ZelVector* X, ZelMatrix* fjac, 
     if (status == ZEL_OK) status = CheckMatrix(fjac, -1, X->count);
     if (status != ZEL_OK) return {0, status};
     void* handle = nullptr;
-    const int code = kit::JacobianInit(&handle, X->count, fjac->rows, Data(X), static_cast<double*>(fjac->data),
-                                       precision);
+    const int code =
+        kit::JacobianInit(&handle, X->count, fjac->rows, Data(X), static_cast<double*>(fjac->data), precision);
     return {reinterpret_cast<int64_t>(handle), KitStatus(code)};
 }
 
@@ -274,9 +277,8 @@ ZEL_API ZelRciResult ZelOptimizeInit(ZelNonlEq*, ZelMatrix* fjac, ZelVector* F, 
     if (status == ZEL_OK && bounded) status = CheckOptionalVector(lower, X->count);
     if (status == ZEL_OK && bounded) status = CheckOptionalVector(upper, X->count);
     if (status != ZEL_OK) return {0, status};
-    const ZelRciResult r =
-        OptimizeInit(fjac ? static_cast<double*>(fjac->data) : nullptr, Data(F), F->count, Data(X), X->count,
-                     Data(lower), Data(upper), Data(eps), iter1, iter2, rs, bounded != 0);
+    const ZelRciResult r = OptimizeInit(fjac ? static_cast<double*>(fjac->data) : nullptr, Data(F), F->count, Data(X),
+                                        X->count, Data(lower), Data(upper), Data(eps), iter1, iter2, rs, bounded != 0);
     return {r.value, KitStatus(r.status)};
 }
 

@@ -122,8 +122,8 @@ ZelDoubleResult TrustRegionMode(TrustRegionCall& c) {
     if (bounded && (c.lower == nullptr || c.upper == nullptr)) {
         open = static_cast<double*>(kit::Malloc(sizeof(double) * static_cast<std::size_t>(n > 0 ? n : 1)));
         if (open == nullptr) return {0.0, kit::kNoMemory};
-        const double side = c.lower == nullptr ? -std::numeric_limits<double>::infinity()
-                                               : std::numeric_limits<double>::infinity();
+        const double side =
+            c.lower == nullptr ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
         for (int32_t j = 0; j < n; ++j) open[j] = side;
     }
     struct Release {
@@ -133,8 +133,7 @@ ZelDoubleResult TrustRegionMode(TrustRegionCall& c) {
     const double* lo = c.lower ? Data(c.lower) : open;
     const double* hi = c.upper ? Data(c.upper) : open;
 
-    const ZelRciResult init =
-        OptimizeInit(fjac, F, m, x, n, lo, hi, Data(c.eps), c.iter1, c.iter2, c.rs, bounded);
+    const ZelRciResult init = OptimizeInit(fjac, F, m, x, n, lo, hi, Data(c.eps), c.iter1, c.iter2, c.rs, bounded);
     void* handle = reinterpret_cast<void*>(init.value);
     // Every way out after the init deletes the handle it made.
     auto fail = [&](int32_t status) -> ZelDoubleResult {
@@ -143,8 +142,8 @@ ZelDoubleResult TrustRegionMode(TrustRegionCall& c) {
     };
     if (int32_t status = KitStatus(init.status)) return fail(status);
 
-    const JacobianArrays arrays{x, n, fjac, c.fjac->rows, Data(c.f1), Count(c.f1), Data(c.f2), Count(c.f2),
-                                Data(c.eps)[6]};
+    const JacobianArrays arrays{x,           n,          fjac,        c.fjac->rows,  Data(c.f1),
+                                Count(c.f1), Data(c.f2), Count(c.f2), Data(c.eps)[6]};
     int request = 0;
     for (;;) {
         const int code = kit::TrustRegionStep(handle, bounded, F, fjac, &request);
@@ -199,12 +198,11 @@ int32_t CheckArguments(ZelNonlEq* eq, ZelEquationsCallback fcn, ZelVector* d1, Z
 using namespace zel;
 using namespace zel::nonlinear;
 
-extern "C" ZEL_API ZelDoubleResult ZelMinimizeNorm2(ZelNonlEq* eq, void* user, ZelEquationsCallback fcn,
-                                                    ZelVector* d1, ZelVector* d2, ZelVector* d3, ZelVector* X,
-                                                    ZelVector* F, ZelVector* f1, ZelVector* f2, ZelMatrix* fjac,
-                                                    ZelVector* eps, int32_t iter1, int32_t iter2, double rs,
-                                                    ZelVector* info, ZelVector* lower, ZelVector* upper,
-                                                    int32_t mode) {
+extern "C" ZEL_API ZelDoubleResult ZelMinimizeNorm2(ZelNonlEq* eq, void* user, ZelEquationsCallback fcn, ZelVector* d1,
+                                                    ZelVector* d2, ZelVector* d3, ZelVector* X, ZelVector* F,
+                                                    ZelVector* f1, ZelVector* f2, ZelMatrix* fjac, ZelVector* eps,
+                                                    int32_t iter1, int32_t iter2, double rs, ZelVector* info,
+                                                    ZelVector* lower, ZelVector* upper, int32_t mode) {
     const bool search = mode == 2;
     if (int32_t status = CheckArguments(eq, fcn, d1, d2, d3, X, F, f1, f2, fjac, eps, info, lower, upper, search))
         return {0.0, status};

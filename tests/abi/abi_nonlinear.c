@@ -17,8 +17,8 @@ static int32_t exp_model(void** block, int32_t count, double* F, int32_t m, cons
     return 0;
 }
 
-static int32_t shifted_line(void** block, int32_t count, double* F, int32_t m, const double* x,
-                            const double* upper, void* user, int32_t n) {
+static int32_t shifted_line(void** block, int32_t count, double* F, int32_t m, const double* x, const double* upper,
+                            void* user, int32_t n) {
     (void)block, (void)count, (void)m, (void)upper, (void)user, (void)n;
     F[0] = x[0] - 3;
     return 0;
@@ -79,8 +79,8 @@ ABI_GROUP(nonlinear) {
     ABI_CHECK(step.status == 0 && step.value == 1);
     ABI_CHECK(p_ZelJacobianDelete(NULL, (void*)j.value) == 0);
     ((double*)x->data)[0] = 1.0;
-    ZelRciResult none = p_ZelComputeJacobian(eq, 0, (void*)0x40, &calls, exp_model, t, y, NULL, x, fjac, f1, f2,
-                                             NULL, NULL, eps);
+    ZelRciResult none =
+        p_ZelComputeJacobian(eq, 0, (void*)0x40, &calls, exp_model, t, y, NULL, x, fjac, f1, f2, NULL, NULL, eps);
     ABI_CHECK(none.value == 0x40 && none.status == 0 && calls == 0);
     ZelRciResult bad = p_ZelOptimizeSolve(NULL, NULL, fjac, F, 0, 0);
     ABI_CHECK(bad.value == 0 && bad.status == 1502);
@@ -93,8 +93,8 @@ ABI_GROUP(nonlinear) {
     ABI_CHECK(p_ZelOptimizeGet(NULL, (void*)tr.value, info, 0) == 0);
     ABI_CHECK(p_ZelOptimizeFinish(NULL, (void*)tr.value, 0) == 0);
 
-    r = p_ZelMinimizeNorm2(eq, &calls, exp_model, t, y, NULL, x, F, f1, f2, fjac, eps, 200, 10, 0.0,
-                                           info, NULL, NULL, 0);
+    r = p_ZelMinimizeNorm2(eq, &calls, exp_model, t, y, NULL, x, F, f1, f2, fjac, eps, 200, 10, 0.0, info, NULL, NULL,
+                           0);
     const ZelOptInfo* report = (const ZelOptInfo*)info->data;
     ABI_CHECK(r.status == 0 && r.value < 1e-10 && r.value == report->final_norm);
     ABI_CHECK(report->reason == 3.0 && report->iterations > 0);

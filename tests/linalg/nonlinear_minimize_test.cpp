@@ -53,9 +53,9 @@ struct Call {
         return c;
     }
     ZelDoubleResult Run() {
-        return ZelMinimizeNorm2(eq.get(), &host, HostFunction, nullptr, nullptr, nullptr, X.get(), F.get(),
-                                f1.get(), f2.get(), fjac.get(), eps.get(), iter1, iter2, rs, info.get(),
-                                lower.get(), upper.get(), mode);
+        return ZelMinimizeNorm2(eq.get(), &host, HostFunction, nullptr, nullptr, nullptr, X.get(), F.get(), f1.get(),
+                                f2.get(), fjac.get(), eps.get(), iter1, iter2, rs, info.get(), lower.get(), upper.get(),
+                                mode);
     }
     std::vector<double> Info() const { return Values(info.get(), 4); }
     int32_t Count() const { return ZelGetNonlCount(eq.get()); }
@@ -137,10 +137,26 @@ TEST(CoordinateSearch, RefusesBeforeAnyEvaluation) {
         int32_t status;
     };
     const std::vector<Case> cases = {
-        {"eps[4] < 0", [](Call& c) { D(c.eps.get())[4] = -1e-6; }, ZEL_E_INVALID},
-        {"eps[9] = 1", [](Call& c) { D(c.eps.get())[9] = 1; }, ZEL_E_INVALID},
-        {"eps[9] = 0", [](Call& c) { D(c.eps.get())[9] = 0; }, ZEL_E_INVALID},
-        {"eps[9] NaN", [](Call& c) { D(c.eps.get())[9] = kNaN; }, ZEL_E_INVALID},
+        {"eps[4] < 0",
+         [](Call& c) {
+             D(c.eps.get())[4] = -1e-6;
+         },
+         ZEL_E_INVALID},
+        {"eps[9] = 1",
+         [](Call& c) {
+             D(c.eps.get())[9] = 1;
+         },
+         ZEL_E_INVALID},
+        {"eps[9] = 0",
+         [](Call& c) {
+             D(c.eps.get())[9] = 0;
+         },
+         ZEL_E_INVALID},
+        {"eps[9] NaN",
+         [](Call& c) {
+             D(c.eps.get())[9] = kNaN;
+         },
+         ZEL_E_INVALID},
         {"eps shorter than 10", [](Call& c) { c.eps = Zeros(9); }, ZEL_E_SIZE},
         {"info shorter than 4", [](Call& c) { c.info = Zeros(3); }, ZEL_E_SIZE},
         {"upper shorter than n", [](Call& c) { c.upper = Empty(); }, ZEL_E_SIZE},
@@ -164,8 +180,8 @@ TEST(CoordinateSearch, RefusesBeforeAnyEvaluation) {
         EXPECT_EQ(c.host.calls, 0);
     }
     Call c = Call::Shift(10);
-    EXPECT_EQ(ZelMinimizeNorm2(nullptr, &c.host, HostFunction, nullptr, nullptr, nullptr, c.X.get(), c.F.get(),
-                               nullptr, nullptr, nullptr, c.eps.get(), 100, 0, 0, c.info.get(), nullptr, nullptr, 2)
+    EXPECT_EQ(ZelMinimizeNorm2(nullptr, &c.host, HostFunction, nullptr, nullptr, nullptr, c.X.get(), c.F.get(), nullptr,
+                               nullptr, nullptr, c.eps.get(), 100, 0, 0, c.info.get(), nullptr, nullptr, 2)
                   .status,
               ZEL_E_MISSING);
     EXPECT_EQ(ZelMinimizeNorm2(reinterpret_cast<ZelNonlEq*>(c.X.get()), &c.host, HostFunction, nullptr, nullptr,
@@ -173,8 +189,8 @@ TEST(CoordinateSearch, RefusesBeforeAnyEvaluation) {
                                c.info.get(), nullptr, nullptr, 2)
                   .status,
               ZEL_E_TYPE);
-    EXPECT_EQ(ZelMinimizeNorm2(c.eq.get(), &c.host, nullptr, nullptr, nullptr, nullptr, c.X.get(), c.F.get(),
-                               nullptr, nullptr, nullptr, c.eps.get(), 100, 0, 0, c.info.get(), nullptr, nullptr, 2)
+    EXPECT_EQ(ZelMinimizeNorm2(c.eq.get(), &c.host, nullptr, nullptr, nullptr, nullptr, c.X.get(), c.F.get(), nullptr,
+                               nullptr, nullptr, c.eps.get(), 100, 0, 0, c.info.get(), nullptr, nullptr, 2)
                   .status,
               ZEL_E_MISSING);
     EXPECT_EQ(c.host.calls, 0);
@@ -321,16 +337,35 @@ TEST(TrustRegion, FailuresAndRefusals) {
         {"f1 shorter than m", [](Call& c) { c.f1 = Zeros(1); }, ZEL_E_SIZE, 0},
         {"f1 longer than m", [](Call& c) { c.f1 = Zeros(3); }, ZEL_E_SIZE, 0},
         {"eps shorter than 7", [](Call& c) { c.eps = Zeros(6); }, ZEL_E_SIZE, 0},
-        {"a NaN bound", [](Call& c) { c.lower = Vec({kNaN, 0}); }, 1502, 0},
-        {"lower > upper", [](Call& c) { c.lower = Vec({1, 0}), c.upper = Vec({0, 0}); }, 1502, 0},
+        {"a NaN bound",
+         [](Call& c) {
+             c.lower = Vec({kNaN, 0});
+         },
+         1502, 0},
+        {"lower > upper",
+         [](Call& c) {
+             c.lower = Vec({1, 0}), c.upper = Vec({0, 0});
+         },
+         1502, 0},
         {"m < n", [](Call& c) { c.F = Zeros(1), c.f1 = Zeros(1), c.f2 = Zeros(1), c.fjac = Mat(1, 2); }, 1502, 0},
-        {"check: F holds a NaN", [](Call& c) { D(c.F.get())[1] = kNaN; }, 3, 0},
-        {"check: eps[0] = 0", [](Call& c) { D(c.eps.get())[0] = 0; }, 4, 0},
-        {"Jacobian precision 0", [](Call& c) { D(c.eps.get())[6] = 0; }, 1502, 1},
+        {"check: F holds a NaN",
+         [](Call& c) {
+             D(c.F.get())[1] = kNaN;
+         },
+         3, 0},
+        {"check: eps[0] = 0",
+         [](Call& c) {
+             D(c.eps.get())[0] = 0;
+         },
+         4, 0},
+        {"Jacobian precision 0",
+         [](Call& c) {
+             D(c.eps.get())[6] = 0;
+         },
+         1502, 1},
         {"the host fails at the start", [](Call& c) { c.host.code = 5; }, 5, 1},
         {"the host fails in the first Jacobian", [](Call& c) { c.host.code = 6, c.host.fail_after = 2; }, 6, 3},
-        {"the host fails at the first trial",
-         [](Call& c) { c.host.code = 7, c.host.fail_after = 5; }, 7, 6},
+        {"the host fails at the first trial", [](Call& c) { c.host.code = 7, c.host.fail_after = 5; }, 7, 6},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

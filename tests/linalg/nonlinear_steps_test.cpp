@@ -64,8 +64,8 @@ TEST(ComputeEquations, CallsAndNorms) {
         host.code = k.code;
         Vector X = Vec({1, 2, 3});
         Vector F = k.m ? Vec({-1, -1}) : Empty();
-        const ZelDoubleResult r = ZelComputeEquations(eq.get(), &host, HostFunction, nullptr, nullptr, nullptr,
-                                                      X.get(), F.get(), nullptr, nullptr, nullptr);
+        const ZelDoubleResult r = ZelComputeEquations(eq.get(), &host, HostFunction, nullptr, nullptr, nullptr, X.get(),
+                                                      F.get(), nullptr, nullptr, nullptr);
         EXPECT_EQ(r.value, k.want.value);
         EXPECT_EQ(r.status, k.want.status);
         EXPECT_EQ(ZelGetNonlCount(eq.get()), 1);
@@ -111,8 +111,8 @@ TEST(ComputeEquations, BlockAndRefusals) {
         SCOPED_TRACE(k.name);
         ZelSetNonlCount(eq.get(), 0);
         host.calls = 0;
-        const ZelDoubleResult r = ZelComputeEquations(k.eq, &host, k.fcn, nullptr, nullptr, nullptr, k.X, k.F,
-                                                      nullptr, nullptr, nullptr);
+        const ZelDoubleResult r =
+            ZelComputeEquations(k.eq, &host, k.fcn, nullptr, nullptr, nullptr, k.X, k.F, nullptr, nullptr, nullptr);
         EXPECT_EQ(r.status, k.status);
         EXPECT_EQ(ZelGetNonlCount(eq.get()), 0);
         EXPECT_EQ(host.calls, 0);
@@ -148,7 +148,8 @@ TEST(ComputeJacobian, MatchesTheAnalyticJacobian) {
         EXPECT_EQ(Values(c.X.get(), p.n), p.start);  // restored bit for bit
         std::vector<double> want(static_cast<size_t>(p.m * p.n));
         p.jac(p.start.data(), want.data());
-        for (size_t k = 0; k < want.size(); ++k) EXPECT_NEAR(D(c.fjac.get())[k], want[k], 1e-8 * (1 + std::fabs(want[k])));
+        for (size_t k = 0; k < want.size(); ++k)
+            EXPECT_NEAR(D(c.fjac.get())[k], want[k], 1e-8 * (1 + std::fabs(want[k])));
     }
 }
 
@@ -214,7 +215,11 @@ TEST(ComputeJacobian, FlagsFailuresAndHandles) {
         {"f1 not m long", [](JacobianCall& c) { c.f1 = Zeros(3); }, ZEL_E_SIZE},
         {"f2 missing", [](JacobianCall& c) { c.f2.reset(); }, ZEL_E_MISSING},
         {"eq missing", [](JacobianCall& c) { c.eq.reset(); }, ZEL_E_MISSING},
-        {"precision 0 (the kit refuses)", [](JacobianCall& c) { D(c.eps.get())[6] = 0; }, 1502},
+        {"precision 0 (the kit refuses)",
+         [](JacobianCall& c) {
+             D(c.eps.get())[6] = 0;
+         },
+         1502},
     };
     for (const Refusal& k : refusals) {
         SCOPED_TRACE(k.name);
@@ -266,8 +271,8 @@ struct InitCall {
     Vector X = Vec({-1.2, 1}), F = Zeros(2), eps = Vec({1e-10, 1e-10, 1e-10, 1e-10, 1e-10, 0.1}), lower, upper;
     Matrix fjac = Mat(2, 2);
     ZelRciResult Run(int32_t bounded) {
-        return ZelOptimizeInit(nullptr, fjac.get(), F.get(), X.get(), lower.get(), upper.get(), eps.get(), 100, 10,
-                               0, bounded);
+        return ZelOptimizeInit(nullptr, fjac.get(), F.get(), X.get(), lower.get(), upper.get(), eps.get(), 100, 10, 0,
+                               bounded);
     }
 };
 
@@ -277,24 +282,34 @@ TEST(OptimizeSteps, InitChecksAndHandles) {
         std::function<void(InitCall&)> spoil;
         int32_t bounded;
         int32_t status;
-        bool handle;    // a handle comes back
-        int releases;   // of the kit's buffers
+        bool handle;   // a handle comes back
+        int releases;  // of the kit's buffers
     };
     const std::vector<Case> cases = {
         {"sound", [](InitCall&) {}, 0, 0, true, 0},
-        {"check: fjac missing and an eps entry 0 give 4", [](InitCall& c) { c.fjac.reset(), D(c.eps.get())[2] = 0; },
-         0, 4, true, 1},
-        {"check: fjac holds a NaN", [](InitCall& c) { D(c.fjac.get())[3] = kNaN; }, 0, 2, true, 1},
-        {"bounded with a NaN bound", [](InitCall& c) { c.lower = Vec({kNaN, 0}), c.upper = Vec({1, 1}); }, 1, 1502,
-         false, 1},
-        {"bounded with lower > upper", [](InitCall& c) { c.lower = Vec({0, 2}), c.upper = Vec({1, 1}); }, 1, 1502,
-         false, 1},
+        {"check: fjac missing and an eps entry 0 give 4", [](InitCall& c) { c.fjac.reset(), D(c.eps.get())[2] = 0; }, 0,
+         4, true, 1},
+        {"check: fjac holds a NaN",
+         [](InitCall& c) {
+             D(c.fjac.get())[3] = kNaN;
+         },
+         0, 2, true, 1},
+        {"bounded with a NaN bound",
+         [](InitCall& c) {
+             c.lower = Vec({kNaN, 0}), c.upper = Vec({1, 1});
+         },
+         1, 1502, false, 1},
+        {"bounded with lower > upper",
+         [](InitCall& c) {
+             c.lower = Vec({0, 2}), c.upper = Vec({1, 1});
+         },
+         1, 1502, false, 1},
         {"bounded without bounds", [](InitCall&) {}, 1, 1502, false, 1},
         {"m < n", [](InitCall& c) { c.F = Zeros(1), c.fjac = Mat(1, 2); }, 0, 1502, false, 1},
         {"eps shorter than 6", [](InitCall& c) { c.eps = Zeros(5); }, 0, ZEL_E_SIZE, false, 0},
         {"fjac of another size", [](InitCall& c) { c.fjac = Mat(3, 2); }, 0, ZEL_E_SIZE, false, 0},
-        {"a bound shorter than n", [](InitCall& c) { c.lower = Zeros(1), c.upper = Zeros(2); }, 1, ZEL_E_SIZE,
-         false, 0},
+        {"a bound shorter than n", [](InitCall& c) { c.lower = Zeros(1), c.upper = Zeros(2); }, 1, ZEL_E_SIZE, false,
+         0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

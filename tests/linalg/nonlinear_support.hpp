@@ -60,8 +60,8 @@ struct Host {
     std::function<void(void** block)> hook;  // runs on every call (may change eps)
 };
 
-inline int32_t HostFunction(void** block, int32_t count, double* F, int32_t m, const double* x,
-                            const double* upper, void* user, int32_t n) {
+inline int32_t HostFunction(void** block, int32_t count, double* F, int32_t m, const double* x, const double* upper,
+                            void* user, int32_t n) {
     auto* h = static_cast<Host*>(user);
     ++h->calls;
     for (int i = 0; i < 7; ++i) h->block[i] = block[i];
@@ -89,15 +89,19 @@ struct Problem {
 inline std::vector<Problem> Classics() {
     const double r5 = std::sqrt(5.0), r10 = std::sqrt(10.0);
     return {
-        {"rosenbrock", 2, 2, {-1.2, 1.0},
+        {"rosenbrock",
+         2,
+         2,
+         {-1.2, 1.0},
          [](const double* x, double* F) {
              F[0] = 10 * (x[1] - x[0] * x[0]);
              F[1] = 1 - x[0];
          },
-         [](const double* x, double* J) {
-             J[0] = -20 * x[0], J[1] = -1, J[2] = 10, J[3] = 0;
-         }},
-        {"powell_singular", 4, 4, {3, -1, 0, 1},
+         [](const double* x, double* J) { J[0] = -20 * x[0], J[1] = -1, J[2] = 10, J[3] = 0; }},
+        {"powell_singular",
+         4,
+         4,
+         {3, -1, 0, 1},
          [=](const double* x, double* F) {
              F[0] = x[0] + 10 * x[1];
              F[1] = r5 * (x[2] - x[3]);
@@ -109,7 +113,10 @@ inline std::vector<Problem> Classics() {
              const double c[16] = {1, 0, 0, b, 10, 0, a, 0, 0, r5, -2 * a, 0, 0, -r5, 0, -b};
              for (int k = 0; k < 16; ++k) J[k] = c[k];
          }},
-        {"freudenstein_roth", 2, 2, {0.5, -2},
+        {"freudenstein_roth",
+         2,
+         2,
+         {0.5, -2},
          [](const double* x, double* F) {
              F[0] = -13 + x[0] + ((5 - x[1]) * x[1] - 2) * x[1];
              F[1] = -29 + x[0] + ((x[1] + 1) * x[1] - 14) * x[1];
