@@ -5,7 +5,7 @@ packages=(
   cmake ninja-build g++ make python3 bc
   libopenblas-pthread-dev libsuitesparse-dev libfftw3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libboost-dev libgmp-dev libsqlite3-dev liblmdb-dev librandom123-dev
+  libboost-dev libgmp-dev libsqlite3-dev liblmdb-dev librandom123-dev libcminpack-dev
   clang libclang-rt-14-dev
   clang-format pkg-config
   libsleef-dev python3-mpmath python3-scipy python3-numpy

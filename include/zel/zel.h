@@ -7,6 +7,7 @@
 #include "zel_objects.h"
 #include "zel_linalg.h"
 #include "zel_kiv.h"
+#include "zel_nonlinear.h"
 #include "zel_stats.h"
 #include "zel_summary.h"
 #include "zel_fft.h"

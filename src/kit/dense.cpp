@@ -524,4 +524,16 @@ int Hegv(char jobz, char uplo, int n, C* a, C* b, double* w, C* work, int lwork,
     return info;
 }
 
+int Geqp3(int m, int n, double* a, int lda, int* jpvt, double* tau, double* work, int lwork) {
+    int info = 0;
+    dgeqp3_(&m, &n, a, &lda, jpvt, tau, work, &lwork, &info);
+    return info;
+}
+int Ormqr(char side, char tr, int m, int n, int k, const double* a, int lda, const double* tau, double* c, int ldc,
+          double* work, int lwork) {
+    int info = 0;
+    dormqr_(&side, &tr, &m, &n, &k, a, &lda, tau, c, &ldc, work, &lwork, &info, 1, 1);
+    return info;
+}
+
 }  // namespace kit

@@ -190,4 +190,11 @@ int Heev(char jobz, char uplo, int n, C* a, double* w, C* work, int lwork, doubl
 int Sygv(char jobz, char uplo, int n, double* a, double* b, double* w, double* work, int lwork, double* rwork);
 int Hegv(char jobz, char uplo, int n, C* a, C* b, double* w, C* work, int lwork, double* rwork);
 
+// ---- pivoted QR (double) ----
+// A P = Q R: jpvt holds 1-based pivots (0 lets a column move), tau the
+// reflectors; Ormqr applies Q or Q^T from the left to an m x n matrix c.
+int Geqp3(int m, int n, double* a, int lda, int* jpvt, double* tau, double* work, int lwork);
+int Ormqr(char side, char tr, int m, int n, int k, const double* a, int lda, const double* tau, double* c, int ldc,
+          double* work, int lwork);
+
 }  // namespace kit

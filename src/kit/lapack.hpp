@@ -290,4 +290,11 @@ void zhegv_(const kit_int* itype, const char* jobz, const char* uplo, const kit_
 
 // ---- end of least squares, singular values and eigenproblems ---------------
 
+// ---- pivoted QR for the trust-region solver -------------------------------
+void dgeqp3_(const kit_int* m, const kit_int* n, double* a, const kit_int* lda, kit_int* jpvt, double* tau,
+             double* work, const kit_int* lwork, kit_int* info);
+void dormqr_(const char* side, const char* trans, const kit_int* m, const kit_int* n, const kit_int* k,
+             const double* a, const kit_int* lda, const double* tau, double* c, const kit_int* ldc, double* work,
+             const kit_int* lwork, kit_int* info, size_t, size_t);
+
 }  // extern "C"
