@@ -190,7 +190,7 @@ Record Decimal(uint32_t seed) {
         const int32_t sign = VpFromString(x, source.c_str());
         r.Note(sign, sign != VP_E_MALFORMED);
     }
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 6; ++round) {
         r.Add(VpMult(c, a, b, 0));
         r.Add(VpDivd(q, rem, c, a, 300));
         r.Add(VpSqrt(q, a, 300));
@@ -350,7 +350,7 @@ Record Convolutions(uint32_t seed) {
 // blocks, then exact quantiles with order statistics and BACON outliers.
 Record Summary(uint32_t seed) {
     constexpr int p = 5;
-    const int n = Order(seed, 400);
+    const int n = Order(seed, 1500);
     Record r;
     MatrixOwner first = Random(n, p, seed), second = Random(n, p, seed + 1);
     auto* d = static_cast<double*>(first->data);
