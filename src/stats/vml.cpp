@@ -88,11 +88,12 @@ int32_t Variant(const ZelArray* a, ElemType* t) {
 }
 
 // Admits a call whose operands all take the deciding object's element type:
-// refusals, the variant, then the operands. On 0, *t is the variant.
+// refusals, the variant, then the operands. On 0, *t is the variant. The
+// rounding group names its double routine whatever decides.
 int32_t AdmitDecided(VmFunc f, const ZelArray* decider, std::initializer_list<Arg> args,
-                     std::initializer_list<const ZelArray*> operands, ElemType* t) {
+                     std::initializer_list<const ZelArray*> operands, ElemType* t, bool double_routine = false) {
     errno = 0;
-    if (int32_t st = Refusals(Letter(decider), f, args)) return st;
+    if (int32_t st = Refusals(double_routine ? 'd' : Letter(decider), f, args)) return st;
     if (int32_t st = Variant(decider, t)) return st;
     Operand typed[3];
     std::size_t k = 0;
@@ -142,7 +143,7 @@ int32_t BinaryD(VmFunc f, const ZelArray* a, const ZelArray* b, ZelArray* y) {
 // Rounding: the double routine over n doubles, or 2n when y is complex.
 int32_t Rounding(VmFunc f, const ZelArray* x, ZelArray* y) {
     ElemType t;
-    if (int32_t st = AdmitDecided(f, y, {{x, 2, true}, {y, 3, true}}, {x, y}, &t)) return st;
+    if (int32_t st = AdmitDecided(f, y, {{x, 2, true}, {y, 3, true}}, {x, y}, &t, true)) return st;
     const int64_t n = t == ElemType::Complex ? 2 * x->count : x->count;
     return kit::VdUnary(f, n, Data<const double>(x), Data<double>(y));
 }

@@ -348,6 +348,20 @@ TEST(VmlExports, InPlaceAndLongArraysMatchElementwise) {
     Vec c = D(std::vector<double>(v.size()));
     EXPECT_EQ(vmlSinCos(s.a(), s.a(), c.a()), 0);
     for (size_t i = 0; i < v.size(); ++i) ASSERT_LE(UlpDistance(c.buf[i], std::cos(v[i])), 1) << i;
+    // Complex results written over an operand, and complex rounding in place,
+    // equal the same calls into a separate output.
+    const std::vector<double> w(v.begin(), v.end() - 1);
+    Vec za = Z(w), zb = Z(std::vector<double>(w.rbegin(), w.rend())), apart = Z(std::vector<double>(w.size()));
+    const Binary complex_ops[] = {vmlMul, vmlDiv, vmlMulByConj};
+    for (Binary op : complex_ops) {
+        Vec over = Z(w);
+        EXPECT_EQ(op(za.a(), zb.a(), apart.a()), op(over.a(), zb.a(), over.a()));
+        EXPECT_EQ(over.buf, apart.buf);
+    }
+    Vec round = Z(w);
+    EXPECT_EQ(vmlRound(za.a(), apart.a()), 0);
+    EXPECT_EQ(vmlRound(round.a(), round.a()), 0);
+    EXPECT_EQ(round.buf, apart.buf);
 }
 
 TEST(VmlExports, ThreadsMatchOneThread) {
