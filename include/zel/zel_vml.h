@@ -19,8 +19,9 @@ ZEL_EXTERN_C_BEGIN
  *       result underflowed;
  * the last flagged element deciding between 33 and 34. 13 and 22 also reach
  * xerbla_ with the argument position in the underlying routine (count 1,
- * then the operands in order). Before anything is written each object is
- * checked, and the export answers
+ * then the operands in order), and are found first, in that order (a NULL
+ * first object before all). Then, before anything is written, each object
+ * is checked, and the export answers
  *   -6  an object not of the element type its role needs (the output y
  *       decides double or complex: double y takes double operands, complex y
  *       complex operands; integer objects are never accepted);

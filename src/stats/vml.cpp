@@ -3,14 +3,17 @@
 // keep a call inside the caller's objects.
 //
 // n is the stored count of the first object (doubled for the rounding group
-// over complex elements, whose parts are rounded as doubles). The object
-// named below decides the variant; every other operand must then be of the
-// element type its role takes and hold the elements the call touches, or
-// nothing is written (-6 wrong type, -4 damaged or too short). Required
-// objects that are NULL answer 13 through the kit's reporting; other NULL
-// operands reach the kit as null pointers, which it refuses when n > 0.
+// over complex elements, whose parts are rounded as doubles). Checks run in
+// a fixed order, before anything is written: first the kit routine's own
+// refusals in its argument order (a NULL first object 13, a negative count
+// 22, then NULL pointers 13; the objects an export reads for the variant,
+// and the Powx exponent, are required even when n is 0), then the object
+// named below decides the variant and every operand must be of the element
+// type its role takes (-6) and sound, holding n elements (-4).
 #include <cerrno>
 #include <initializer_list>
+#include <iterator>
+#include <span>
 
 #include "kit/vector_math.hpp"
 #include "objects/kind.hpp"
@@ -22,26 +25,46 @@ namespace {
 using kit::VmFunc;
 using zel::ElemType;
 
+// A pointer argument of the kit routine: its place in the routine's argument
+// list, and whether the export itself reads it (for the count, the variant
+// or the Powx exponent), which makes it required even for a count of 0.
+struct Arg {
+    const void* pointer;
+    int32_t position;
+    bool required;
+};
+
+// The refusals of the kit routine, found in its argument order before any
+// object is looked at: the first argument (whose count is n), the count
+// (position 1), then the other pointers, which only n > 0 needs unless the
+// export reads them.
+int32_t Refusals(char variant, VmFunc f, std::initializer_list<Arg> args) {
+    const Arg& first = *args.begin();
+    if (first.pointer == nullptr) return kit::VmRefuse(variant, f, first.position, 13);
+    const int64_t n = static_cast<const ZelArray*>(first.pointer)->count;
+    if (n < 0) return kit::VmRefuse(variant, f, 1, 22);
+    for (const Arg& a : args)
+        if (a.pointer == nullptr && (a.required || n > 0)) return kit::VmRefuse(variant, f, a.position, 13);
+    return ZEL_OK;
+}
+
 struct Operand {
     const ZelArray* object;
-    ElemType elem;     // what the role takes
-    int64_t elements;  // of that type, read or written
+    ElemType elem;  // what the role takes
 };
 
 // -6 for an operand of another element type (or not a vector or matrix),
-// then -4 for a damaged header or too few stored elements; 0 when all fit.
-// NULL operands are the kit's to refuse.
-int32_t CheckOperands(std::initializer_list<Operand> operands) {
-    for (const Operand& op : operands) {
+// then -4 for a damaged header or fewer than n stored elements; 0 when all
+// fit. NULL operands were judged by Refusals.
+int32_t CheckOperands(int64_t n, const Operand* operands, std::size_t count) {
+    for (const Operand& op : std::span(operands, count)) {
         if (op.object == nullptr) continue;
         const zel::ObjectKind kind = zel::KindOf(op.object);
         if (!(kind.vector || kind.matrix) || !zel::HasKnownElem(op.object->type) || kind.elem != op.elem)
             return ZEL_E_TYPE;
     }
-    for (const Operand& op : operands) {
-        if (op.object == nullptr) continue;
-        if (!zel::RecordSound(op.object) || op.object->count < op.elements) return ZEL_E_SIZE;
-    }
+    for (const Operand& op : std::span(operands, count))
+        if (op.object != nullptr && (!zel::RecordSound(op.object) || op.object->count < n)) return ZEL_E_SIZE;
     return ZEL_OK;
 }
 
@@ -50,109 +73,95 @@ T* Data(const ZelArray* a) {
     return a == nullptr ? nullptr : static_cast<T*>(a->data);
 }
 
-bool IsComplex(const ZelArray* a) { return zel::KindOf(a).elem == ElemType::Complex; }
-bool IsDouble(const ZelArray* a) { return zel::KindOf(a).elem == ElemType::Double; }
+// The variant letter a deciding object names, for the kit's reports before
+// its type was checked ('d' when it names none).
+char Letter(const ZelArray* a) {
+    return a != nullptr && zel::HasKnownElem(a->type) && zel::KindOf(a).elem == ElemType::Complex ? 'z' : 'd';
+}
 
-// The variant object must be double or complex.
-int32_t Variant(const ZelArray* a, char* v) {
+// The element type the deciding object (present) gives every operand:
+// double or complex, else -6.
+int32_t Variant(const ZelArray* a, ElemType* t) {
     if (!zel::HasKnownElem(a->type)) return ZEL_E_TYPE;
-    if (IsDouble(a)) *v = 'd';
-    else if (IsComplex(a)) *v = 'z';
-    else return ZEL_E_TYPE;
-    return ZEL_OK;
+    *t = zel::KindOf(a).elem;
+    return *t == ElemType::Int32 ? ZEL_E_TYPE : ZEL_OK;
+}
+
+// Admits a call whose operands all take the deciding object's element type:
+// refusals, the variant, then the operands. On 0, *t is the variant. The
+// rounding group names its double routine whatever decides.
+int32_t AdmitDecided(VmFunc f, const ZelArray* decider, std::initializer_list<Arg> args,
+                     std::initializer_list<const ZelArray*> operands, ElemType* t, bool double_routine = false) {
+    errno = 0;
+    if (int32_t st = Refusals(double_routine ? 'd' : Letter(decider), f, args)) return st;
+    if (int32_t st = Variant(decider, t)) return st;
+    Operand typed[3];
+    std::size_t k = 0;
+    for (const ZelArray* op : operands) typed[k++] = {op, *t};
+    return CheckOperands(static_cast<const ZelArray*>(args.begin()->pointer)->count, typed, k);
+}
+
+// Admits a call of fixed element types.
+int32_t AdmitFixed(char variant, VmFunc f, std::initializer_list<Arg> args, std::initializer_list<Operand> operands) {
+    errno = 0;
+    if (int32_t st = Refusals(variant, f, args)) return st;
+    return CheckOperands(static_cast<const ZelArray*>(args.begin()->pointer)->count, operands.begin(), operands.size());
 }
 
 // y = f(x), double or complex by y.
 int32_t UnaryDZ(VmFunc f, const ZelArray* x, ZelArray* y) {
-    errno = 0;
-    if (x == nullptr) return kit::VmRefuse(y != nullptr && IsComplex(y) ? 'z' : 'd', f, 2, 13);
-    if (y == nullptr) return kit::VmRefuse('d', f, 3, 13);
-    const int64_t n = x->count;
-    char v = 'd';
-    if (int32_t st = Variant(y, &v)) return st;
-    if (n >= 0) {
-        const ElemType t = v == 'd' ? ElemType::Double : ElemType::Complex;
-        if (int32_t st = CheckOperands({{x, t, n}, {y, t, n}})) return st;
-    }
-    if (v == 'd') return kit::VdUnary(f, n, Data<const double>(x), Data<double>(y));
-    return kit::VzUnary(f, n, Data<const ZelComplex>(x), Data<ZelComplex>(y));
+    ElemType t;
+    if (int32_t st = AdmitDecided(f, y, {{x, 2, true}, {y, 3, true}}, {x, y}, &t)) return st;
+    if (t == ElemType::Double) return kit::VdUnary(f, x->count, Data<const double>(x), Data<double>(y));
+    return kit::VzUnary(f, x->count, Data<const ZelComplex>(x), Data<ZelComplex>(y));
 }
 
 // y = f(x), double only.
 int32_t UnaryD(VmFunc f, const ZelArray* x, ZelArray* y) {
-    errno = 0;
-    if (x == nullptr) return kit::VmRefuse('d', f, 2, 13);
-    const int64_t n = x->count;
-    if (n >= 0)
-        if (int32_t st = CheckOperands({{x, ElemType::Double, n}, {y, ElemType::Double, n}})) return st;
-    return kit::VdUnary(f, n, Data<const double>(x), Data<double>(y));
+    if (int32_t st = AdmitFixed('d', f, {{x, 2, true}, {y, 3, false}}, {{x, ElemType::Double}, {y, ElemType::Double}}))
+        return st;
+    return kit::VdUnary(f, x->count, Data<const double>(x), Data<double>(y));
 }
 
 // y = a op b, double or complex by y.
 int32_t BinaryDZ(VmFunc f, const ZelArray* a, const ZelArray* b, ZelArray* y) {
-    errno = 0;
-    if (a == nullptr) return kit::VmRefuse(y != nullptr && IsComplex(y) ? 'z' : 'd', f, 2, 13);
-    if (y == nullptr) return kit::VmRefuse('d', f, 4, 13);
-    const int64_t n = a->count;
-    char v = 'd';
-    if (int32_t st = Variant(y, &v)) return st;
-    if (n >= 0) {
-        const ElemType t = v == 'd' ? ElemType::Double : ElemType::Complex;
-        if (int32_t st = CheckOperands({{a, t, n}, {b, t, n}, {y, t, n}})) return st;
-    }
-    if (v == 'd') return kit::VdBinary(f, n, Data<const double>(a), Data<const double>(b), Data<double>(y));
-    return kit::VzBinary(f, n, Data<const ZelComplex>(a), Data<const ZelComplex>(b), Data<ZelComplex>(y));
+    ElemType t;
+    if (int32_t st = AdmitDecided(f, y, {{a, 2, true}, {b, 3, false}, {y, 4, true}}, {a, b, y}, &t)) return st;
+    if (t == ElemType::Double)
+        return kit::VdBinary(f, a->count, Data<const double>(a), Data<const double>(b), Data<double>(y));
+    return kit::VzBinary(f, a->count, Data<const ZelComplex>(a), Data<const ZelComplex>(b), Data<ZelComplex>(y));
 }
 
 // y = a op b, double only.
 int32_t BinaryD(VmFunc f, const ZelArray* a, const ZelArray* b, ZelArray* y) {
-    errno = 0;
-    if (a == nullptr) return kit::VmRefuse('d', f, 2, 13);
-    const int64_t n = a->count;
-    if (n >= 0)
-        if (int32_t st = CheckOperands({{a, ElemType::Double, n}, {b, ElemType::Double, n}, {y, ElemType::Double, n}}))
-            return st;
-    return kit::VdBinary(f, n, Data<const double>(a), Data<const double>(b), Data<double>(y));
+    if (int32_t st = AdmitFixed('d', f, {{a, 2, true}, {b, 3, false}, {y, 4, false}},
+                                {{a, ElemType::Double}, {b, ElemType::Double}, {y, ElemType::Double}}))
+        return st;
+    return kit::VdBinary(f, a->count, Data<const double>(a), Data<const double>(b), Data<double>(y));
 }
 
 // Rounding: the double routine over n doubles, or 2n when y is complex.
 int32_t Rounding(VmFunc f, const ZelArray* x, ZelArray* y) {
-    errno = 0;
-    if (x == nullptr) return kit::VmRefuse('d', f, 2, 13);
-    if (y == nullptr) return kit::VmRefuse('d', f, 3, 13);
-    char v = 'd';
-    if (int32_t st = Variant(y, &v)) return st;
-    const int64_t count = x->count;
-    if (count >= 0) {
-        const ElemType t = v == 'd' ? ElemType::Double : ElemType::Complex;
-        if (int32_t st = CheckOperands({{x, t, count}, {y, t, count}})) return st;
-    }
-    const int64_t n = v == 'z' && count > 0 ? 2 * count : count;
+    ElemType t;
+    if (int32_t st = AdmitDecided(f, y, {{x, 2, true}, {y, 3, true}}, {x, y}, &t, true)) return st;
+    const int64_t n = t == ElemType::Complex ? 2 * x->count : x->count;
     return kit::VdUnary(f, n, Data<const double>(x), Data<double>(y));
 }
 
 // One input and one output of fixed element types (the complex-only group).
 template <class Routine>
 int32_t FixedTypes(VmFunc f, const ZelArray* x, ElemType xt, ZelArray* y, ElemType yt, Routine routine) {
-    errno = 0;
-    if (x == nullptr) return kit::VmRefuse('z', f, 2, 13);
-    const int64_t n = x->count;
-    if (n >= 0)
-        if (int32_t st = CheckOperands({{x, xt, n}, {y, yt, n}})) return st;
-    return routine(n, x, y);
+    if (int32_t st = AdmitFixed('z', f, {{x, 2, true}, {y, 3, false}}, {{x, xt}, {y, yt}})) return st;
+    return routine(x->count, x, y);
 }
 
 // Two outputs from one double input.
 template <class Routine>
 int32_t TwoOutputs(VmFunc f, const ZelArray* x, ZelArray* first, ZelArray* second, Routine routine) {
-    errno = 0;
-    if (x == nullptr) return kit::VmRefuse('d', f, 2, 13);
-    const int64_t n = x->count;
-    if (n >= 0)
-        if (int32_t st =
-                CheckOperands({{x, ElemType::Double, n}, {first, ElemType::Double, n}, {second, ElemType::Double, n}}))
-            return st;
-    return routine(n, Data<const double>(x), Data<double>(first), Data<double>(second));
+    if (int32_t st = AdmitFixed('d', f, {{x, 2, true}, {first, 3, false}, {second, 4, false}},
+                                {{x, ElemType::Double}, {first, ElemType::Double}, {second, ElemType::Double}}))
+        return st;
+    return routine(x->count, Data<const double>(x), Data<double>(first), Data<double>(second));
 }
 
 }  // namespace
@@ -228,16 +237,13 @@ ZEL_VML_ROUNDING(Trunc)
 // |x|: x decides, complex x giving double y.
 ZEL_API int32_t vmlAbs(const ZelArray* x, ZelArray* y) {
     errno = 0;
-    if (x == nullptr) return kit::VmRefuse('d', VmFunc::Abs, 2, 13);
-    char v = 'd';
-    if (int32_t st = Variant(x, &v)) return st;
-    const int64_t n = x->count;
-    if (n >= 0) {
-        const ElemType t = v == 'd' ? ElemType::Double : ElemType::Complex;
-        if (int32_t st = CheckOperands({{x, t, n}, {y, ElemType::Double, n}})) return st;
-    }
-    if (v == 'd') return kit::VdUnary(VmFunc::Abs, n, Data<const double>(x), Data<double>(y));
-    return kit::VzToReal(VmFunc::Abs, n, Data<const ZelComplex>(x), Data<double>(y));
+    if (int32_t st = Refusals(Letter(x), VmFunc::Abs, {{x, 2, true}, {y, 3, false}})) return st;
+    ElemType t;
+    if (int32_t st = Variant(x, &t)) return st;
+    const Operand operands[] = {{x, t}, {y, ElemType::Double}};
+    if (int32_t st = CheckOperands(x->count, operands, std::size(operands))) return st;
+    if (t == ElemType::Double) return kit::VdUnary(VmFunc::Abs, x->count, Data<const double>(x), Data<double>(y));
+    return kit::VzToReal(VmFunc::Abs, x->count, Data<const ZelComplex>(x), Data<double>(y));
 }
 
 ZEL_API int32_t vmlArg(const ZelArray* x, ZelArray* y) {
@@ -262,14 +268,10 @@ ZEL_API int32_t vmlConj(const ZelArray* x, ZelArray* y) {
 }
 
 ZEL_API int32_t vmlMulByConj(const ZelArray* a, const ZelArray* b, ZelArray* y) {
-    errno = 0;
-    if (a == nullptr) return kit::VmRefuse('z', VmFunc::MulByConj, 2, 13);
-    const int64_t n = a->count;
-    if (n >= 0)
-        if (int32_t st =
-                CheckOperands({{a, ElemType::Complex, n}, {b, ElemType::Complex, n}, {y, ElemType::Complex, n}}))
-            return st;
-    return kit::VzBinary(VmFunc::MulByConj, n, Data<const ZelComplex>(a), Data<const ZelComplex>(b),
+    if (int32_t st = AdmitFixed('z', VmFunc::MulByConj, {{a, 2, true}, {b, 3, false}, {y, 4, false}},
+                                {{a, ElemType::Complex}, {b, ElemType::Complex}, {y, ElemType::Complex}}))
+        return st;
+    return kit::VzBinary(VmFunc::MulByConj, a->count, Data<const ZelComplex>(a), Data<const ZelComplex>(b),
                          Data<ZelComplex>(y));
 }
 
@@ -283,30 +285,22 @@ ZEL_API int32_t vmlSinCos(const ZelArray* x, ZelArray* sines, ZelArray* cosines)
 
 ZEL_API int32_t vmlLinearFrac(const ZelArray* a, const ZelArray* b, double scalea, double shifta, double scaleb,
                               double shiftb, ZelArray* y) {
-    errno = 0;
-    if (a == nullptr) return kit::VmRefuse('d', VmFunc::LinearFrac, 2, 13);
-    const int64_t n = a->count;
-    if (n >= 0)
-        if (int32_t st = CheckOperands({{a, ElemType::Double, n}, {b, ElemType::Double, n}, {y, ElemType::Double, n}}))
-            return st;
-    return kit::VdLinearFrac(n, Data<const double>(a), Data<const double>(b), scalea, shifta, scaleb, shiftb,
+    if (int32_t st = AdmitFixed('d', VmFunc::LinearFrac, {{a, 2, true}, {b, 3, false}, {y, 8, false}},
+                                {{a, ElemType::Double}, {b, ElemType::Double}, {y, ElemType::Double}}))
+        return st;
+    return kit::VdLinearFrac(a->count, Data<const double>(a), Data<const double>(b), scalea, shifta, scaleb, shiftb,
                              Data<double>(y));
 }
 
+// The exponent is the routine's third argument: read before y in its order.
 ZEL_API int32_t vmlPowx(const ZelArray* a, const void* exponent, ZelArray* y) {
-    errno = 0;
-    if (a == nullptr) return kit::VmRefuse(y != nullptr && IsComplex(y) ? 'z' : 'd', VmFunc::Powx, 2, 13);
-    if (y == nullptr) return kit::VmRefuse('d', VmFunc::Powx, 4, 13);
-    char v = 'd';
-    if (int32_t st = Variant(y, &v)) return st;
-    if (exponent == nullptr) return kit::VmRefuse(v, VmFunc::Powx, 3, 13);
-    const int64_t n = a->count;
-    if (n >= 0) {
-        const ElemType t = v == 'd' ? ElemType::Double : ElemType::Complex;
-        if (int32_t st = CheckOperands({{a, t, n}, {y, t, n}})) return st;
-    }
-    if (v == 'd') return kit::VdPowx(n, Data<const double>(a), static_cast<const double*>(exponent), Data<double>(y));
-    return kit::VzPowx(n, Data<const ZelComplex>(a), static_cast<const ZelComplex*>(exponent), Data<ZelComplex>(y));
+    ElemType t;
+    if (int32_t st = AdmitDecided(VmFunc::Powx, y, {{a, 2, true}, {exponent, 3, true}, {y, 4, true}}, {a, y}, &t))
+        return st;
+    if (t == ElemType::Double)
+        return kit::VdPowx(a->count, Data<const double>(a), static_cast<const double*>(exponent), Data<double>(y));
+    return kit::VzPowx(a->count, Data<const ZelComplex>(a), static_cast<const ZelComplex*>(exponent),
+                       Data<ZelComplex>(y));
 }
 
 }  // extern "C"

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -347,6 +348,20 @@ TEST(VmlExports, InPlaceAndLongArraysMatchElementwise) {
     Vec c = D(std::vector<double>(v.size()));
     EXPECT_EQ(vmlSinCos(s.a(), s.a(), c.a()), 0);
     for (size_t i = 0; i < v.size(); ++i) ASSERT_LE(UlpDistance(c.buf[i], std::cos(v[i])), 1) << i;
+    // Complex results written over an operand, and complex rounding in place,
+    // equal the same calls into a separate output.
+    const std::vector<double> w(v.begin(), v.end() - 1);
+    Vec za = Z(w), zb = Z(std::vector<double>(w.rbegin(), w.rend())), apart = Z(std::vector<double>(w.size()));
+    const Binary complex_ops[] = {vmlMul, vmlDiv, vmlMulByConj};
+    for (Binary op : complex_ops) {
+        Vec over = Z(w);
+        EXPECT_EQ(op(za.a(), zb.a(), apart.a()), op(over.a(), zb.a(), over.a()));
+        EXPECT_EQ(over.buf, apart.buf);
+    }
+    Vec round = Z(w);
+    EXPECT_EQ(vmlRound(za.a(), apart.a()), 0);
+    EXPECT_EQ(vmlRound(round.a(), round.a()), 0);
+    EXPECT_EQ(round.buf, apart.buf);
 }
 
 TEST(VmlExports, ThreadsMatchOneThread) {
@@ -394,30 +409,49 @@ TEST(VmlExports, CountZeroAndNegative) {
     EXPECT_EQ(ZelGetLastError(), 1);
 }
 
-TEST(VmlExports, NullObjectsAnswer13WithTheirPosition) {
+// Refusals come in the routine's argument order (count 1, then the
+// pointers), before the objects' types and sizes, and reach xerbla_ with
+// their position.
+TEST(VmlExports, RefusalsInArgumentOrder) {
     Vec a = D({1.0}), b = D({2.0}), y = D({0.0});
+    Vec negative = D({1.0}), empty = D({});
+    negative.v.count = -1;
+    Vec i1(kIntVector, {0});
     const struct {
         const char* name;
+        std::function<int32_t()> call;
         int32_t status;
-        int32_t position;
+        int32_t position;  // in ZelLastError; 0 for none
     } cases[] = {
-        {"unary x", vmlExp(nullptr, y.a()), 2},
-        {"unary y", vmlExp(a.a(), nullptr), 3},
-        {"double-only y", vmlErf(a.a(), nullptr), 3},
-        {"binary b", vmlAdd(a.a(), nullptr, y.a()), 3},
-        {"binary y", vmlAdd(a.a(), b.a(), nullptr), 4},
-        {"powx exponent", vmlPowx(a.a(), nullptr, y.a()), 3},
-        {"linear frac y", vmlLinearFrac(a.a(), b.a(), 1, 0, 1, 0, nullptr), 8},
-        {"sincos cosines", vmlSinCos(a.a(), y.a(), nullptr), 4},
+        {"unary x", [&] { return vmlExp(nullptr, y.a()); }, 13, 2},
+        {"unary y", [&] { return vmlExp(a.a(), nullptr); }, 13, 3},
+        {"double-only y", [&] { return vmlErf(a.a(), nullptr); }, 13, 3},
+        {"binary b", [&] { return vmlAdd(a.a(), nullptr, y.a()); }, 13, 3},
+        {"binary y", [&] { return vmlAdd(a.a(), b.a(), nullptr); }, 13, 4},
+        {"binary b before y", [&] { return vmlAdd(a.a(), nullptr, nullptr); }, 13, 3},
+        {"powx exponent", [&] { return vmlPowx(a.a(), nullptr, y.a()); }, 13, 3},
+        {"powx exponent before y", [&] { return vmlPowx(a.a(), nullptr, nullptr); }, 13, 3},
+        {"powx y", [&] { return vmlPowx(a.a(), &b.buf[0], nullptr); }, 13, 4},
+        {"linear frac y", [&] { return vmlLinearFrac(a.a(), b.a(), 1, 0, 1, 0, nullptr); }, 13, 8},
+        {"sincos cosines", [&] { return vmlSinCos(a.a(), y.a(), nullptr); }, 13, 4},
+        {"abs x", [&] { return vmlAbs(nullptr, y.a()); }, 13, 2},
+        {"negative count before null y", [&] { return vmlExp(negative.a(), nullptr); }, 22, 1},
+        {"negative count before integer y", [&] { return vmlExp(negative.a(), i1.a()); }, 22, 1},
+        {"negative count, rounding", [&] { return vmlCeil(negative.a(), y.a()); }, 22, 1},
+        // With nothing to compute, only what the export itself reads is required.
+        {"count 0, variant object", [&] { return vmlExp(empty.a(), nullptr); }, 13, 3},
+        {"count 0, rounding output", [&] { return vmlRound(empty.a(), nullptr); }, 13, 3},
+        {"count 0, other output", [&] { return vmlErf(empty.a(), nullptr); }, 0, 0},
+        {"count 0, second operand", [&] { return vmlAdd(empty.a(), nullptr, y.a()); }, 0, 0},
+        {"null before wrong type", [&] { return vmlAdd(a.a(), nullptr, i1.a()); }, 13, 3},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.status, 13) << c.name;
-    // Positions reach ZelLastError; check one of each kind afresh.
-    for (const auto& c : cases) (void)c;
-    ZelSetLastError(0);
-    vmlAdd(a.a(), b.a(), nullptr);
-    EXPECT_EQ(ZelGetLastError(), 4);
-    vmlPowx(a.a(), nullptr, y.a());
-    EXPECT_EQ(ZelGetLastError(), 3);
+    for (const auto& c : cases) {
+        ZelSetLastError(0);
+        errno = 0;
+        EXPECT_EQ(c.call(), c.status) << c.name;
+        EXPECT_EQ(errno, c.status) << c.name;
+        EXPECT_EQ(ZelGetLastError(), c.position) << c.name;
+    }
     EXPECT_EQ(y.buf[0], 0.0);
 }
 
