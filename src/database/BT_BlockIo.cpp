@@ -563,6 +563,20 @@ uint64_t Checksum(const uint8_t* p, std::size_t n, uint64_t h) {
 
 constexpr uint64_t kChecksumSeed = UINT64_C(0x243F6A8885A308D3);
 
+// Whether a journal of block size `block` taken when the file was `length`
+// bytes long can be the database's own. A checkpoint only writes at or past
+// its journal's length and never changes the stored block size, so a file
+// shorter than the journal says, or one whose block 0 names another block
+// size, was replaced or recreated since: its images would overwrite blocks
+// they never came from.
+bool JournalFits(int fd, uint64_t block, uint64_t length) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_size) < length) return false;
+    if (length == 0) return true;  // the first checkpoint of a new file: only a cut to empty
+    uint8_t stored[8];
+    return ReadAll(fd, stored, 8, 32) == 8 && static_cast<uint32_t>(LoadU64(stored)) == block;
+}
+
 }  // namespace
 
 CBtBlockFile::CBtBlockFile() { cache = new (std::nothrow) CBtPageCache(this); }
@@ -671,7 +685,9 @@ void CBtBlockFile::LockAndRecover(const char* name) {
     // is rolled back by the next open that gets the file to itself.
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
         if (!readOnly) {
-            RollBack(fd);
+            // A journal that does not roll back is torn or another file's;
+            // left in place it could meet a later file it happens to fit.
+            if (!RollBack(fd)) ::unlink(journalPath.c_str());
             return;
         }
         if (RollBack(-1)) {
@@ -711,6 +727,7 @@ bool CBtBlockFile::RollBack(int target) {
     if (block == 0 || block > INT32_MAX || length > static_cast<uint64_t>(INT64_MAX) ||
         count > (static_cast<uint64_t>(st.st_size) - kJournalHeader) / (block + 8))
         return false;
+    if (!JournalFits(fd, block, length)) return false;
     // Every record is read twice: once to prove the journal whole, once to apply it.
     const std::size_t record = static_cast<std::size_t>(block) + 8;
     const std::size_t perChunk = std::max<std::size_t>(1, kJournalChunk / record);
@@ -821,7 +838,7 @@ void CBtBlockFile::Sync(bool durable) {
     for (const CBtCacheNode* node : dirty) Offset(node->block, kFailSeekWrite);
     struct stat st;
     if (::fstat(fd, &st) != 0) BtThrow(kFailWrite);
-    WriteJournal(dirty, static_cast<uint64_t>(st.st_size), durable);
+    WriteJournal(dirty, static_cast<uint64_t>(st.st_size));
     journalHot = true;
     unsynced = true;
     try {
@@ -849,7 +866,7 @@ void CBtBlockFile::Sync(bool durable) {
     cache->wantCheckpoint = false;
 }
 
-void CBtBlockFile::WriteJournal(const std::vector<CBtCacheNode*>& dirty, uint64_t length, bool durable) {
+void CBtBlockFile::WriteJournal(const std::vector<CBtCacheNode*>& dirty, uint64_t length) {
     if (journalFd < 0) {
         journalFd = ::open(journalPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         // The journal's name, and a new database's, must survive a power loss

@@ -247,9 +247,9 @@ TEST(OneWriter, SecondOpensByMode) {
     }
 }
 
-TEST(OneWriter, ReaderBesideAReaderCannotRollBack) {
-    // A checkpoint that fails after its journal is written leaves the journal.
-    const std::string path = TempPath("hot.wnb");
+// A checkpoint that fails after its journal is written leaves the journal:
+// 50 records flushed, 30 more half-written.
+void LeaveHotJournal(const std::string& path) {
     WNB_Handle* h = WNB_Alloc();
     ASSERT_EQ(WNB_Open(h, path.c_str(), "NT", WNB_SINT64, 8, WNB_SINT64, 8, 4, 10000), 0);
     for (int64_t k = 0; k < 50; ++k) ASSERT_EQ(Put(h, k, k), 0);
@@ -263,6 +263,12 @@ TEST(OneWriter, ReaderBesideAReaderCannotRollBack) {
     WNB_Free(h);
     BtWriteHook = nullptr;
     ASSERT_TRUE(FileExists(path + "-journal"));
+}
+
+TEST(OneWriter, ReaderBesideAReaderCannotRollBack) {
+    const std::string path = TempPath("hot.wnb");
+    LeaveHotJournal(path);
+    if (HasFatalFailure()) return;
     // Another reader holds the file shared: this one cannot take it to itself.
     const int other = ::open(path.c_str(), O_RDONLY);
     ASSERT_EQ(::flock(other, LOCK_SH), 0);
@@ -276,6 +282,36 @@ TEST(OneWriter, ReaderBesideAReaderCannotRollBack) {
     for (Step s = Cursor(r, WNB_OP_FIRST); s.status == 0; s = Cursor(r, WNB_OP_NEXT)) ++count;
     EXPECT_EQ(count, 50);
     WNB_Free(r);
+}
+
+// A journal left beside a file that has since been replaced by another
+// database, one of another block size or a shorter one, is not that file's:
+// its images must not be written into it.
+TEST(Recovery, JournalOfAnotherFileIsIgnored) {
+    const struct {
+        int32_t itemsPerPage;
+        int64_t records;
+    } others[] = {{6, 400}, {4, 5}};
+    for (const auto& o : others) {
+        const std::string path = TempPath("replaced.wnb");
+        LeaveHotJournal(path);
+        if (HasFatalFailure()) return;
+        const std::string other = TempPath("other.wnb");
+        WNB_Handle* h = WNB_Alloc();
+        ASSERT_EQ(WNB_Open(h, other.c_str(), "NT", WNB_SINT64, 8, WNB_SINT64, 8, o.itemsPerPage, 0), 0);
+        Model model;
+        for (int64_t k = 0; k < o.records; ++k) {
+            ASSERT_EQ(Put(h, 1000 + k, -k), 0);
+            model[1000 + k] = -k;
+        }
+        WNB_Free(h);
+        const std::vector<uint8_t> bytes = ReadFile(other);
+        WriteFile(path, bytes);
+        EXPECT_EQ(Contents(path, "OR"), model) << "M " << o.itemsPerPage;
+        EXPECT_EQ(Contents(path, "OW"), model) << "M " << o.itemsPerPage;
+        EXPECT_EQ(ReadFile(path), bytes);
+        EXPECT_FALSE(FileExists(path + "-journal")) << "a writer drops a journal that is not its file's";
+    }
 }
 
 }  // namespace
