@@ -284,32 +284,36 @@ TEST(OneWriter, ReaderBesideAReaderCannotRollBack) {
     WNB_Free(r);
 }
 
-// A journal left beside a file that has since been replaced by another
-// database, one of another block size or a shorter one, is not that file's:
-// its images must not be written into it.
+// A journal left beside a file that has since been replaced: by a database
+// of another block size, by a shorter one, or by the empty file that "NT"
+// leaves for a moment before it removes the old journal. Its images must
+// not be written into the file that is there now.
 TEST(Recovery, JournalOfAnotherFileIsIgnored) {
     const struct {
-        int32_t itemsPerPage;
+        int32_t itemsPerPage;  // 0: an empty file
         int64_t records;
-    } others[] = {{6, 400}, {4, 5}};
+    } others[] = {{6, 400}, {4, 5}, {0, 0}};
     for (const auto& o : others) {
         const std::string path = TempPath("replaced.wnb");
         LeaveHotJournal(path);
         if (HasFatalFailure()) return;
-        const std::string other = TempPath("other.wnb");
-        WNB_Handle* h = WNB_Alloc();
-        ASSERT_EQ(WNB_Open(h, other.c_str(), "NT", WNB_SINT64, 8, WNB_SINT64, 8, o.itemsPerPage, 0), 0);
         Model model;
-        for (int64_t k = 0; k < o.records; ++k) {
-            ASSERT_EQ(Put(h, 1000 + k, -k), 0);
-            model[1000 + k] = -k;
+        std::vector<uint8_t> bytes;
+        if (o.itemsPerPage > 0) {
+            const std::string other = TempPath("other.wnb");
+            WNB_Handle* h = WNB_Alloc();
+            ASSERT_EQ(WNB_Open(h, other.c_str(), "NT", WNB_SINT64, 8, WNB_SINT64, 8, o.itemsPerPage, 0), 0);
+            for (int64_t k = 0; k < o.records; ++k) {
+                ASSERT_EQ(Put(h, 1000 + k, -k), 0);
+                model[1000 + k] = -k;
+            }
+            WNB_Free(h);
+            bytes = ReadFile(other);
         }
-        WNB_Free(h);
-        const std::vector<uint8_t> bytes = ReadFile(other);
         WriteFile(path, bytes);
         EXPECT_EQ(Contents(path, "OR"), model) << "M " << o.itemsPerPage;
         EXPECT_EQ(Contents(path, "OW"), model) << "M " << o.itemsPerPage;
-        EXPECT_EQ(ReadFile(path), bytes);
+        EXPECT_EQ(ReadFile(path), bytes) << "M " << o.itemsPerPage;
         EXPECT_FALSE(FileExists(path + "-journal")) << "a writer drops a journal that is not its file's";
     }
 }
