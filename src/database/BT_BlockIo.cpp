@@ -571,10 +571,13 @@ constexpr uint64_t kChecksumSeed = UINT64_C(0x243F6A8885A308D3);
 // they never came from.
 bool JournalFits(int fd, uint64_t block, uint64_t length) {
     struct stat st;
-    if (::fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_size) < length) return false;
+    if (::fstat(fd, &st) != 0) BtThrow(kFailRead);
+    if (static_cast<uint64_t>(st.st_size) < length) return false;
     if (length == 0) return true;  // the first checkpoint of a new file: only a cut to empty
     uint8_t stored[8];
-    return ReadAll(fd, stored, 8, 32) == 8 && static_cast<uint32_t>(LoadU64(stored)) == block;
+    const ssize_t got = ReadAll(fd, stored, 8, 32);
+    if (got < 0) BtThrow(kFailRead);
+    return got == 8 && static_cast<uint32_t>(LoadU64(stored)) == block;
 }
 
 }  // namespace
@@ -710,16 +713,24 @@ void CBtBlockFile::LockAndRecover(const char* name) {
 }
 
 bool CBtBlockFile::RollBack(int target) {
+    // Only a journal that is not there, or whose bytes do not make a valid
+    // one, counts as none: a journal that cannot be opened or read may be the
+    // one that has to roll the file back.
     const int j = ::open(journalPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (j < 0) return false;
+    if (j < 0) {
+        if (errno == ENOENT) return false;
+        BtThrow(kFailOpen);
+    }
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{j};
     uint8_t head[kJournalHeader];
     struct stat st;
-    if (ReadAll(j, head, kJournalHeader, 0) != static_cast<ssize_t>(kJournalHeader) || ::fstat(j, &st) != 0 ||
-        std::memcmp(head, kJournalMagic, 8) != 0 || Checksum(head, 40, kChecksumSeed) != LoadU64(head + 40))
+    const ssize_t got = ReadAll(j, head, kJournalHeader, 0);
+    if (got < 0 || ::fstat(j, &st) != 0) BtThrow(kFailRead);
+    if (got != static_cast<ssize_t>(kJournalHeader) || std::memcmp(head, kJournalMagic, 8) != 0 ||
+        Checksum(head, 40, kChecksumSeed) != LoadU64(head + 40))
         return false;
     const uint64_t block = LoadU64(head + 8);
     const uint64_t length = LoadU64(head + 16);
@@ -737,8 +748,9 @@ bool CBtBlockFile::RollBack(int target) {
         for (uint64_t i = 0; i < count;) {
             const std::size_t take = static_cast<std::size_t>(std::min<uint64_t>(perChunk, count - i));
             const off_t at = static_cast<off_t>(kJournalHeader + i * record);
-            if (ReadAll(j, chunk.data(), take * record, at) != static_cast<ssize_t>(take * record)) {
-                if (apply) BtThrow(kFailRead);
+            const ssize_t read = ReadAll(j, chunk.data(), take * record, at);
+            if (read != static_cast<ssize_t>(take * record)) {
+                if (apply || read < 0) BtThrow(kFailRead);
                 return false;
             }
             if (apply) {

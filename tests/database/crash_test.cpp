@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -316,6 +317,32 @@ TEST(Recovery, JournalOfAnotherFileIsIgnored) {
         EXPECT_EQ(ReadFile(path), bytes) << "M " << o.itemsPerPage;
         EXPECT_FALSE(FileExists(path + "-journal")) << "a writer drops a journal that is not its file's";
     }
+}
+
+// A journal that is there but cannot be opened (here: no descriptor left)
+// may be the one the file needs: the open is refused, not made without it.
+TEST(Recovery, JournalThatCannotBeOpenedRefusesTheOpen) {
+    const std::string path = TempPath("nofd.wnb");
+    LeaveHotJournal(path);
+    if (HasFatalFailure()) return;
+    for (const char* mode : {"OW", "OR"}) {
+        WNB_Handle* h = WNB_Alloc();
+        rlimit saved;
+        ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+        const int lowest = ::dup(0);  // every lower descriptor is taken
+        ::close(lowest);
+        rlimit one = saved;
+        one.rlim_cur = static_cast<rlim_t>(lowest) + 1;  // the database file's, not the journal's
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &one), 0);
+        const int32_t opened = WNB_Open(h, path.c_str(), mode, WNB_SINT64, 8, WNB_SINT64, 8, 4, 0);
+        setrlimit(RLIMIT_NOFILE, &saved);
+        EXPECT_EQ(opened, WNB_E_OPEN) << mode;
+        WNB_Free(h);
+        EXPECT_TRUE(FileExists(path + "-journal")) << mode;
+    }
+    Model flushed;
+    for (int64_t k = 0; k < 50; ++k) flushed[k] = k;
+    EXPECT_EQ(Contents(path, "OW"), flushed);
 }
 
 }  // namespace
