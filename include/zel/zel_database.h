@@ -118,7 +118,12 @@ ZEL_API WNB_Handle* WNB_Alloc(void);
  * process or an I/O failure cut short. WNB_Flush and WNB_Close return when
  * the file is on disk. Every checkpoint survives a power loss whole or is
  * rolled back whole: the journal is on disk before the first block is
- * overwritten and the blocks before the journal is emptied. */
+ * overwritten and the blocks before the journal is emptied. The journal
+ * belongs with its file under that name: it is not rolled back onto a file
+ * shorter than it records or of another block size, and a journal that is
+ * there but cannot be read refuses the open (WNB_E_OPEN, WNB_E_READ). A
+ * writer must be able to create the journal in the file's folder; where it
+ * cannot, checkpoints fail with WNB_E_WRITE and the changes stay cached. */
 ZEL_API int32_t WNB_Open(WNB_Handle* handle, const char* name, const char* mode, int32_t key_type, int32_t key_size,
                          int32_t data_type, int32_t data_size, int32_t items_per_page, int32_t cache_blocks);
 ZEL_API int32_t WNB_IO_CALL(int32_t operation, WNB_Handle* handle, void* key, uint32_t key_length, void* data,

@@ -563,6 +563,23 @@ uint64_t Checksum(const uint8_t* p, std::size_t n, uint64_t h) {
 
 constexpr uint64_t kChecksumSeed = UINT64_C(0x243F6A8885A308D3);
 
+// Whether a journal of block size `block` taken when the file was `length`
+// bytes long can be the database's own. A checkpoint only writes at or past
+// its journal's length and never changes the stored block size, so a file
+// shorter than the journal says, or one whose block 0 names another block
+// size, was replaced or recreated since: its images would overwrite blocks
+// they never came from.
+bool JournalFits(int fd, uint64_t block, uint64_t length) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) BtThrow(kFailRead);
+    if (static_cast<uint64_t>(st.st_size) < length) return false;
+    if (length == 0) return true;  // the first checkpoint of a new file: only a cut to empty
+    uint8_t stored[8];
+    const ssize_t got = ReadAll(fd, stored, 8, 32);
+    if (got < 0) BtThrow(kFailRead);
+    return got == 8 && static_cast<uint32_t>(LoadU64(stored)) == block;
+}
+
 }  // namespace
 
 CBtBlockFile::CBtBlockFile() { cache = new (std::nothrow) CBtPageCache(this); }
@@ -671,7 +688,9 @@ void CBtBlockFile::LockAndRecover(const char* name) {
     // is rolled back by the next open that gets the file to itself.
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
         if (!readOnly) {
-            RollBack(fd);
+            // A journal that does not roll back is torn or another file's;
+            // left in place it could meet a later file it happens to fit.
+            if (!RollBack(fd)) ::unlink(journalPath.c_str());
             return;
         }
         if (RollBack(-1)) {
@@ -694,16 +713,24 @@ void CBtBlockFile::LockAndRecover(const char* name) {
 }
 
 bool CBtBlockFile::RollBack(int target) {
+    // Only a journal that is not there, or whose bytes do not make a valid
+    // one, counts as none: a journal that cannot be opened or read may be the
+    // one that has to roll the file back.
     const int j = ::open(journalPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (j < 0) return false;
+    if (j < 0) {
+        if (errno == ENOENT) return false;
+        BtThrow(kFailOpen);
+    }
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{j};
     uint8_t head[kJournalHeader];
     struct stat st;
-    if (ReadAll(j, head, kJournalHeader, 0) != static_cast<ssize_t>(kJournalHeader) || ::fstat(j, &st) != 0 ||
-        std::memcmp(head, kJournalMagic, 8) != 0 || Checksum(head, 40, kChecksumSeed) != LoadU64(head + 40))
+    const ssize_t got = ReadAll(j, head, kJournalHeader, 0);
+    if (got < 0 || ::fstat(j, &st) != 0) BtThrow(kFailRead);
+    if (got != static_cast<ssize_t>(kJournalHeader) || std::memcmp(head, kJournalMagic, 8) != 0 ||
+        Checksum(head, 40, kChecksumSeed) != LoadU64(head + 40))
         return false;
     const uint64_t block = LoadU64(head + 8);
     const uint64_t length = LoadU64(head + 16);
@@ -711,6 +738,7 @@ bool CBtBlockFile::RollBack(int target) {
     if (block == 0 || block > INT32_MAX || length > static_cast<uint64_t>(INT64_MAX) ||
         count > (static_cast<uint64_t>(st.st_size) - kJournalHeader) / (block + 8))
         return false;
+    if (!JournalFits(fd, block, length)) return false;
     // Every record is read twice: once to prove the journal whole, once to apply it.
     const std::size_t record = static_cast<std::size_t>(block) + 8;
     const std::size_t perChunk = std::max<std::size_t>(1, kJournalChunk / record);
@@ -720,8 +748,9 @@ bool CBtBlockFile::RollBack(int target) {
         for (uint64_t i = 0; i < count;) {
             const std::size_t take = static_cast<std::size_t>(std::min<uint64_t>(perChunk, count - i));
             const off_t at = static_cast<off_t>(kJournalHeader + i * record);
-            if (ReadAll(j, chunk.data(), take * record, at) != static_cast<ssize_t>(take * record)) {
-                if (apply) BtThrow(kFailRead);
+            const ssize_t read = ReadAll(j, chunk.data(), take * record, at);
+            if (read != static_cast<ssize_t>(take * record)) {
+                if (apply || read < 0) BtThrow(kFailRead);
                 return false;
             }
             if (apply) {
@@ -821,7 +850,7 @@ void CBtBlockFile::Sync(bool durable) {
     for (const CBtCacheNode* node : dirty) Offset(node->block, kFailSeekWrite);
     struct stat st;
     if (::fstat(fd, &st) != 0) BtThrow(kFailWrite);
-    WriteJournal(dirty, static_cast<uint64_t>(st.st_size), durable);
+    WriteJournal(dirty, static_cast<uint64_t>(st.st_size));
     journalHot = true;
     unsynced = true;
     try {
@@ -849,7 +878,7 @@ void CBtBlockFile::Sync(bool durable) {
     cache->wantCheckpoint = false;
 }
 
-void CBtBlockFile::WriteJournal(const std::vector<CBtCacheNode*>& dirty, uint64_t length, bool durable) {
+void CBtBlockFile::WriteJournal(const std::vector<CBtCacheNode*>& dirty, uint64_t length) {
     if (journalFd < 0) {
         journalFd = ::open(journalPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         // The journal's name, and a new database's, must survive a power loss

@@ -251,7 +251,7 @@ private:
     // Rolls `target` back from a valid journal (target -1: only tells whether
     // there is one). Throws when the rollback itself fails.
     bool RollBack(int target);
-    void WriteJournal(const std::vector<CBtCacheNode*>& dirty, uint64_t length, bool durable);
+    void WriteJournal(const std::vector<CBtCacheNode*>& dirty, uint64_t length);
     void WriteBlocks(const std::vector<CBtCacheNode*>& dirty);
 
     bool freshBlockZero = false;  // block 0 of a new file is not in the file yet

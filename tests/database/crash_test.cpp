@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -247,9 +248,9 @@ TEST(OneWriter, SecondOpensByMode) {
     }
 }
 
-TEST(OneWriter, ReaderBesideAReaderCannotRollBack) {
-    // A checkpoint that fails after its journal is written leaves the journal.
-    const std::string path = TempPath("hot.wnb");
+// A checkpoint that fails after its journal is written leaves the journal:
+// 50 records flushed, 30 more half-written.
+void LeaveHotJournal(const std::string& path) {
     WNB_Handle* h = WNB_Alloc();
     ASSERT_EQ(WNB_Open(h, path.c_str(), "NT", WNB_SINT64, 8, WNB_SINT64, 8, 4, 10000), 0);
     for (int64_t k = 0; k < 50; ++k) ASSERT_EQ(Put(h, k, k), 0);
@@ -263,6 +264,12 @@ TEST(OneWriter, ReaderBesideAReaderCannotRollBack) {
     WNB_Free(h);
     BtWriteHook = nullptr;
     ASSERT_TRUE(FileExists(path + "-journal"));
+}
+
+TEST(OneWriter, ReaderBesideAReaderCannotRollBack) {
+    const std::string path = TempPath("hot.wnb");
+    LeaveHotJournal(path);
+    if (HasFatalFailure()) return;
     // Another reader holds the file shared: this one cannot take it to itself.
     const int other = ::open(path.c_str(), O_RDONLY);
     ASSERT_EQ(::flock(other, LOCK_SH), 0);
@@ -276,6 +283,66 @@ TEST(OneWriter, ReaderBesideAReaderCannotRollBack) {
     for (Step s = Cursor(r, WNB_OP_FIRST); s.status == 0; s = Cursor(r, WNB_OP_NEXT)) ++count;
     EXPECT_EQ(count, 50);
     WNB_Free(r);
+}
+
+// A journal left beside a file that has since been replaced: by a database
+// of another block size, by a shorter one, or by the empty file that "NT"
+// leaves for a moment before it removes the old journal. Its images must
+// not be written into the file that is there now.
+TEST(Recovery, JournalOfAnotherFileIsIgnored) {
+    const struct {
+        int32_t itemsPerPage;  // 0: an empty file
+        int64_t records;
+    } others[] = {{6, 400}, {4, 5}, {0, 0}};
+    for (const auto& o : others) {
+        const std::string path = TempPath("replaced.wnb");
+        LeaveHotJournal(path);
+        if (HasFatalFailure()) return;
+        Model model;
+        std::vector<uint8_t> bytes;
+        if (o.itemsPerPage > 0) {
+            const std::string other = TempPath("other.wnb");
+            WNB_Handle* h = WNB_Alloc();
+            ASSERT_EQ(WNB_Open(h, other.c_str(), "NT", WNB_SINT64, 8, WNB_SINT64, 8, o.itemsPerPage, 0), 0);
+            for (int64_t k = 0; k < o.records; ++k) {
+                ASSERT_EQ(Put(h, 1000 + k, -k), 0);
+                model[1000 + k] = -k;
+            }
+            WNB_Free(h);
+            bytes = ReadFile(other);
+        }
+        WriteFile(path, bytes);
+        EXPECT_EQ(Contents(path, "OR"), model) << "M " << o.itemsPerPage;
+        EXPECT_EQ(Contents(path, "OW"), model) << "M " << o.itemsPerPage;
+        EXPECT_EQ(ReadFile(path), bytes) << "M " << o.itemsPerPage;
+        EXPECT_FALSE(FileExists(path + "-journal")) << "a writer drops a journal that is not its file's";
+    }
+}
+
+// A journal that is there but cannot be opened (here: no descriptor left)
+// may be the one the file needs: the open is refused, not made without it.
+TEST(Recovery, JournalThatCannotBeOpenedRefusesTheOpen) {
+    const std::string path = TempPath("nofd.wnb");
+    LeaveHotJournal(path);
+    if (HasFatalFailure()) return;
+    for (const char* mode : {"OW", "OR"}) {
+        WNB_Handle* h = WNB_Alloc();
+        rlimit saved;
+        ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+        const int lowest = ::dup(0);  // every lower descriptor is taken
+        ::close(lowest);
+        rlimit one = saved;
+        one.rlim_cur = static_cast<rlim_t>(lowest) + 1;  // the database file's, not the journal's
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &one), 0);
+        const int32_t opened = WNB_Open(h, path.c_str(), mode, WNB_SINT64, 8, WNB_SINT64, 8, 4, 0);
+        setrlimit(RLIMIT_NOFILE, &saved);
+        EXPECT_EQ(opened, WNB_E_OPEN) << mode;
+        WNB_Free(h);
+        EXPECT_TRUE(FileExists(path + "-journal")) << mode;
+    }
+    Model flushed;
+    for (int64_t k = 0; k < 50; ++k) flushed[k] = k;
+    EXPECT_EQ(Contents(path, "OW"), flushed);
 }
 
 }  // namespace
