@@ -73,6 +73,8 @@ struct EndRow {
     double a, b, rhs;  // a d_end + b d_next = rhs
 };
 
+void BesselSlopes(const Cells& c, std::vector<double>& d);
+
 int32_t StandardSlopes(const Cells& c, int32_t bc_type, const double* bc, std::vector<double>& d) {
     const int32_t n = c.n;
     if (bc_type & kBcPeriodic) {
@@ -110,6 +112,12 @@ int32_t StandardSlopes(const Cells& c, int32_t bc_type, const double* bc, std::v
     auto take = [&] { return bc[used++]; };
     const double h0 = c.h(0), hl = c.h(n - 2), s0 = c.slope(0), sl = c.slope(n - 2);
     EndRow left, right;
+    // Not-a-knot over three breakpoints leaves one cubic through three
+    // points: the parabola through them, as the usual references take it.
+    if ((bc_type & kBcNotAKnot) && n == 3) {
+        BesselSlopes(c, d);
+        return 0;
+    }
     const bool nak = (bc_type & kBcNotAKnot) && n >= 4;
     if (nak) {
         const double h1 = c.h(1), sum = h0 + h1;
@@ -344,8 +352,8 @@ int32_t EditPPSpline(Task* t, int32_t order, int32_t type, int32_t bc_type, cons
     return 0;
 }
 
-int32_t Construct(Task* t, int32_t /*format*/, int32_t /*method*/) {
-    if (t == nullptr) return kNullTask;
+// Construction proper; its work arrays grow with nx and may throw.
+static int32_t ConstructSplines(Task* t) {
     if (t->coeffs == nullptr) return kNoCoefficients;
     const int32_t order = t->order, type = t->type;
     // Look-up tables and steps hold one value per cell, whatever the order.
@@ -397,6 +405,15 @@ int32_t Construct(Task* t, int32_t /*format*/, int32_t /*method*/) {
     return 0;
 }
 
+int32_t Construct(Task* t, int32_t /*format*/, int32_t /*method*/) {
+    if (t == nullptr) return kNullTask;
+    try {
+        return ConstructSplines(t);
+    } catch (const std::bad_alloc&) {
+        return kMemory;
+    }
+}
+
 int32_t Interpolate(Task* t, int32_t /*type*/, int32_t /*method*/, int32_t nsite, const double* site,
                     int32_t /*sitehint*/, int32_t /*ndorder*/, const int32_t* /*dorder*/, const double* /*datahint*/,
                     double* r, int32_t /*rhint*/, int32_t* /*cell*/) {
@@ -432,7 +449,11 @@ int32_t Integrate(Task* t, int32_t /*method*/, int32_t nlim, const double* llim,
     if (r == nullptr) return kNoIntegrationResults;
     if (!t->constructed) return kNoCoefficients;
     std::vector<double> running;
-    if (nlim > 0) running.assign(t->nx, 0.0);
+    try {
+        if (nlim > 0) running.assign(t->nx, 0.0);
+    } catch (const std::bad_alloc&) {
+        return kMemory;
+    }
     for (int32_t f = 0; f < t->ny; ++f) {
         if (nlim == 0) break;
         for (int32_t i = 0; i + 1 < t->nx; ++i)
