@@ -146,6 +146,13 @@ ZelDoubleResult OneValue(ZelDfTask* t, int32_t st) {
     return {ZelNaN, st};
 }
 
+// Refusals the kit itself would make (an array missing, limit counts that
+// differ): the code becomes the task's status, so the message names it.
+int32_t KitRefusal(ZelDfTask* t, int32_t code) {
+    t->status = code;
+    return code;
+}
+
 int32_t CopyOut(const ZelDfTask* t, int64_t n, ZelArray* out) {
     std::memcpy(out->data, t->results, static_cast<std::size_t>(n * t->ny) * sizeof(double));
     return 0;
@@ -163,7 +170,7 @@ ZEL_API ZelDoubleResult ZelDfComputeAt1(ZelDfTask* t, double site) {
 
 ZEL_API int32_t ZelDfComputeAt2(ZelDfTask* t, double site, ZelArray* out) {
     if (!IsTask(t)) return df::kNullTask;
-    if (out == nullptr) return df::kNoInterpolationResults;
+    if (out == nullptr) return KitRefusal(t, df::kNoInterpolationResults);
     if (!DenseDoubles(out, t->ny)) return ZEL_E_SIZE;
     if (int32_t st = EnsureResults(t)) return st;
     if (int32_t st = InterpolateInto(t, 1, &site)) return st;
@@ -172,8 +179,8 @@ ZEL_API int32_t ZelDfComputeAt2(ZelDfTask* t, double site, ZelArray* out) {
 
 ZEL_API int32_t ZelDfComputeAt3(ZelDfTask* t, const ZelArray* sites, ZelArray* out) {
     if (!IsTask(t)) return df::kNullTask;
-    if (sites == nullptr) return df::kNoSites;
-    if (out == nullptr) return df::kNoInterpolationResults;
+    if (sites == nullptr) return KitRefusal(t, df::kNoSites);
+    if (out == nullptr) return KitRefusal(t, df::kNoInterpolationResults);
     if (!DenseDoubles(sites, 0)) return ZEL_E_SIZE;
     const int32_t n = sites->count;
     if (!DenseDoubles(out, static_cast<int64_t>(n) * t->ny)) return ZEL_E_SIZE;
@@ -190,7 +197,7 @@ ZEL_API ZelDoubleResult ZelDfIntegrate1(ZelDfTask* t, double left, double right)
 
 ZEL_API int32_t ZelDfIntegrate2(ZelDfTask* t, double left, double right, ZelArray* out) {
     if (!IsTask(t)) return df::kNullTask;
-    if (out == nullptr) return df::kNoIntegrationResults;
+    if (out == nullptr) return KitRefusal(t, df::kNoIntegrationResults);
     if (!DenseDoubles(out, t->ny)) return ZEL_E_SIZE;
     if (int32_t st = EnsureResults(t)) return st;
     if (int32_t st = IntegrateInto(t, 1, &left, &right)) return st;
@@ -199,12 +206,12 @@ ZEL_API int32_t ZelDfIntegrate2(ZelDfTask* t, double left, double right, ZelArra
 
 ZEL_API int32_t ZelDfIntegrate3(ZelDfTask* t, const ZelArray* left, const ZelArray* right, ZelArray* out) {
     if (!IsTask(t)) return df::kNullTask;
-    if (left == nullptr) return df::kNoLeftLimits;
-    if (right == nullptr) return df::kNoRightLimits;
-    if (out == nullptr) return df::kNoIntegrationResults;
+    if (left == nullptr) return KitRefusal(t, df::kNoLeftLimits);
+    if (right == nullptr) return KitRefusal(t, df::kNoRightLimits);
+    if (out == nullptr) return KitRefusal(t, df::kNoIntegrationResults);
     if (!DenseDoubles(left, 0) || !DenseDoubles(right, 0)) return ZEL_E_SIZE;
     const int32_t n = left->count;
-    if (right->count != n) return df::kBadLimitCount;
+    if (right->count != n) return KitRefusal(t, df::kBadLimitCount);
     if (!DenseDoubles(out, static_cast<int64_t>(n) * t->ny)) return ZEL_E_SIZE;
     if (int32_t st = ZelDfReserveBuffers(t, n)) return st;
     if (int32_t st =

@@ -256,6 +256,11 @@ TEST(SplineTask, Refusals) {
         {"object as task, edit", ZelDfEditSpline(reinterpret_cast<ZelDfTask*>(sites.a()), 4, 2, 2, 0, 0), -1000},
     };
     for (const auto& c : calls) EXPECT_EQ(c.status, c.want) << c.name;
+    // The kit's own refusals stay in the task for the message.
+    EXPECT_EQ(ZelDfIntegrate3(task.t, left.a(), right3.a(), out.a()), -1030);
+    EXPECT_EQ(task.t->status, -1030);
+    EXPECT_EQ(ZelDfComputeAt3(task.t, nullptr, out.a()), -1022);
+    EXPECT_EQ(task.t->status, -1022);
     EXPECT_EQ(short_out.buf[0], 0.0);
     EXPECT_EQ(out.buf, (std::vector<double>{0, 0}));
     ZelDfFree(reinterpret_cast<ZelDfTask*>(sites.a()));  // not a task: left alone
