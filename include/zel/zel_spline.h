@@ -78,7 +78,9 @@ ZEL_LAYOUT_CHECK(sizeof(ZelDfTask) == 56);
  * Values: a dense double vector of nx values (one function) or a dense
  * general double matrix of exactly nx rows, one column per function. NULL
  * when the handle cannot be had, the objects are missing, damaged or too
- * short, or the kit refuses a matrix task. */
+ * short, or the kit refuses a matrix task. A refused vector task comes back
+ * and answers the kit's complaint (-1004 too few breakpoints, -1006 not
+ * strictly increasing) to every later call. */
 ZEL_API ZelDfTask* ZelDfAlloc(const ZelArray* breakpoints, const ZelArray* values);
 ZEL_API int32_t ZelDfEditSpline(ZelDfTask* task, int32_t order, int32_t type, int32_t bc_type, double bc1,
                                 double bc2);

@@ -23,6 +23,7 @@ struct Task {
     double bc[2] = {0, 0};
     double* coeffs = nullptr;
     bool constructed = false;
+    int32_t refused = 0;  // creation's complaint; nonzero answers every operation
 };
 
 namespace {
@@ -313,29 +314,43 @@ int32_t LookUp(const Task* t, const double* sites, int32_t m, const int32_t* cel
 
 }  // namespace
 
-int32_t NewTask(Task** task, int32_t nx, const double* x, int32_t /*xhint*/, int32_t ny, const double* y,
-                int32_t /*yhint*/) {
-    if (task == nullptr) return kNullTask;
-    *task = nullptr;
+namespace {
+
+int32_t CheckTaskData(int32_t nx, const double* x, int32_t ny, const double* y) {
     if (nx < 2) return kBadNx;
     if (x == nullptr) return kNoBreakpoints;
     for (int32_t i = 1; i < nx; ++i)
         if (!(x[i] > x[i - 1])) return kBadPartition;
     if (ny < 1) return kBadNy;
     if (y == nullptr) return kNoValues;
+    return 0;
+}
+
+}  // namespace
+
+// A refused task is still made: it holds its complaint and answers it to
+// every later operation, so a caller that keeps it hears why.
+int32_t NewTask(Task** task, int32_t nx, const double* x, int32_t /*xhint*/, int32_t ny, const double* y,
+                int32_t /*yhint*/) {
+    if (task == nullptr) return kNullTask;
+    *task = nullptr;
     Task* t = new (std::nothrow) Task;
     if (t == nullptr) return kMemory;
-    t->nx = nx;
-    t->ny = ny;
-    t->x = x;
-    t->y = y;
+    t->refused = CheckTaskData(nx, x, ny, y);
+    if (t->refused == 0) {
+        t->nx = nx;
+        t->ny = ny;
+        t->x = x;
+        t->y = y;
+    }
     *task = t;
-    return 0;
+    return t->refused;
 }
 
 int32_t EditPPSpline(Task* t, int32_t order, int32_t type, int32_t bc_type, const double* bc, int32_t ic_type,
                      const double* ic, double* coeffs, int32_t /*coeff_hint*/) {
     if (t == nullptr) return kNullTask;
+    if (t->refused != 0) return t->refused;
     t->constructed = false;
     if (order < 0 || order > kOrderCubic) return kBadOrder;
     if (type < kTypeDefault || type > kTypeHyman) return kBadType;
@@ -407,6 +422,7 @@ static int32_t ConstructSplines(Task* t) {
 
 int32_t Construct(Task* t, int32_t /*format*/, int32_t /*method*/) {
     if (t == nullptr) return kNullTask;
+    if (t->refused != 0) return t->refused;
     try {
         return ConstructSplines(t);
     } catch (const std::bad_alloc&) {
@@ -418,6 +434,7 @@ int32_t Interpolate(Task* t, int32_t /*type*/, int32_t /*method*/, int32_t nsite
                     int32_t /*sitehint*/, int32_t /*ndorder*/, const int32_t* /*dorder*/, const double* /*datahint*/,
                     double* r, int32_t /*rhint*/, int32_t* /*cell*/) {
     if (t == nullptr) return kNullTask;
+    if (t->refused != 0) return t->refused;
     if (nsite < 0) return kBadSiteCount;
     if (site == nullptr) return kNoSites;
     if (r == nullptr) return kNoInterpolationResults;
@@ -443,6 +460,7 @@ int32_t Integrate(Task* t, int32_t /*method*/, int32_t nlim, const double* llim,
                   const double* rlim, int32_t /*rlimhint*/, const double* /*ldatahint*/, const double* /*rdatahint*/,
                   double* r, int32_t /*rhint*/) {
     if (t == nullptr) return kNullTask;
+    if (t->refused != 0) return t->refused;
     if (nlim < 0) return kBadLimitCount;
     if (llim == nullptr) return kNoLeftLimits;
     if (rlim == nullptr) return kNoRightLimits;

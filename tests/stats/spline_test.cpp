@@ -267,9 +267,22 @@ TEST(SplineTask, Refusals) {
     EXPECT_EQ(sites.buf, (std::vector<double>{0.5, 1.5}));
     // Breakpoints out of order, or too few: the vector task reports later.
     Obj bad({0, 2, 1, 3}), one({0});
-    Task unordered(ZelDfAlloc(bad.a(), y.a()));
-    ASSERT_NE(unordered.t, nullptr);
-    EXPECT_EQ(ZelDfEditSpline(unordered.t, 4, 0, ZEL_DF_BC_FREE_END, 0, 0), -1000);
+    // The kit's complaint, not a missing task, is what they report.
+    const struct {
+        Obj* x;
+        int32_t want;
+    } refused[] = {{&bad, -1006}, {&one, -1004}};
+    for (const auto& r : refused) {
+        Task task(ZelDfAlloc(r.x->a(), y.a()));
+        ASSERT_NE(task.t, nullptr);
+        EXPECT_EQ(ZelDfEditSpline(task.t, 4, 0, ZEL_DF_BC_FREE_END, 0, 0), r.want);
+        EXPECT_EQ(ZelDfComputeAt1(task.t, 0.5).status, r.want);
+        EXPECT_EQ(ZelDfIntegrate3(task.t, sites.a(), sites.a(), out.a()), r.want);
+        EXPECT_EQ(task.t->status, r.want);
+    }
+    // A matrix task over them is not made at all.
+    Obj two_functions({1, 2, 0, 1.5, 1, 2, 0, 1.5}, 4);
+    EXPECT_EQ(ZelDfAlloc(bad.a(), two_functions.a()), nullptr);
     // Values shorter than the breakpoints, or a matrix of other rows: no task.
     Obj few({1, 2}), wrong_rows({1, 2, 3, 4, 5, 6}, 3);
     EXPECT_EQ(ZelDfAlloc(x.a(), few.a()), nullptr);
