@@ -78,13 +78,18 @@ ZEL_LAYOUT_CHECK(sizeof(ZelDfTask) == 56);
  * Values: a dense double vector of nx values (one function) or a dense
  * general double matrix of exactly nx rows, one column per function. NULL
  * when the handle cannot be had, the objects are missing, damaged or too
- * short, or the kit refuses a matrix task. */
+ * short, or the kit refuses a matrix task. A refused vector task comes back
+ * and answers the kit's complaint (-1004 too few breakpoints, -1006 not
+ * strictly increasing) to every later call. */
 ZEL_API ZelDfTask* ZelDfAlloc(const ZelArray* breakpoints, const ZelArray* values);
 ZEL_API int32_t ZelDfEditSpline(ZelDfTask* task, int32_t order, int32_t type, int32_t bc_type, double bc1,
                                 double bc2);
 /* Results function by function: the value of function f at site i is entry
  * f * n + i. Outputs are dense double objects of at least ny (one site) or
- * ny * n elements, else -4; a NULL task answers -1000. */
+ * ny * n elements, else -4; a NULL task, or anything without the task tag,
+ * answers -1000. A missing sites, limits or results object (-1022, -1031,
+ * -1032, -1027, -1033) or limit counts that differ (-1030) also become the
+ * task's status. */
 ZEL_API ZelDoubleResult ZelDfComputeAt1(ZelDfTask* task, double site);
 ZEL_API int32_t ZelDfComputeAt2(ZelDfTask* task, double site, ZelArray* out);
 ZEL_API int32_t ZelDfComputeAt3(ZelDfTask* task, const ZelArray* sites, ZelArray* out);
@@ -92,8 +97,8 @@ ZEL_API ZelDoubleResult ZelDfIntegrate1(ZelDfTask* task, double left, double rig
 ZEL_API int32_t ZelDfIntegrate2(ZelDfTask* task, double left, double right, ZelArray* out);
 ZEL_API int32_t ZelDfIntegrate3(ZelDfTask* task, const ZelArray* left, const ZelArray* right, ZelArray* out);
 ZEL_API void ZelDfFree(ZelDfTask* task);
-/* "Error: <text> (code <status>)." for the task's status (a NULL task reads
- * as -1000), "" for codes without a text. A buffer of ZEL_DF_MESSAGE_SIZE
+/* "Error: <text> (code <status>)." for the task's status (a NULL task, or
+ * anything without the task tag, reads as -1000), "" for codes without a text. A buffer of ZEL_DF_MESSAGE_SIZE
  * bytes holds every text; with a NULL buffer only the length is returned. */
 #define ZEL_DF_MESSAGE_SIZE 512
 ZEL_API int32_t ZelDfStatusString(const ZelDfTask* task, char* buffer);

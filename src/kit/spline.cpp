@@ -23,6 +23,7 @@ struct Task {
     double bc[2] = {0, 0};
     double* coeffs = nullptr;
     bool constructed = false;
+    int32_t refused = 0;  // creation's complaint; nonzero answers every operation
 };
 
 namespace {
@@ -73,6 +74,8 @@ struct EndRow {
     double a, b, rhs;  // a d_end + b d_next = rhs
 };
 
+void BesselSlopes(const Cells& c, std::vector<double>& d);
+
 int32_t StandardSlopes(const Cells& c, int32_t bc_type, const double* bc, std::vector<double>& d) {
     const int32_t n = c.n;
     if (bc_type & kBcPeriodic) {
@@ -110,6 +113,12 @@ int32_t StandardSlopes(const Cells& c, int32_t bc_type, const double* bc, std::v
     auto take = [&] { return bc[used++]; };
     const double h0 = c.h(0), hl = c.h(n - 2), s0 = c.slope(0), sl = c.slope(n - 2);
     EndRow left, right;
+    // Not-a-knot over three breakpoints leaves one cubic through three
+    // points: the parabola through them, as the usual references take it.
+    if ((bc_type & kBcNotAKnot) && n == 3) {
+        BesselSlopes(c, d);
+        return 0;
+    }
     const bool nak = (bc_type & kBcNotAKnot) && n >= 4;
     if (nak) {
         const double h1 = c.h(1), sum = h0 + h1;
@@ -305,29 +314,43 @@ int32_t LookUp(const Task* t, const double* sites, int32_t m, const int32_t* cel
 
 }  // namespace
 
-int32_t NewTask(Task** task, int32_t nx, const double* x, int32_t /*xhint*/, int32_t ny, const double* y,
-                int32_t /*yhint*/) {
-    if (task == nullptr) return kNullTask;
-    *task = nullptr;
+namespace {
+
+int32_t CheckTaskData(int32_t nx, const double* x, int32_t ny, const double* y) {
     if (nx < 2) return kBadNx;
     if (x == nullptr) return kNoBreakpoints;
     for (int32_t i = 1; i < nx; ++i)
         if (!(x[i] > x[i - 1])) return kBadPartition;
     if (ny < 1) return kBadNy;
     if (y == nullptr) return kNoValues;
+    return 0;
+}
+
+}  // namespace
+
+// A refused task is still made: it holds its complaint and answers it to
+// every later operation, so a caller that keeps it hears why.
+int32_t NewTask(Task** task, int32_t nx, const double* x, int32_t /*xhint*/, int32_t ny, const double* y,
+                int32_t /*yhint*/) {
+    if (task == nullptr) return kNullTask;
+    *task = nullptr;
     Task* t = new (std::nothrow) Task;
     if (t == nullptr) return kMemory;
-    t->nx = nx;
-    t->ny = ny;
-    t->x = x;
-    t->y = y;
+    t->refused = CheckTaskData(nx, x, ny, y);
+    if (t->refused == 0) {
+        t->nx = nx;
+        t->ny = ny;
+        t->x = x;
+        t->y = y;
+    }
     *task = t;
-    return 0;
+    return t->refused;
 }
 
 int32_t EditPPSpline(Task* t, int32_t order, int32_t type, int32_t bc_type, const double* bc, int32_t ic_type,
                      const double* ic, double* coeffs, int32_t /*coeff_hint*/) {
     if (t == nullptr) return kNullTask;
+    if (t->refused != 0) return t->refused;
     t->constructed = false;
     if (order < 0 || order > kOrderCubic) return kBadOrder;
     if (type < kTypeDefault || type > kTypeHyman) return kBadType;
@@ -344,8 +367,8 @@ int32_t EditPPSpline(Task* t, int32_t order, int32_t type, int32_t bc_type, cons
     return 0;
 }
 
-int32_t Construct(Task* t, int32_t /*format*/, int32_t /*method*/) {
-    if (t == nullptr) return kNullTask;
+// Construction proper; its work arrays grow with nx and may throw.
+static int32_t ConstructSplines(Task* t) {
     if (t->coeffs == nullptr) return kNoCoefficients;
     const int32_t order = t->order, type = t->type;
     // Look-up tables and steps hold one value per cell, whatever the order.
@@ -397,10 +420,21 @@ int32_t Construct(Task* t, int32_t /*format*/, int32_t /*method*/) {
     return 0;
 }
 
+int32_t Construct(Task* t, int32_t /*format*/, int32_t /*method*/) {
+    if (t == nullptr) return kNullTask;
+    if (t->refused != 0) return t->refused;
+    try {
+        return ConstructSplines(t);
+    } catch (const std::bad_alloc&) {
+        return kMemory;
+    }
+}
+
 int32_t Interpolate(Task* t, int32_t /*type*/, int32_t /*method*/, int32_t nsite, const double* site,
                     int32_t /*sitehint*/, int32_t /*ndorder*/, const int32_t* /*dorder*/, const double* /*datahint*/,
                     double* r, int32_t /*rhint*/, int32_t* /*cell*/) {
     if (t == nullptr) return kNullTask;
+    if (t->refused != 0) return t->refused;
     if (nsite < 0) return kBadSiteCount;
     if (site == nullptr) return kNoSites;
     if (r == nullptr) return kNoInterpolationResults;
@@ -426,13 +460,18 @@ int32_t Integrate(Task* t, int32_t /*method*/, int32_t nlim, const double* llim,
                   const double* rlim, int32_t /*rlimhint*/, const double* /*ldatahint*/, const double* /*rdatahint*/,
                   double* r, int32_t /*rhint*/) {
     if (t == nullptr) return kNullTask;
+    if (t->refused != 0) return t->refused;
     if (nlim < 0) return kBadLimitCount;
     if (llim == nullptr) return kNoLeftLimits;
     if (rlim == nullptr) return kNoRightLimits;
     if (r == nullptr) return kNoIntegrationResults;
     if (!t->constructed) return kNoCoefficients;
     std::vector<double> running;
-    if (nlim > 0) running.assign(t->nx, 0.0);
+    try {
+        if (nlim > 0) running.assign(t->nx, 0.0);
+    } catch (const std::bad_alloc&) {
+        return kMemory;
+    }
     for (int32_t f = 0; f < t->ny; ++f) {
         if (nlim == 0) break;
         for (int32_t i = 0; i + 1 < t->nx; ++i)

@@ -31,6 +31,9 @@ inline constexpr int32_t kNullTask = -1000, kMemory = -1001, kBadNx = -1004, kNo
 
 struct Task;
 
+// A refused task is made all the same and answers its complaint (-1004,
+// -1006, -1007, -1008) to every later operation; only a missing task
+// pointer or memory leaves *task null.
 int32_t NewTask(Task** task, int32_t nx, const double* x, int32_t xhint, int32_t ny, const double* y, int32_t yhint);
 int32_t EditPPSpline(Task* task, int32_t order, int32_t type, int32_t bc_type, const double* bc, int32_t ic_type,
                      const double* ic, double* coeffs, int32_t coeff_hint);

@@ -6,6 +6,7 @@
 // Invariants: capacities are the byte sizes of the buffers held (0 without
 // one); buffers never shrink; `status` is the latest kit or reservation
 // status. The kit keeps pointers to the caller's breakpoints and values.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -24,6 +25,10 @@ constexpr uint32_t kTag = 0x40100000;
 constexpr double kUnusedBoundary = 3.333;
 
 df::Task* Kit(const ZelDfTask* t) { return static_cast<df::Task*>(t->task); }
+
+// A task handle of ours: anything else (another family's handle, an object)
+// answers as a missing task and is never followed.
+bool IsTask(const ZelDfTask* t) { return t != nullptr && t->type == kTag; }
 
 // A dense double object holding at least `elements` values.
 bool DenseDoubles(const ZelArray* a, int64_t elements) {
@@ -49,9 +54,10 @@ int32_t Grow(double** buffer, int32_t* capacity, int64_t bytes) {
 }  // namespace
 
 // Sizes in 64 bits, so no count can wrap; a need beyond a 32-bit capacity is
-// refused as memory.
+// refused as memory. A negative order (refused by the kit) reserves as 0.
 int32_t ZelDfReserveBuffers(ZelDfTask* t, int64_t sites) {
-    const int64_t per = zel::SizeProduct(static_cast<int64_t>(t->order) + 1, static_cast<int64_t>(t->ny) + 1);
+    const int64_t order = std::max<int64_t>(t->order, 0);
+    const int64_t per = zel::SizeProduct(order + 1, static_cast<int64_t>(t->ny) + 1);
     const int64_t coeff = zel::SizeProduct(zel::SizeProduct(static_cast<int64_t>(t->nx) + 1, per), 8);
     const int64_t result = zel::SizeProduct(zel::SizeProduct(sites + 1, per), 8);
     if (Grow(&t->coefficients, &t->coefficient_capacity, coeff) != 0 ||
@@ -100,10 +106,15 @@ ZEL_API ZelDfTask* ZelDfAlloc(const ZelArray* breakpoints, const ZelArray* value
 }
 
 ZEL_API int32_t ZelDfEditSpline(ZelDfTask* t, int32_t order, int32_t type, int32_t bc_type, double bc1, double bc2) {
-    if (t == nullptr) return df::kNullTask;
-    t->order = order < 0 ? 0 : order;
-    if (int32_t st = ZelDfReserveBuffers(t, 1)) return st;
+    if (!IsTask(t)) return df::kNullTask;
+    t->order = order;
     const double bc[3] = {bc1, bc2, kUnusedBoundary};
+    if (int32_t st = ZelDfReserveBuffers(t, 1)) {
+        // The growth freed the buffer the kit's spline lives in: have the kit
+        // drop that spline, so no later call reads the freed coefficients.
+        df::EditPPSpline(Kit(t), order, type, bc_type, bc, df::kIcNone, nullptr, nullptr, 0);
+        return st;
+    }
     t->status = df::EditPPSpline(Kit(t), order, type, bc_type, bc, df::kIcNone, nullptr, t->coefficients, 0);
     if (t->status < 0) return t->status;
     if (order >= 2) t->status = df::Construct(Kit(t), 0, 0);
@@ -135,6 +146,13 @@ ZelDoubleResult OneValue(ZelDfTask* t, int32_t st) {
     return {ZelNaN, st};
 }
 
+// Refusals the kit itself would make (an array missing, limit counts that
+// differ): the code becomes the task's status, so the message names it.
+int32_t KitRefusal(ZelDfTask* t, int32_t code) {
+    t->status = code;
+    return code;
+}
+
 int32_t CopyOut(const ZelDfTask* t, int64_t n, ZelArray* out) {
     std::memcpy(out->data, t->results, static_cast<std::size_t>(n * t->ny) * sizeof(double));
     return 0;
@@ -145,14 +163,14 @@ int32_t CopyOut(const ZelDfTask* t, int64_t n, ZelArray* out) {
 extern "C" {
 
 ZEL_API ZelDoubleResult ZelDfComputeAt1(ZelDfTask* t, double site) {
-    if (t == nullptr) return {ZelNaN, df::kNullTask};
+    if (!IsTask(t)) return {ZelNaN, df::kNullTask};
     if (int32_t st = EnsureResults(t)) return {ZelNaN, st};
     return OneValue(t, InterpolateInto(t, 1, &site));
 }
 
 ZEL_API int32_t ZelDfComputeAt2(ZelDfTask* t, double site, ZelArray* out) {
-    if (t == nullptr) return df::kNullTask;
-    if (out == nullptr) return df::kNoInterpolationResults;
+    if (!IsTask(t)) return df::kNullTask;
+    if (out == nullptr) return KitRefusal(t, df::kNoInterpolationResults);
     if (!DenseDoubles(out, t->ny)) return ZEL_E_SIZE;
     if (int32_t st = EnsureResults(t)) return st;
     if (int32_t st = InterpolateInto(t, 1, &site)) return st;
@@ -160,9 +178,9 @@ ZEL_API int32_t ZelDfComputeAt2(ZelDfTask* t, double site, ZelArray* out) {
 }
 
 ZEL_API int32_t ZelDfComputeAt3(ZelDfTask* t, const ZelArray* sites, ZelArray* out) {
-    if (t == nullptr) return df::kNullTask;
-    if (sites == nullptr) return df::kNoSites;
-    if (out == nullptr) return df::kNoInterpolationResults;
+    if (!IsTask(t)) return df::kNullTask;
+    if (sites == nullptr) return KitRefusal(t, df::kNoSites);
+    if (out == nullptr) return KitRefusal(t, df::kNoInterpolationResults);
     if (!DenseDoubles(sites, 0)) return ZEL_E_SIZE;
     const int32_t n = sites->count;
     if (!DenseDoubles(out, static_cast<int64_t>(n) * t->ny)) return ZEL_E_SIZE;
@@ -172,14 +190,14 @@ ZEL_API int32_t ZelDfComputeAt3(ZelDfTask* t, const ZelArray* sites, ZelArray* o
 }
 
 ZEL_API ZelDoubleResult ZelDfIntegrate1(ZelDfTask* t, double left, double right) {
-    if (t == nullptr) return {ZelNaN, df::kNullTask};
+    if (!IsTask(t)) return {ZelNaN, df::kNullTask};
     if (int32_t st = EnsureResults(t)) return {ZelNaN, st};
     return OneValue(t, IntegrateInto(t, 1, &left, &right));
 }
 
 ZEL_API int32_t ZelDfIntegrate2(ZelDfTask* t, double left, double right, ZelArray* out) {
-    if (t == nullptr) return df::kNullTask;
-    if (out == nullptr) return df::kNoIntegrationResults;
+    if (!IsTask(t)) return df::kNullTask;
+    if (out == nullptr) return KitRefusal(t, df::kNoIntegrationResults);
     if (!DenseDoubles(out, t->ny)) return ZEL_E_SIZE;
     if (int32_t st = EnsureResults(t)) return st;
     if (int32_t st = IntegrateInto(t, 1, &left, &right)) return st;
@@ -187,13 +205,13 @@ ZEL_API int32_t ZelDfIntegrate2(ZelDfTask* t, double left, double right, ZelArra
 }
 
 ZEL_API int32_t ZelDfIntegrate3(ZelDfTask* t, const ZelArray* left, const ZelArray* right, ZelArray* out) {
-    if (t == nullptr) return df::kNullTask;
-    if (left == nullptr) return df::kNoLeftLimits;
-    if (right == nullptr) return df::kNoRightLimits;
-    if (out == nullptr) return df::kNoIntegrationResults;
+    if (!IsTask(t)) return df::kNullTask;
+    if (left == nullptr) return KitRefusal(t, df::kNoLeftLimits);
+    if (right == nullptr) return KitRefusal(t, df::kNoRightLimits);
+    if (out == nullptr) return KitRefusal(t, df::kNoIntegrationResults);
     if (!DenseDoubles(left, 0) || !DenseDoubles(right, 0)) return ZEL_E_SIZE;
     const int32_t n = left->count;
-    if (right->count != n) return df::kBadLimitCount;
+    if (right->count != n) return KitRefusal(t, df::kBadLimitCount);
     if (!DenseDoubles(out, static_cast<int64_t>(n) * t->ny)) return ZEL_E_SIZE;
     if (int32_t st = ZelDfReserveBuffers(t, n)) return st;
     if (int32_t st =
@@ -203,7 +221,7 @@ ZEL_API int32_t ZelDfIntegrate3(ZelDfTask* t, const ZelArray* left, const ZelArr
 }
 
 ZEL_API void ZelDfFree(ZelDfTask* t) {
-    if (t == nullptr) return;
+    if (!IsTask(t)) return;
     if (t->task != nullptr) {
         df::Task* kit = Kit(t);
         df::DeleteTask(&kit);

@@ -56,7 +56,9 @@ constexpr Row kRows[] = {
 }  // namespace
 
 extern "C" ZEL_API int32_t ZelDfStatusString(const ZelDfTask* task, char* buffer) {
-    const int32_t code = task == nullptr ? -1000 : task->status;
+    // Anything but a task handle (null included) reads as a missing task.
+    const bool is_task = task != nullptr && task->type == 0x40100000u;
+    const int32_t code = is_task ? task->status : -1000;
     char text[ZEL_DF_MESSAGE_SIZE] = "";
     for (const Row& r : kRows)
         if (r.code == code) std::snprintf(text, ZEL_DF_MESSAGE_SIZE - 2, "Error: %s (code %d).", r.text, code);

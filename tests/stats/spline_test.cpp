@@ -135,11 +135,25 @@ TEST(SplineProperties, StepWiseAndBesselValues) {
     EXPECT_EQ(ZelDfComputeAt1(left.t, 1.0).value, 20);
     EXPECT_EQ(ZelDfComputeAt1(left.t, 1.5).value, 30);
     EXPECT_EQ(ZelDfComputeAt1(left.t, 0.5).value, 20);
-    // Bessel reproduces a quadratic exactly (its local parabolas are the data's).
-    Obj qx({0, 0.5, 1.5, 2, 3.5}), qy({0, 0.25, 2.25, 4, 12.25});
-    Task quad(ZelDfAlloc(qx.a(), qy.a()));
-    ASSERT_EQ(ZelDfEditSpline(quad.t, ZEL_DF_ORDER_CUBIC, ZEL_DF_TYPE_BESSEL, 0, 0, 0), 0);
-    for (double s : {0.2, 1.0, 2.7, 3.3}) EXPECT_NEAR(ZelDfComputeAt1(quad.t, s).value, s * s, 1e-12) << s;
+    // Cubics that reproduce a quadratic exactly: Bessel (its local parabolas
+    // are the data's), and not-a-knot over three breakpoints (one parabola).
+    const struct {
+        const char* name;
+        std::vector<double> x;
+        int32_t type, bc;
+    } quadratics[] = {
+        {"bessel", {0, 0.5, 1.5, 2, 3.5}, ZEL_DF_TYPE_BESSEL, ZEL_DF_BC_NONE},
+        {"not-a-knot, 3 points", {0, 1.5, 3.5}, ZEL_DF_TYPE_DEFAULT, ZEL_DF_BC_NOT_A_KNOT},
+    };
+    for (const auto& q : quadratics) {
+        std::vector<double> squares;
+        for (double v : q.x) squares.push_back(v * v);
+        Obj qx(q.x), qy(squares);
+        Task quad(ZelDfAlloc(qx.a(), qy.a()));
+        ASSERT_EQ(ZelDfEditSpline(quad.t, ZEL_DF_ORDER_CUBIC, q.type, q.bc, 0, 0), 0) << q.name;
+        for (double s : {0.2, 1.0, 2.7, 3.3})
+            EXPECT_NEAR(ZelDfComputeAt1(quad.t, s).value, s * s, 1e-12) << q.name << " " << s;
+    }
 }
 
 TEST(SplineProperties, QuadraticReproducesQuadratics) {
@@ -237,14 +251,38 @@ TEST(SplineTask, Refusals) {
         {"limits differ", ZelDfIntegrate3(task.t, left.a(), right3.a(), out.a()), -1030},
         {"null one-site output", ZelDfComputeAt2(task.t, 0.5, nullptr), -1027},
         {"null task", ZelDfComputeAt2(nullptr, 0.5, out.a()), -1000},
+        {"object as task", ZelDfComputeAt2(reinterpret_cast<ZelDfTask*>(sites.a()), 0.5, out.a()), -1000},
+        {"object as task, many", ZelDfComputeAt3(reinterpret_cast<ZelDfTask*>(out.a()), sites.a(), out.a()), -1000},
+        {"object as task, edit", ZelDfEditSpline(reinterpret_cast<ZelDfTask*>(sites.a()), 4, 2, 2, 0, 0), -1000},
     };
     for (const auto& c : calls) EXPECT_EQ(c.status, c.want) << c.name;
+    // The kit's own refusals stay in the task for the message.
+    EXPECT_EQ(ZelDfIntegrate3(task.t, left.a(), right3.a(), out.a()), -1030);
+    EXPECT_EQ(task.t->status, -1030);
+    EXPECT_EQ(ZelDfComputeAt3(task.t, nullptr, out.a()), -1022);
+    EXPECT_EQ(task.t->status, -1022);
     EXPECT_EQ(short_out.buf[0], 0.0);
+    EXPECT_EQ(out.buf, (std::vector<double>{0, 0}));
+    ZelDfFree(reinterpret_cast<ZelDfTask*>(sites.a()));  // not a task: left alone
+    EXPECT_EQ(sites.buf, (std::vector<double>{0.5, 1.5}));
     // Breakpoints out of order, or too few: the vector task reports later.
     Obj bad({0, 2, 1, 3}), one({0});
-    Task unordered(ZelDfAlloc(bad.a(), y.a()));
-    ASSERT_NE(unordered.t, nullptr);
-    EXPECT_EQ(ZelDfEditSpline(unordered.t, 4, 0, ZEL_DF_BC_FREE_END, 0, 0), -1000);
+    // The kit's complaint, not a missing task, is what they report.
+    const struct {
+        Obj* x;
+        int32_t want;
+    } refused[] = {{&bad, -1006}, {&one, -1004}};
+    for (const auto& r : refused) {
+        Task task(ZelDfAlloc(r.x->a(), y.a()));
+        ASSERT_NE(task.t, nullptr);
+        EXPECT_EQ(ZelDfEditSpline(task.t, 4, 0, ZEL_DF_BC_FREE_END, 0, 0), r.want);
+        EXPECT_EQ(ZelDfComputeAt1(task.t, 0.5).status, r.want);
+        EXPECT_EQ(ZelDfIntegrate3(task.t, sites.a(), sites.a(), out.a()), r.want);
+        EXPECT_EQ(task.t->status, r.want);
+    }
+    // A matrix task over them is not made at all.
+    Obj two_functions({1, 2, 0, 1.5, 1, 2, 0, 1.5}, 4);
+    EXPECT_EQ(ZelDfAlloc(bad.a(), two_functions.a()), nullptr);
     // Values shorter than the breakpoints, or a matrix of other rows: no task.
     Obj few({1, 2}), wrong_rows({1, 2, 3, 4, 5, 6}, 3);
     EXPECT_EQ(ZelDfAlloc(x.a(), few.a()), nullptr);
@@ -255,6 +293,16 @@ TEST(SplineTask, Refusals) {
     EXPECT_EQ(ZelDfEditSpline(huge.t, 1 << 29, 0, 0, 0, 0), -1001);
     EXPECT_EQ(huge.t->status, -1001);
     EXPECT_EQ(huge.t->coefficient_capacity, 0);
+    // That failed growth freed the buffer an earlier spline lived in: the
+    // spline is gone, not read from freed memory.
+    ASSERT_EQ(ZelDfEditSpline(huge.t, 4, ZEL_DF_TYPE_NATURAL, ZEL_DF_BC_FREE_END, 0, 0), 0);
+    EXPECT_EQ(ZelDfEditSpline(huge.t, 1 << 29, ZEL_DF_TYPE_NATURAL, ZEL_DF_BC_FREE_END, 0, 0), -1001);
+    EXPECT_EQ(ZelDfComputeAt1(huge.t, 0.5).status, -1016);
+    EXPECT_EQ(ZelDfIntegrate1(huge.t, 0.5, 1.5).status, -1016);
+    // A negative order is stored as given and refused by the kit.
+    EXPECT_EQ(ZelDfEditSpline(huge.t, -5, 0, 0, 0, 0), -1010);
+    EXPECT_EQ(huge.t->order, -5);
+    EXPECT_EQ(ZelDfComputeAt1(huge.t, 0.5).status, -1016);
     // Values in neither a vector nor a matrix: a handle without a kit task,
     // whose calls report the missing task.
     Obj neither({1, 2, 0, 1.5});
@@ -282,6 +330,10 @@ TEST(SplineTask, StatusTexts) {
     EXPECT_EQ(ZelDfStatusString(task.t, nullptr), 41);
     EXPECT_EQ(ZelDfStatusString(nullptr, buf),
               static_cast<int32_t>(std::strlen("Error: null task descriptor (code -1000).")));
+    // Anything but a task handle reads as a missing task.
+    EXPECT_EQ(ZelDfStatusString(reinterpret_cast<const ZelDfTask*>(x.a()), buf),
+              static_cast<int32_t>(std::strlen("Error: null task descriptor (code -1000).")));
+    EXPECT_STREQ(buf, "Error: null task descriptor (code -1000).");
     task.t->status = -1002;
     EXPECT_EQ(ZelDfStatusString(task.t, buf), 0);
     EXPECT_STREQ(buf, "");
