@@ -27,8 +27,13 @@
 // sleef.h declares its four-lane dispatchers only when the whole file is
 // built for AVX; they are declared here as AVX functions, called only from
 // AVX code after the processor was asked.
+// (clang takes the target through its own attribute pragma.)
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx")
+#endif
 #ifndef __AVX__
 #define __AVX__ 1
 #define ZEL_AVX_FOR_SLEEF
@@ -38,7 +43,11 @@
 #undef __AVX__
 #undef ZEL_AVX_FOR_SLEEF
 #endif
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 extern "C" {
 _Complex double cacos(_Complex double);

@@ -217,24 +217,6 @@ int32_t TypedVectorPos(ZelVector* v, ElemType want, int32_t i, bool insert) {
     return ZelVectorElementPos(v, i, insert);
 }
 
-// The shortcut agrees with the decoding on every combination of the bits
-// that the decoding reads.
-constexpr bool ShortcutAgrees() {
-    constexpr uint32_t bits[] = {ZEL_INT, ZEL_DOUBLE, ZEL_COMPLEX, 0x10, 0x20, ZEL_OBJECT, 0x1000, 0x10000, 0x20000,
-                                 0x40000, 0x80000, 0x100000, 0x200000, 0x1000000, ZEL_BAND_EXTENDED};
-    constexpr uint32_t n = sizeof bits / sizeof bits[0];
-    for (uint32_t c = 0; c < (1u << n); ++c) {
-        uint32_t f = 0;
-        for (uint32_t i = 0; i < n; ++i)
-            if ((c >> i) & 1) f |= bits[i];
-        const ObjectKind k = DecodeKind(f);
-        const bool decoded = k.elem == ElemType::Double && k.dense() && k.matrix && k.shape == Shape::General;
-        if (decoded != IsDenseGeneralDouble(f)) return false;
-    }
-    return true;
-}
-static_assert(ShortcutAgrees());
-
 // Position of (i, j) in a sound dense general double matrix, or 0 when the
 // full path must decide.
 inline int64_t FastGeneralDoublePos(const ZelMatrix* m, int32_t i, int32_t j) {

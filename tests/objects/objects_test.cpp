@@ -587,3 +587,20 @@ TEST(Objects, DamagedRecordsAreRefused) {
 }
 
 }  // namespace
+
+// The element-access shortcut agrees with the one decoding on every
+// combination of the bits the decoding reads.
+TEST(Kinds, DenseGeneralDoubleShortcutAgreesWithTheDecoding) {
+    const uint32_t bits[] = {ZEL_INT, ZEL_DOUBLE, ZEL_COMPLEX, 0x10, 0x20, ZEL_OBJECT, 0x1000, 0x10000, 0x20000,
+                             0x40000, 0x80000, 0x100000, 0x200000, 0x1000000, ZEL_BAND_EXTENDED};
+    const uint32_t n = sizeof bits / sizeof bits[0];
+    for (uint32_t c = 0; c < (1u << n); ++c) {
+        uint32_t f = 0;
+        for (uint32_t i = 0; i < n; ++i)
+            if ((c >> i) & 1) f |= bits[i];
+        const zel::ObjectKind k = zel::DecodeKind(f);
+        const bool decoded =
+            k.elem == zel::ElemType::Double && k.dense() && k.matrix && k.shape == zel::Shape::General;
+        ASSERT_EQ(decoded, zel::IsDenseGeneralDouble(f)) << std::hex << f;
+    }
+}
