@@ -223,8 +223,9 @@ TEST(ComputeJacobian, FlagsFailuresAndHandles) {
         const ZelRciResult made = c.Run(1, nullptr);
         ASSERT_EQ(made.status, 0);
         const int releases = kit::FreeBuffersCalls();
-        const ZelRciResult r = ZelComputeJacobian(nullptr, 4, AsHandle(made.value), nullptr, nullptr, nullptr, nullptr,
-                                                  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        const ZelRciResult r =
+            ZelComputeJacobian(nullptr, 4, AsHandle(made.value), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.value, made.value);
         EXPECT_EQ(kit::FreeBuffersCalls() - releases, 1);
