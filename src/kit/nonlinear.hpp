@@ -18,8 +18,8 @@
 // Trust-region least squares, min ||F(x)||_2 (Levenberg-Marquardt in Moré's
 // form: the region is ||D s|| <= radius, D the largest Jacobian column norms
 // seen, so badly scaled variables cost no extra iterations). Requests of a
-// step: 1 put F(x) into fvec, 2 put
-// the Jacobian at x into fjac, 0 an iteration is done, negative a stop:
+// step: 1 put F(x) into fvec, 2 put the Jacobian at x into fjac, 0 an
+// iteration is done, negative a stop:
 //   -1 iteration limit iter1, -2 radius below eps[0], -3 ||F|| < eps[1],
 //   -4 a Jacobian column of norm below eps[2], -5 ||s|| < eps[3],
 //   -6 ||F|| - ||F + J s|| < |eps[4]| (the predicted decrease).
