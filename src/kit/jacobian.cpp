@@ -23,7 +23,7 @@ struct Jacobian {
     double eps = 0;
     int column = 0;
     int awaiting = 0;  // the request last issued: 0 none, 1 f1, 2 f2
-    double saved = 0, plus = 0, minus = 0;
+    double saved = 0, h = 0, minus = 0;
 };
 
 Jacobian* FindJacobian(const void* handle) { return nonlinear::Find<Jacobian>(handle, HandleKind::Jacobian); }
@@ -32,10 +32,9 @@ Jacobian* FindJacobian(const void* handle) { return nonlinear::Find<Jacobian>(ha
 void StartColumn(Jacobian& t, int* request) {
     const int j = t.column;
     t.saved = t.x[j];
-    const double h = t.eps * std::max(1.0, std::fabs(t.saved));
-    t.plus = t.saved + h;
-    t.minus = t.saved - h;
-    t.x[j] = t.plus;
+    t.h = t.eps * std::max(1.0, std::fabs(t.saved));
+    t.minus = t.saved - t.h;
+    t.x[j] = t.saved + t.h;
     t.awaiting = 1;
     *request = 1;
 }
@@ -69,8 +68,7 @@ int JacobianStep(void* handle, const double* f1, const double* f2, int* request)
             *request = 2;
             return kSuccess;
         case 2: {
-            // The distance actually stepped, not 2h: x_j +- h are rounded.
-            const double width = t->plus - t->minus;
+            const double width = 2.0 * t->h;
             double* col = t->fjac + static_cast<std::size_t>(t->column) * static_cast<std::size_t>(t->m);
             for (int i = 0; i < t->m; ++i) col[i] = (f1[i] - f2[i]) / width;
             t->x[t->column] = t->saved;

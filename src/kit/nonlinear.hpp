@@ -10,21 +10,23 @@
 // Finite-difference Jacobian (m x n, column-major into fjac). Central
 // differences column by column, h_j = eps * max(1, |x_j|): request 1 asks for
 // F at x + h e_j into f1, request 2 for F at x - h e_j into f2, and the next
-// step writes column j = (f1 - f2) / (x_j+ - x_j-) and restores x_j exactly;
+// step writes column j = (f1 - f2) / (2 h_j) and restores x_j exactly;
 // request 0 when every column is done (a further step starts a new pass).
-// eps must lie in [machine epsilon, infinity).
+// eps must lie in [machine epsilon, infinity), so that x_j +- h_j differ
+// from x_j.
 //
 // Trust-region least squares, min ||F(x)||_2 (Levenberg-Marquardt in Moré's
 // form: the region is ||D s|| <= radius, D the largest Jacobian column norms
-// seen, so badly scaled variables cost no extra iterations). Requests of a step: 1 put F(x) into fvec, 2 put
-// the Jacobian at x into fjac, 0 an iteration is done, negative a stop:
+// seen, so badly scaled variables cost no extra iterations). Requests of a
+// step: 1 put F(x) into fvec, 2 put the Jacobian at x into fjac, 0 an
+// iteration is done, negative a stop:
 //   -1 iteration limit iter1, -2 radius below eps[0], -3 ||F|| < eps[1],
 //   -4 a Jacobian column of norm below eps[2], -5 ||s|| < eps[3],
 //   -6 ||F|| - ||F + J s|| < |eps[4]| (the predicted decrease).
 // iter2 bounds the iterations for the Levenberg-Marquardt parameter and
 // eps[5] is their relative precision on ||D s|| = radius. The first radius
-// is rs * ||D x0|| with the first Jacobian's D (rs when that is 0; rs <= 0
-// means 100), and no larger than the first step. The bounded form keeps x
+// is rs * ||x0|| (rs when x0 = 0; rs <= 0 means 100), cut to the first
+// step's ||D s|| once that is known. The bounded form keeps x
 // in [lower, upper]: a start outside is projected, a variable at a bound
 // whose descent direction (or step) leaves the box is held there, and each
 // step is shortened along itself to the first bound it meets. On a stop x holds the best point and fvec F there.

@@ -48,8 +48,7 @@ struct TrustRegion {
     double *xc = nullptr, *f = nullptr, *jac = nullptr, *qr = nullptr, *r = nullptr, *qtf = nullptr;
     double *tau = nullptr, *s = nullptr, *js = nullptr, *step = nullptr, *wa1 = nullptr, *wa2 = nullptr;
     double *sdiag = nullptr, *work = nullptr, *diag = nullptr, *dfree = nullptr, *dz = nullptr;
-    double rs = 100;
-    bool scaled = false;  // the scales and the first radius are set
+    bool scaled = false;  // diag holds the first Jacobian's column norms
     int *jpvt = nullptr, *free_index = nullptr, *held = nullptr;
     int lwork = 0;
 };
@@ -268,12 +267,7 @@ bool TakeJacobian(TrustRegion& t, const double* fjac) {
             t.held[j] = (t.xc[j] <= t.lower[j] && g > 0) || (t.xc[j] >= t.upper[j] && g < 0);
         }
     }
-    if (!t.scaled) {
-        double dx = 0;
-        for (int j = 0; j < t.n; ++j) dx += (t.diag[j] * t.xc[j]) * (t.diag[j] * t.xc[j]);
-        t.delta = dx > 0 ? t.rs * std::sqrt(dx) : t.rs;
-        t.scaled = true;
-    }
+    t.scaled = true;
     FactorFree(t);
     return true;
 }
@@ -452,10 +446,10 @@ int Init(void** handle, int n, int m, double* x, const double* lower, const doub
         for (int j = 0; j < n; ++j) x[j] = std::clamp(x[j], lower[j], upper[j]);
     }
     std::copy(x, x + n, t->xc);
-    // The first radius, rs ||D x0||, waits for the first Jacobian's scales.
-    t->rs = rs > 0 ? rs : 100.0;
+    // The first radius is rs ||x0|| (plain, not scaled by D: no Jacobian yet).
+    const double scale = rs > 0 ? rs : 100.0;
     const double xnorm = Norm(n, x);
-    t->delta = xnorm > 0 ? t->rs * xnorm : t->rs;
+    t->delta = xnorm > 0 ? scale * xnorm : scale;
     *handle = t;
     return kSuccess;
 }

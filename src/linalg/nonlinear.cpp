@@ -211,13 +211,14 @@ ZEL_API ZelRciResult ZelComputeJacobian(ZelNonlEq* eq, int32_t flags, void* hand
     int32_t status = CheckSound({d1, d2, d3, lower, upper, eps, fjac});
     // The sizes the kit will use: fjac's (a new handle) or the handle's.
     int n = 0, m = -1;
-    if (status == ZEL_OK) status = CheckVector(X, 0);
+    // A delete alone (bit 4) reads no point.
+    if (status == ZEL_OK && (flags & 3)) status = CheckVector(X, 0);
     if (status == ZEL_OK && (flags & 1)) {
         n = X->count;
         status = CheckMatrix(fjac, -1, n);
         if (status == ZEL_OK) status = CheckVector(eps, 7);
         if (status == ZEL_OK) m = fjac->rows;
-    } else if (status == ZEL_OK && kit::JacobianSizes(handle, &n, &m) && X->count != n) {
+    } else if (status == ZEL_OK && (flags & 2) && kit::JacobianSizes(handle, &n, &m) && X->count != n) {
         status = ZEL_E_SIZE;
     }
     if (status == ZEL_OK && (flags & 2)) {
@@ -230,7 +231,7 @@ ZEL_API ZelRciResult ZelComputeJacobian(ZelNonlEq* eq, int32_t flags, void* hand
     if (status != ZEL_OK) return {given, status};
     Host host = MakeHost(AsNonlEq(eq), user, fcn, d1, d2, d3, eps, lower, upper);
     const JacobianArrays arrays{Data(X),
-                                X->count,
+                                Count(X),
                                 fjac ? static_cast<double*>(fjac->data) : nullptr,
                                 fjac ? fjac->rows : 0,
                                 Data(f1),

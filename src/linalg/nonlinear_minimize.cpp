@@ -7,7 +7,8 @@
 // eps and the bounds from the host's vectors at each use (the host's
 // function may change them). Its retries end because eps[4] >= 0 and
 // 0 < eps[9] < 1, refused otherwise before any evaluation and rechecked
-// before each retry.
+// before each retry, and because a step that eps[9] leaves unchanged ends
+// the coordinate.
 #include <cmath>
 #include <limits>
 
@@ -86,11 +87,14 @@ ZelDoubleResult CoordinateSearch(Search& q) {
                 }
                 const double a = std::fabs(step[i]), b = std::fabs(saved), e4 = q.Eps(4);
                 const bool retry = (e4 > b && a > e4) || a / (a + b) > e4;
-                if (!retry || !SearchTolerancesEnd(Data(q.eps))) {
+                // A step that eps[9] no longer changes (a subnormal, an
+                // infinity) would repeat the same trial for ever.
+                const double next = step[i] * q.Eps(9);
+                if (!retry || !SearchTolerancesEnd(Data(q.eps)) || next == step[i]) {
                     x[i] = saved;
                     break;
                 }
-                step[i] *= q.Eps(9);
+                step[i] = next;
             }
         }
         if (n <= 0 || successes == 0) {

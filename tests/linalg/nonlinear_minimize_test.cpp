@@ -247,6 +247,40 @@ TEST(CoordinateSearch, FailuresAndLimits) {
     }
 }
 
+// The retries of a coordinate end even where eps[9] leaves the step as it
+// is (it shrank to the smallest subnormal, or grew to an infinity); the
+// same trial would otherwise repeat for ever.
+TEST(CoordinateSearch, RetriesEndWhereTheStepStopsShrinking) {
+    struct Case {
+        std::string name;
+        double start, eps4, eps8, eps9;
+        std::vector<double> upper;  // empty: none
+        Residuals f;
+        std::vector<double> info;
+        double x;
+    };
+    const Residuals shift = [](const double* x, double* F) { F[0] = x[0] - 3; };
+    const Residuals flat = [](const double*, double* F) { F[0] = 1; };
+    const std::vector<Case> cases = {
+        {"upper bound at the start, eps[4] = 0: no evaluation per retry", 1, 0, 2, 0.75, {1.0}, shift, {5, 1, 2, 2}, 1},
+        {"a flat function at 0", 0, 0.5, 2, 0.75, {}, flat, {5, 1, 1, 1}, 0},
+        {"a step grown to infinity", 1, 10, kInf, 0.5, {}, shift, {5, 2, 2, 1.999}, 1.001},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Call c = Call::Shift(k.start);
+        c.host.f = k.f;
+        D(c.eps.get())[4] = k.eps4;
+        D(c.eps.get())[8] = k.eps8;
+        D(c.eps.get())[9] = k.eps9;
+        if (!k.upper.empty()) c.upper = Vec(k.upper);
+        const ZelDoubleResult r = c.Run();
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(c.Info(), k.info);
+        EXPECT_EQ(D(c.X.get())[0], k.x);
+    }
+}
+
 // Minima from the oracle: name -> point followed by the norm.
 std::map<std::string, std::vector<double>> OracleMinima() {
     std::map<std::string, std::vector<double>> out;
@@ -320,6 +354,32 @@ TEST(TrustRegion, BoundedRosenbrock) {
         // The block shows the host's bounds, not the open side the driver adds.
         EXPECT_EQ(c.host.block[4], c.lower ? c.lower->data : nullptr);
         EXPECT_EQ(c.host.block[5], c.upper->data);
+    }
+}
+
+// The first radius is rs * ||x0||, not scaled by the Jacobian: the region
+// is ||D s|| <= radius with D the column norms (here 1 and 100), so the
+// first trial has ||D s|| = rs * ||x0|| (to eps[5]).
+TEST(TrustRegion, FirstRadiusIsRsTimesTheStartNorm) {
+    const Problem p{"badly scaled",
+                    2,
+                    2,
+                    {0, 2},
+                    [](const double* x, double* F) {
+                        F[0] = x[0] - 1;
+                        F[1] = 100 * (x[1] - 1);
+                    },
+                    nullptr};
+    for (double rs : {0.01, 0.1}) {
+        SCOPED_TRACE(rs);
+        Call c = Call::Trust(p);
+        c.rs = rs;
+        c.iter1 = 1;
+        ASSERT_EQ(c.Run().status, 0);
+        ASSERT_GE(c.host.points.size(), 6u);
+        const std::vector<double>& trial = c.host.points[5];  // after the start and 2n for the Jacobian
+        const double scaled = std::hypot(trial[0] - 0, 100 * (trial[1] - 2));
+        EXPECT_NEAR(scaled, rs * 2, 0.1 * rs * 2);
     }
 }
 

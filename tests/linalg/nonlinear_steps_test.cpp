@@ -2,6 +2,7 @@
 // trust-region step exports, through the exports, with the faults mended.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -153,6 +154,29 @@ TEST(ComputeJacobian, MatchesTheAnalyticJacobian) {
     }
 }
 
+// Each column is (f1 - f2) / (2h), h = precision * max(1, |x_j|), also where
+// x_j + h and x_j - h round to points not 2h apart.
+TEST(ComputeJacobian, DividesByTwiceTheIncrement) {
+    struct Case {
+        double x, precision;
+    };
+    const std::vector<Case> cases = {{1.9, 1e-15}, {-3.3, 1e-7}, {0.0, 1e-6}, {0.7, 1e-12}};
+    const Residuals square = [](const double* x, double* F) { F[0] = x[0] * x[0]; };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.x);
+        JacobianCall c({"square", 1, 1, {k.x}, square, nullptr});
+        D(c.eps.get())[6] = k.precision;
+        ASSERT_EQ(c.Run(7, nullptr).status, 0);
+        const double h = k.precision * std::max(1.0, std::fabs(k.x));
+        double f1 = 0, f2 = 0;
+        const double plus = k.x + h, minus = k.x - h;
+        square(&plus, &f1);
+        square(&minus, &f2);
+        EXPECT_EQ(D(c.fjac.get())[0], (f1 - f2) / (2 * h));
+        EXPECT_EQ(D(c.X.get())[0], k.x);
+    }
+}
+
 TEST(ComputeJacobian, FlagsFailuresAndHandles) {
     const Problem p = Classics()[0];
     {
@@ -192,6 +216,19 @@ TEST(ComputeJacobian, FlagsFailuresAndHandles) {
         EXPECT_EQ(r.status, 1502);
         EXPECT_EQ(r.value, reinterpret_cast<int64_t>(c.X.get()));
         EXPECT_EQ(c.host.calls, 0);
+    }
+    {
+        SCOPED_TRACE("flags 1 then 4 with no X: a delete alone needs no point");
+        JacobianCall c(p);
+        const ZelRciResult made = c.Run(1, nullptr);
+        ASSERT_EQ(made.status, 0);
+        const int releases = kit::FreeBuffersCalls();
+        const ZelRciResult r =
+            ZelComputeJacobian(nullptr, 4, AsHandle(made.value), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.value, made.value);
+        EXPECT_EQ(kit::FreeBuffersCalls() - releases, 1);
     }
     {
         SCOPED_TRACE("flags 1 then 6: a handle made by one call runs and is deleted by the next");
