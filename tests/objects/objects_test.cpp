@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kit/service.hpp"
+#include "objects/kind.hpp"
 #include "support/owners.hpp"
 #include "zel/zel.h"
 
