@@ -28,7 +28,7 @@ bool ByteCount(uint64_t count, uint64_t size, std::size_t* bytes) {
 
 }  // namespace
 
-__attribute__((constructor)) static void ZelAttach() {
+__attribute__((constructor)) static void AttachLibrary() {
     kit::RunOnCallerThread();
     ZelReadProcessorCount();
     ZelMissingValue.store(std::bit_cast<double>(kMissingValueBits), std::memory_order_relaxed);
@@ -97,7 +97,7 @@ int32_t ZelCheckNotNull(int32_t n, ...) {
 ZelComplex ZelMakeComplex(double re, double im) { return ZelComplex{re, im}; }
 
 int32_t ZelIsMissing(double x) {
-    return std::bit_cast<uint64_t>(x) == std::bit_cast<uint64_t>(ZelMissing()) ? 1 : 0;
+    return std::bit_cast<uint64_t>(x) == std::bit_cast<uint64_t>(MissingMarker()) ? 1 : 0;
 }
 
 extern "C" {
@@ -143,7 +143,7 @@ ZEL_API int64_t ZelInitNativeDll(ZelNativeInitCallback fn, int32_t n, int64_t c,
 }
 
 ZEL_API void xerbla_(const char* /*name*/, const int32_t* position, size_t /*name_length*/) {
-    if (position != nullptr) ZelSetLastError(*position);
+    if (position != nullptr) SetLastError(*position);
 }
 
 }  // extern "C"

@@ -22,9 +22,9 @@ extern std::atomic<double> ZelEps;
 extern std::atomic<double> ZelMissingValue;
 extern std::atomic<int32_t> ZelLastError;
 
-inline void ZelSetLastError(int32_t code) { ZelLastError.store(code, std::memory_order_relaxed); }
-inline double ZelTolerance() { return ZelEps.load(std::memory_order_relaxed); }
-inline double ZelMissing() { return ZelMissingValue.load(std::memory_order_relaxed); }
+inline void SetLastError(int32_t code) { ZelLastError.store(code, std::memory_order_relaxed); }
+inline double HermitianTolerance() { return ZelEps.load(std::memory_order_relaxed); }
+inline double MissingMarker() { return ZelMissingValue.load(std::memory_order_relaxed); }
 
 // Zero-filled, 16-byte aligned (at least); one retry after the kit releases its buffers.
 void* ZelAlloc(uint64_t count, uint64_t size);

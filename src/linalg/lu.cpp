@@ -364,7 +364,7 @@ extern "C" {
 ZEL_API ZelLuSolver* ZelLuSolverAlloc(void) { return static_cast<ZelLuSolver*>(ZelAlloc(1, sizeof(ZelLuSolver))); }
 
 ZEL_API void ZelLuSolverFree(ZelLuSolver* solver) {
-    if (solver != nullptr) ZelLuSparseRelease(solver);
+    if (solver != nullptr) LuSparseRelease(solver);
     ZelFree(solver);
 }
 

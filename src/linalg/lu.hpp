@@ -23,7 +23,7 @@ int32_t ZelLuSolveSparse(ZelLuSolver* solver, ZelMatrix* a, void* b, void* x, Ze
                          int32_t trans, int32_t options);
 // Releases the factorisation the solver's handle holds; the kit's code, 0
 // when it holds nothing.
-int32_t ZelLuSparseRelease(ZelLuSolver* solver);
+int32_t LuSparseRelease(ZelLuSolver* solver);
 
 // The right-hand sides (or solutions) of a solve: a dense vector or dense
 // general matrix of elements elem with n rows. Gives the data and the count

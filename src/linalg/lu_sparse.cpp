@@ -60,7 +60,7 @@ void SetParameters(int32_t* iparm) {
 
 }  // namespace
 
-int32_t ZelLuSparseRelease(ZelLuSolver* solver) {
+int32_t LuSparseRelease(ZelLuSolver* solver) {
     const int32_t rc = Call(solver, 0, kRelease, nullptr, 1, nullptr, nullptr);
     std::fill(std::begin(solver->sparse_handle), std::end(solver->sparse_handle), nullptr);
     return rc;
@@ -70,7 +70,7 @@ int32_t ZelLuDecompSparse(ZelLuSolver* solver, ZelMatrix* a, ZelVector*, ZelVect
     const int mtype = ZelSparseMatrixType(a->type, options);
     if (mtype == 0) return solver->status = ZEL_E_DIFFER;
     if (int32_t rc = CheckSparse(a, KindOf(a), mtype); rc != ZEL_OK) return solver->status = rc;
-    ZelLuSparseRelease(solver);
+    LuSparseRelease(solver);
     SetParameters(solver->sparse_params);
     return solver->status = Call(solver, mtype, kDecompose, a, 1, nullptr, nullptr);
 }
@@ -105,7 +105,7 @@ ZEL_API int32_t ZelLuSparseDispose(ZelLuSolver* solver, void*, void*, void*, int
     // A solver that once decomposed a dense matrix answered 0 here and kept
     // its status; it still does, but the factorisation is released.
     const bool sawDense = Has(solver->flags, ZEL_DENSE);
-    const int32_t rc = ZelLuSparseRelease(solver);
+    const int32_t rc = LuSparseRelease(solver);
     if (sawDense) return ZEL_OK;
     return solver->status = rc;
 }

@@ -333,7 +333,7 @@ ZEL_API int32_t ZelMatrixSetComplex(ZelMatrix* m, const ZelComplex* value, int32
     ZelComplex z = *value;
     if (kind.shape == Shape::Hermitian && kind.elem == ElemType::Complex) {
         if (i == j) {
-            if (std::fabs(z.im) > ZelTolerance()) {
+            if (std::fabs(z.im) > HermitianTolerance()) {
                 // An index or record failure comes first; the refusal comes
                 // before any insertion.
                 const int32_t pos = ZelMatrixElementPos(m, i, j, false);

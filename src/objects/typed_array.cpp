@@ -164,7 +164,7 @@ R Reduce(const ZelArray* a, R refused, F&& f) {
 // One accumulator from +0.0, terms added in index order.
 template <class Term>
 double SumOf(const ZelArray* a, Term term) {
-    return Reduce(a, ZelMissing(), [&](const auto* p, int32_t n) {
+    return Reduce(a, MissingMarker(), [&](const auto* p, int32_t n) {
         double s = 0.0;
         for (int32_t i = 0; i < n; ++i) s += term(p[i]);
         return s;
@@ -276,7 +276,7 @@ ZEL_API int32_t ZelArrayCopyN(ZelArray* dst, int32_t dst_offset, const ZelArray*
 }
 
 ZEL_API ZelComplexResult ZelArrayGetElement(const ZelArray* a, int32_t position) {
-    const double marker = ZelMissing();
+    const double marker = MissingMarker();
     ElemType elem;
     if (a == nullptr) return {marker, marker, ZEL_E_MISSING};
     if (!RecordSound(a)) return {marker, marker, ZEL_E_SIZE};
@@ -329,7 +329,7 @@ ZEL_API double ZelArrayGetSquareSum(const ZelArray* a) {
 }
 
 ZEL_API double ZelArrayGetMaxAbs(const ZelArray* a) {
-    return Reduce(a, ZelMissing(), [](const auto* p, int32_t n) {
+    return Reduce(a, MissingMarker(), [](const auto* p, int32_t n) {
         double best = 0.0;
         for (int32_t i = 0; i < n; ++i) {
             const double m = Modulus(p[i]);
@@ -340,7 +340,7 @@ ZEL_API double ZelArrayGetMaxAbs(const ZelArray* a) {
 }
 
 ZEL_API ZelMinMax ZelArrayGetMinMax(const ZelArray* a) {
-    const double marker = ZelMissing();
+    const double marker = MissingMarker();
     const ZelMinMax none{marker, marker};
     ElemType elem;
     if (a == nullptr || !RecordSound(a) || !KnownElem(a, &elem) || elem == ElemType::Complex || a->count < 1)

@@ -42,7 +42,7 @@ int32_t Run(conv::Kind kind, ZelArray* x, ZelArray* y, ZelArray* z) {
     if (status == conv::kOk) status = Data(x, y, z);
     if (status == conv::kOk) status = conv::Exec(task, x->data, 1, y->data, 1, z->data, 1);
     conv::DeleteTask(&task);
-    ZelSetLastError(status);
+    SetLastError(status);
     return status;
 }
 

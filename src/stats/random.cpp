@@ -82,12 +82,12 @@ extern "C" {
 ZEL_API ZelBrngStream* ZelBrngNewStream(int32_t brng, uint32_t seed) {
     auto* h = static_cast<ZelBrngStream*>(ZelAlloc(1, sizeof(ZelBrngStream)));
     if (h == nullptr) {
-        ZelSetLastError(ZEL_E_SIZE);
+        SetLastError(ZEL_E_SIZE);
         return nullptr;
     }
     rng::Stream* stream = nullptr;
     const int status = rng::NewStream(&stream, brng, seed);
-    ZelSetLastError(status);
+    SetLastError(status);
     if (status != 0) {
         if (stream != nullptr) rng::DeleteStream(&stream);
         ZelFree(h);

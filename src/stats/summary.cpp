@@ -178,13 +178,13 @@ extern "C" {
 
 ZEL_API ZelVslTask* ZelVslAlloc(ZelMatrix* x) {
     if (int32_t st = DataStatus(x)) {
-        ZelSetLastError(st);
+        SetLastError(st);
         return nullptr;
     }
     const uint64_t bytes = sizeof(ZelVslTask) + sizeof(double) * static_cast<uint64_t>(x->columns);
     auto* h = static_cast<ZelVslTask*>(ZelAlloc(1, bytes));
     if (h == nullptr) {
-        ZelSetLastError(ZEL_E_SIZE);
+        SetLastError(ZEL_E_SIZE);
         return nullptr;
     }
     h->data = x;
@@ -196,7 +196,7 @@ ZEL_API ZelVslTask* ZelVslAlloc(ZelMatrix* x) {
     ss::Task* task = nullptr;
     const int status = ss::NewTask(&task, &h->p, &h->n, &h->data_storage, static_cast<const double*>(x->data),
                                    nullptr, nullptr);
-    ZelSetLastError(status);
+    SetLastError(status);
     if (status != 0) {
         if (task != nullptr) ss::DeleteTask(&task);
         ZelFree(h);

@@ -83,19 +83,19 @@ TEST(Frame, QueriesAndSecondNames) {
 }
 
 TEST(Frame, SetEpsKeepsNegativeOut) {
-    const double before = ZelTolerance();
+    const double before = HermitianTolerance();
     EXPECT_EQ(ZelSetEps(-1.0), -1.0);
-    EXPECT_EQ(ZelTolerance(), before);
+    EXPECT_EQ(HermitianTolerance(), before);
     EXPECT_EQ(ZelSetEps(0.0), 0.0);
-    EXPECT_EQ(ZelTolerance(), 0.0);
+    EXPECT_EQ(HermitianTolerance(), 0.0);
     const double nan = std::bit_cast<double>(UINT64_C(0x7FF8000000000001));
     EXPECT_TRUE(std::isnan(ZelSetEps(nan)));
-    EXPECT_TRUE(std::isnan(ZelTolerance()));  // a NaN is not below zero
+    EXPECT_TRUE(std::isnan(HermitianTolerance()));  // a NaN is not below zero
     ZelSetEps(1e-13);
 }
 
 TEST(Frame, MissingValueIsOneBitPattern) {
-    EXPECT_EQ(std::bit_cast<uint64_t>(ZelMissing()), UINT64_C(0xFFF8000000000000));
+    EXPECT_EQ(std::bit_cast<uint64_t>(MissingMarker()), UINT64_C(0xFFF8000000000000));
     EXPECT_EQ(ZelIsMissing(std::bit_cast<double>(UINT64_C(0xFFF8000000000000))), 1);
     EXPECT_EQ(ZelIsMissing(std::bit_cast<double>(UINT64_C(0x7FF8000000000000))), 0);
     EXPECT_EQ(ZelIsMissing(std::bit_cast<double>(UINT64_C(0xFFF8000000000001))), 0);

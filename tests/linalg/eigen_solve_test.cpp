@@ -217,7 +217,7 @@ TEST(EigenSolveHand, RangeSelection) {
     auto W = NewVector(4, kDenseVector | ZEL_DOUBLE);
     auto info = NewVector(21, kDenseVector | ZEL_INT);
     auto work = NewVector(200, kDenseVector | ZEL_DOUBLE);
-    ZelSetLastError(0);
+    SetLastError(0);
     EXPECT_EQ(ZelEgvSolve(A.get(), nullptr, W.get(), nullptr, nullptr, 0, 0, 0, 0, 0, work.get(), nullptr, info.get(),
                           nullptr),
               -9);

@@ -70,7 +70,7 @@ TEST(LsqSolveDriver, LeadingDimensionRejectedByDriver) {
     auto A = General<double>(3, 5, RandomValues<double>(15, 6));
     auto B = Dense<double>({1, 2, 3});
     auto work = NewVector(100, kDenseVector | ZEL_DOUBLE);
-    ZelSetLastError(0);
+    SetLastError(0);
     EXPECT_EQ(ZelGeLs(0, A.get(), B.get(), work.get()), -8);
     EXPECT_EQ(ZelGetLastError(), 8);
 

@@ -108,7 +108,7 @@ TEST(Convolution, ExportsMatchNumpy) {
                                                 << " into " << zn << (corr ? " corr" : " conv"));
                 zel::VectorOwner x = MakeVector(c.x, c.real), y = MakeVector(c.y, c.real);
                 zel::VectorOwner z = MakeVector(std::vector<C>(zn, C{9.0, 9.0}), c.real);
-                ZelSetLastError(77);
+                SetLastError(77);
                 const int32_t st = corr ? vslCorr(A(x), A(y), A(z)) : vslConv(A(x), A(y), A(z));
                 ASSERT_EQ(st, 0);
                 EXPECT_EQ(ZelGetLastError(), 0);
@@ -242,7 +242,7 @@ TEST(Convolution, StatusesAndLastError) {
     };
     for (const Case& c : cases) {
         for (auto* f : {&vslConv, &vslCorr}) {
-            ZelSetLastError(77);
+            SetLastError(77);
             EXPECT_EQ(f(c.x, c.y, c.z), c.status) << c.what;
             EXPECT_EQ(ZelGetLastError(), c.status) << c.what;
         }

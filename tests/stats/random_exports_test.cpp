@@ -47,7 +47,7 @@ std::string Message(const void* handle) {
 }
 
 TEST(RandomStream, CreationRecordsTheOutcomeInTheLastError) {
-    ZelSetLastError(77);
+    SetLastError(77);
     {
         Handle s(ZEL_BRNG_MCG31, 1);
         ASSERT_NE(s.h, nullptr);
@@ -139,7 +139,7 @@ TEST(RandomStream, RejectedParametersReportTheirPosition) {
         {[&] { return ZelBrngNegbinomial(s.h, v.v, 1.0, 0.0); }, 6},
     };
     for (const Case& c : cases) {
-        ZelSetLastError(0);
+        SetLastError(0);
         EXPECT_EQ(c.draw(), -3);
         EXPECT_EQ(ZelGetLastError(), c.position);
         EXPECT_EQ(s.h->status, -3);

@@ -402,7 +402,7 @@ TEST(VmlExports, CountZeroAndNegative) {
     EXPECT_EQ(vmlSin(x.a(), y.a()), 0);
     Vec bad = D({1.0}), out = D({0.0});
     bad.v.count = -1;
-    ZelSetLastError(0);
+    SetLastError(0);
     errno = 0;
     EXPECT_EQ(vmlSin(bad.a(), out.a()), 22);
     EXPECT_EQ(errno, 22);
@@ -446,7 +446,7 @@ TEST(VmlExports, RefusalsInArgumentOrder) {
         {"null before wrong type", [&] { return vmlAdd(a.a(), nullptr, i1.a()); }, 13, 3},
     };
     for (const auto& c : cases) {
-        ZelSetLastError(0);
+        SetLastError(0);
         errno = 0;
         EXPECT_EQ(c.call(), c.status) << c.name;
         EXPECT_EQ(errno, c.status) << c.name;
