@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
+
 #include "frame/frame.hpp"
 #include "zel/zel_decimal.h"
 
@@ -53,9 +54,11 @@ inline bool Sound(const VpNumber* x) {
     if (x->sign != 2 && x->sign != -2) return n == 1 && w[0] == 0;
     if (w[0] == 0 || w[n - 1] == 0 || x->exponent < kMinExponent || x->exponent > kMaxExponent) return false;
     if (n > 8) return SoundLongWords(w, n);
-    for (uint32_t i = 1; i + 1 < n; ++i)  // a plain loop: a vector one costs more to set up here
-        if (w[i] >= kBase) return false;
-    return w[0] < kBase && w[n - 1] < kBase;
+    // Word reads, not vector ones: a result record's words were often just
+    // stored one by one, and a wide load over them would wait for them all.
+    bool over = false;
+    for (uint32_t i = 0; i < n; ++i) over |= w[i] >= kBase;
+    return !over;
 }
 
 // Turns x into a value without words: NaN (0), a zero (+-1) or an infinity (+-3).

@@ -136,7 +136,13 @@ int Settle(VpNumber* x, int64_t exponent) {
     while (x->frac[lead] == 0) ++lead;
     exponent -= lead;
     if (OutOfRange(x, exponent) != 0) return 0;
-    if (lead > 0) std::memmove(x->frac, x->frac + lead, sizeof(uint32_t) * (last - lead));
+    if (lead > 0) {
+        if (last - lead <= 32) {  // short ones without the library call
+            for (uint32_t i = lead; i < last; ++i) x->frac[i - lead] = x->frac[i];
+        } else {
+            std::memmove(x->frac, x->frac + lead, sizeof(uint32_t) * (last - lead));
+        }
+    }
     x->Prec = last - lead;
     x->exponent = static_cast<int32_t>(exponent);
     return 1;
