@@ -133,19 +133,15 @@ struct Frame {
         uint64_t p = n - 1;
         for (const uint64_t stop = s_lo <= s_hi ? s_hi : 0; p > stop; --p) put(p, lword(p), 0);
         if (s_lo <= s_hi) {
-            ++p;  // positions s_lo..p-1 remain
-            while (p > s_lo) {
+            uint64_t q = s_hi;  // the next position, downward
+            for (; q >= s_lo && q > l_end; --q) put(q, 0, sw[q - s_lo]);  // S past L's end
 #if defined(__x86_64__)
-                if (kHasAvx2 && p - s_lo >= 8 && p - 1 <= l_end) {
-                    p -= 8;
-                    carry = CombineBlock<kAdd>(w + p - 1, lw + p - 1, sw + (p - s_lo), carry);
-                    continue;
-                }
+            if (kHasAvx2)
+                for (; q + 1 - s_lo >= 8; q -= 8)
+                    carry = CombineBlock<kAdd>(w + q - 8, lw + q - 8, sw + (q - 7 - s_lo), carry);
 #endif
-                --p;
-                put(p, lword(p), sw[p - s_lo]);
-            }
-            while (--p > 0) put(p, lword(p), 0);
+            for (; q >= s_lo; --q) put(q, lw[q - 1], sw[q - s_lo]);
+            for (; q > 0; --q) put(q, lword(q), 0);
         }
         return carry;
     }

@@ -7,6 +7,10 @@
 #include <atomic>
 #include <cstdint>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 
 #include "frame/frame.hpp"
 #include "zel/zel_decimal.h"
@@ -54,8 +58,17 @@ inline bool Sound(const VpNumber* x) {
     if (x->sign != 2 && x->sign != -2) return n == 1 && w[0] == 0;
     if (w[0] == 0 || w[n - 1] == 0 || x->exponent < kMinExponent || x->exponent > kMaxExponent) return false;
     if (n > 8) return SoundLongWords(w, n);
-    // Word reads, not vector ones: a result record's words were often just
-    // stored one by one, and a wide load over them would wait for them all.
+#if defined(__x86_64__)
+    if (n >= 4) {
+        // Four words from each end cover up to eight; after flipping the top
+        // bit one signed compare per half finds any word of 10000 or more.
+        const __m128i flip = _mm_set1_epi32(INT32_MIN);
+        const __m128i top = _mm_set1_epi32(static_cast<int32_t>((kBase - 1) ^ 0x80000000u));
+        const __m128i lo = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w)), flip);
+        const __m128i hi = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + n - 4)), flip);
+        return _mm_movemask_epi8(_mm_or_si128(_mm_cmpgt_epi32(lo, top), _mm_cmpgt_epi32(hi, top))) == 0;
+    }
+#endif
     bool over = false;
     for (uint32_t i = 0; i < n; ++i) over |= w[i] >= kBase;
     return !over;
