@@ -68,10 +68,6 @@ __attribute__((target("avx2"))) uint32_t CombineBlock(uint32_t* o, const uint32_
     return t >> 8;
 }
 
-const bool kHasAvx2 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
 #endif
 
 // Words of L and S by frame position.

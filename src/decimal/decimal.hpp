@@ -26,6 +26,14 @@ inline constexpr int64_t kMinExponent = -536870912;
 // within the signed 32-bit range.
 inline constexpr uint64_t kMaxWords = (INT32_MAX - sizeof(VpNumber)) / 4 - 1;
 
+#if defined(__x86_64__)
+// The processor has the 256-bit integer vectors the wide kernels use.
+inline const bool kHasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
 extern std::atomic<int32_t> VpCurrentRoundMode;
 extern VpNumber* VpConstHalf;
 

@@ -9,6 +9,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "decimal/decimal.hpp"
 
 namespace zel::decimal {
@@ -34,13 +38,27 @@ int64_t NormalizeSigned(int64_t* w, uint64_t n) {
     return carry;
 }
 
-// row -= q * b over pb words. Digit estimates stay within 32 bits, so the
-// products are widening 32-bit multiplies (four at a time in vector lanes).
 #if defined(__x86_64__)
-__attribute__((target_clones("avx2", "default")))
+// row[0..pb) -= q * b, four lanes of widening 32-bit multiplies at a time.
+__attribute__((target("avx2"))) void SubtractMultipleWide(int64_t* row, int32_t q, const uint32_t* bw, uint64_t pb) {
+    const __m256i vq = _mm256_set1_epi64x(q);
+    uint64_t k = 0;
+    for (; k + 4 <= pb; k += 4) {
+        const __m256i b = _mm256_cvtepu32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bw + k)));
+        const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + k));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + k), _mm256_sub_epi64(r, _mm256_mul_epi32(vq, b)));
+    }
+    for (; k < pb; ++k) row[k] -= static_cast<int64_t>(q) * bw[k];
+}
 #endif
+
+// row -= q * b over pb words. Digit estimates stay within 32 bits, so the
+// products are widening 32-bit multiplies.
 void SubtractMultiple(int64_t* row, int64_t q, const uint32_t* bw, uint64_t pb) {
     if (q >= INT32_MIN && q <= INT32_MAX) {
+#if defined(__x86_64__)
+        if (kHasAvx2) return SubtractMultipleWide(row, static_cast<int32_t>(q), bw, pb);
+#endif
         const auto q32 = static_cast<int32_t>(q);
         for (uint64_t k = 0; k < pb; ++k) row[k] -= static_cast<int64_t>(q32) * static_cast<int32_t>(bw[k]);
         return;
@@ -95,11 +113,7 @@ bool TruncatedQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, con
         // just below zero, which the next position takes in like any other.
         const auto q = static_cast<int64_t>(estimate);
         if (q == 0) continue;
-        if (pb <= 16) {  // short divisors: inline, without the dispatched call
-            for (uint64_t k = 0; k < pb; ++k) R[j + k] -= q * static_cast<int64_t>(bw[k]);
-        } else {
-            SubtractMultiple(R + j, q, bw, pb);
-        }
+        SubtractMultiple(R + j, q, bw, pb);
         Q[j] = q;
     }
     // Settle the last digit: 0 <= remainder < b at position mc-1.
@@ -248,7 +262,9 @@ void LongDivision(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b
     c->Prec = static_cast<uint32_t>(MC);
     Settle(c, static_cast<int64_t>(a->exponent) + 2 - b->exponent);
     r->sign = a->sign;
-    r->Prec = static_cast<uint32_t>(MR);
+    // The quotient kernels leave words from MC + pb + 2 on as the dividend
+    // put them (zeros past it), so settling need not search the whole frame.
+    r->Prec = static_cast<uint32_t>(MR >= MC + pb ? std::min(MR, std::max(MC + pb + 2, pa + 1)) : MR);
     Settle(r, static_cast<int64_t>(a->exponent) + 1);
 }
 

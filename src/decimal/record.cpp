@@ -56,10 +56,6 @@ __attribute__((target("avx2"))) bool WordsBelowBaseWide(const uint32_t* w, uint6
     return true;
 }
 
-const bool kScanWide = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
 #endif
 
 }  // namespace
@@ -67,7 +63,7 @@ const bool kScanWide = [] {
 bool SoundLongWords(const uint32_t* w, uint64_t n) {
     uint64_t i = 0;
 #if defined(__x86_64__)
-    if (kScanWide) return WordsBelowBaseWide(w, n);
+    if (kHasAvx2) return WordsBelowBaseWide(w, n);
     // Words read as signed after flipping the top bit, so one signed compare
     // finds any word of 10000 or more.
     const __m128i flip = _mm_set1_epi32(INT32_MIN);
