@@ -99,22 +99,62 @@ bool TruncatedQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, con
     // the serial chain, the step ending at the last position. Their words
     // grow larger, so the estimate reads one word further.
     const uint64_t width = pb <= 2000 ? 2 : 1;
-    uint64_t folded = 0;  // positions before this one are folded away
-    for (uint64_t j = width == 2 && mc % 2 == 1 ? 2 : 1; j < mc; j += width) {
-        for (; folded < j; ++folded) {  // fold the words above into this position
-            R[folded + 1] += R[folded] * kBase;
-            R[folded] = 0;
+    // The digit estimate at position j from its folded word r0 and the three
+    // after it; toward zero: a negative estimate one short leaves a
+    // remainder just below zero, which the next position takes in like any
+    // other.
+    auto digit = [&](int64_t r0, int64_t r1, int64_t r2, int64_t r3, uint64_t j) {
+        const double top = static_cast<double>(r0) + static_cast<double>(r1) * 1e-4 +
+                           (j + 2 < n ? static_cast<double>(r2) * 1e-8 : 0.0) +
+                           (width == 2 && j + 3 < n ? static_cast<double>(r3) * 1e-12 : 0.0);
+        return static_cast<int64_t>(top * inverse);
+    };
+    const uint64_t first = width == 2 && mc % 2 == 1 ? 2 : 1;
+    for (uint64_t k = 0; k < std::min(first, mc - 1); ++k) {  // fold the words above the first position
+        R[k + 1] += R[k] * kBase;
+        R[k] = 0;
+    }
+    if (width == 1) {
+        for (uint64_t j = first; j < mc; ++j) {
+            if (j > first) {
+                R[j] += R[j - 1] * kBase;
+                R[j - 1] = 0;
+            }
+            const int64_t q = digit(R[j], R[j + 1], j + 2 < n ? R[j + 2] : 0, 0, j);
+            if (q == 0) continue;
+            SubtractMultiple(R + j, q, bw, pb);
+            Q[j] = q;
         }
-        const double top = static_cast<double>(R[j]) + static_cast<double>(R[j + 1]) * 1e-4 +
-                           (j + 2 < n ? static_cast<double>(R[j + 2]) * 1e-8 : 0.0) +
-                           (width == 2 && j + 3 < n ? static_cast<double>(R[j + 3]) * 1e-12 : 0.0);
-        const double estimate = top * inverse;
-        // Toward zero: a negative estimate one short leaves a remainder
-        // just below zero, which the next position takes in like any other.
-        const auto q = static_cast<int64_t>(estimate);
-        if (q == 0) continue;
-        SubtractMultiple(R + j, q, bw, pb);
-        Q[j] = q;
+    } else if (first < mc) {
+        // The serial chain runs in registers: the next position's folded
+        // word and the three after it follow from this digit by a few
+        // multiplies (in wrapping arithmetic, the true values fitting 64
+        // bits), while the subtraction in memory runs beside it. The words
+        // and the estimates are those of folding in memory.
+        auto word = [&](uint64_t k) { return k < n ? R[k] : int64_t{0}; };
+        auto divisor = [&](uint64_t k) { return k < pb ? static_cast<uint64_t>(bw[k]) : uint64_t{0}; };
+        const uint64_t head = (divisor(0) * kBase + divisor(1)) * kBase + divisor(2);
+        const uint64_t b3 = divisor(3), b4 = divisor(4), b5 = divisor(5);
+        int64_t h0 = R[first], h1 = R[first + 1], h2 = word(first + 2), h3 = word(first + 3);
+        for (uint64_t j = first;; j += 2) {
+            const int64_t q = digit(h0, h1, h2, h3, j);
+            const uint64_t x = (static_cast<uint64_t>(h0) * kBase + static_cast<uint64_t>(h1)) * kBase +
+                               static_cast<uint64_t>(h2);
+            const int64_t m4 = word(j + 4), m5 = word(j + 5);  // read before this digit's subtraction
+            R[j] = h0;
+            if (q != 0) {
+                SubtractMultiple(R + j, q, bw, pb);
+                Q[j] = q;
+            }
+            if (j + 2 >= mc) break;
+            const auto uq = static_cast<uint64_t>(q);
+            h0 = static_cast<int64_t>(x - uq * head);
+            h1 = static_cast<int64_t>(static_cast<uint64_t>(h3) - uq * b3);
+            h2 = static_cast<int64_t>(static_cast<uint64_t>(m4) - uq * b4);
+            h3 = static_cast<int64_t>(static_cast<uint64_t>(m5) - uq * b5);
+            R[j] = 0;  // folded into the next position
+            R[j + 1] = 0;
+        }
     }
     // Settle the last digit: 0 <= remainder < b at position mc-1.
     const uint64_t last = mc - 1;
