@@ -222,10 +222,16 @@ void LongDivision(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b
     uint32_t* rw = r->frac;
     uint32_t* cw = c->frac;
     const uint32_t* bw = b->frac;
+    // With the divisor fitting at every quotient position the kernels below
+    // read and write no word of r from MC + pb + 2 on, nor read c: the frame
+    // is cleared only as far as the value can reach (words past Prec are no
+    // part of it).
+    const bool direct = MR >= MC + pb;
+    const uint64_t used = direct ? std::min(MR, std::max(MC + pb + 2, pa + 1)) : MR;
     rw[0] = 0;
     std::memcpy(rw + 1, a->frac, sizeof(uint32_t) * pa);
-    std::fill(rw + 1 + pa, rw + MR, 0u);
-    std::fill(cw, cw + MC, 0u);
+    std::fill(rw + 1 + pa, rw + used, 0u);
+    if (!direct) std::fill(cw, cw + MC, 0u);
     // Trial divisors from b's leading words; the trial quotients never exceed
     // the true digit, so r stays non-negative.
     const uint64_t T1 = static_cast<uint64_t>(bw[0]) * kBase + (pb > 1 ? bw[1] : 0);
@@ -255,7 +261,7 @@ void LongDivision(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b
             ++cw[i - 1];
         }
     };
-    if (MR >= MC + pb) {
+    if (direct) {
         // The divisor fits the remainder frame at every quotient position, so
         // the trial steps below would end with the quotient truncated after
         // c[MC-1]: compute that directly.
@@ -264,9 +270,12 @@ void LongDivision(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b
         // wins. (The square root's quotients are twice its iterate and a few.)
         const bool newton =
             std::min(MC, pb) >= kNewtonWords && MC <= 3 * pb && NewtonQuotient(cw, MC, rw, MR, bw, pb);
-        if (!newton && !TruncatedQuotient(cw, MC, rw, MR, bw, pb)) DigitByDigitQuotient(cw, MC, rw, MR, bw, pb);
+        if (!newton && !TruncatedQuotient(cw, MC, rw, MR, bw, pb)) {
+            std::fill(cw, cw + MC, 0u);
+            DigitByDigitQuotient(cw, MC, rw, MR, bw, pb);
+        }
     }
-    const uint64_t end = MR >= MC + pb ? 0 : std::min(MC, MR - 1);
+    const uint64_t end = direct ? 0 : std::min(MC, MR - 1);
     for (uint64_t j = 1; j < end;) {
         if (rw[j] == 0) {
             ++j;
@@ -302,9 +311,7 @@ void LongDivision(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b
     c->Prec = static_cast<uint32_t>(MC);
     Settle(c, static_cast<int64_t>(a->exponent) + 2 - b->exponent);
     r->sign = a->sign;
-    // The quotient kernels leave words from MC + pb + 2 on as the dividend
-    // put them (zeros past it), so settling need not search the whole frame.
-    r->Prec = static_cast<uint32_t>(MR >= MC + pb ? std::min(MR, std::max(MC + pb + 2, pa + 1)) : MR);
+    r->Prec = static_cast<uint32_t>(used);
     Settle(r, static_cast<int64_t>(a->exponent) + 1);
 }
 
