@@ -175,7 +175,29 @@ bool TruncatedQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, con
         for (uint64_t k = 0; k < pb; ++k) R[last + k] += step * static_cast<int64_t>(bw[k]);
         Q[last] -= step;
     }
-    if (NormalizeSigned(Q, mc) != 0) return false;
+    if (width == 2 && first < mc) {
+        // Two-word digits sit at every second position, the words between
+        // them zero: normalise in base 10^8, a pair of words per step of the
+        // carry chain, splitting each pair off it.
+        constexpr int64_t kPair = int64_t{kBase} * kBase, kOffset = kPair << 30;
+        int64_t carry = 0;
+        for (uint64_t j = mc - 1;; j -= 2) {
+            const int64_t v = Q[j] + carry;  // |v| is near 10^8 at most
+            carry = static_cast<int64_t>(static_cast<uint64_t>(v + kOffset) / kPair) - kOffset / kPair;
+            const int64_t rest = v - carry * kPair;
+            Q[j - 1] = rest / kBase;
+            Q[j] = rest % kBase;
+            if (j < 3) break;
+        }
+        if (first == 2) {
+            if (carry < 0 || carry >= kBase) return false;
+            Q[0] = carry;
+        } else if (carry != 0) {
+            return false;
+        }
+    } else if (NormalizeSigned(Q, mc) != 0) {
+        return false;
+    }
     for (uint64_t k = 0; k < mc; ++k) cw[k] = static_cast<uint32_t>(Q[k]);
     for (uint64_t k = 0; k < n; ++k) rw[k] = static_cast<uint32_t>(R[k]);
     return true;
