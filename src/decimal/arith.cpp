@@ -108,7 +108,7 @@ struct Frame {
     // of position 1, the carry word. Every position is written once, L's and
     // S's words read in place.
     template <bool kAdd>
-    uint32_t Combine(uint32_t* w, uint64_t n, int64_t carry_in) const {
+    [[gnu::always_inline]] uint32_t Combine(uint32_t* w, uint64_t n, int64_t carry_in) const {
         const uint32_t* lw = L->frac;
         const uint32_t* sw = S->frac;
         const uint64_t l_end = std::min(pL, n - 1);  // L's words at 1..l_end
@@ -125,20 +125,39 @@ struct Frame {
             }
         };
         auto lword = [&](uint64_t p) { return p <= l_end ? lw[p - 1] : 0u; };
+        // Positions lo..hi where only L has words (or none): carried word by
+        // word while a carry lasts, then copied.
+        auto l_only = [&](uint64_t lo, uint64_t hi) {
+            for (; hi >= lo && carry != 0; --hi) put(hi, lword(hi), 0);
+            for (; hi >= lo && hi > l_end; --hi) w[hi - 1] = 0;
+            if (hi < lo) return;
+            if (hi - lo < 16) {  // short ones without the library call
+                for (uint64_t k = lo - 1; k < hi; ++k) w[k] = lw[k];
+            } else {
+                std::memcpy(w + lo - 1, lw + lo - 1, sizeof(uint32_t) * (hi - lo + 1));
+            }
+        };
         const uint64_t s_lo = s + 1, s_hi = std::min(s + pS, n - 1);  // S's words in the window
-        uint64_t p = n - 1;
-        for (const uint64_t stop = s_lo <= s_hi ? s_hi : 0; p > stop; --p) put(p, lword(p), 0);
-        if (s_lo <= s_hi) {
-            uint64_t q = s_hi;  // the next position, downward
-            for (; q >= s_lo && q > l_end; --q) put(q, 0, sw[q - s_lo]);  // S past L's end
-#if defined(__x86_64__)
-            if (kHasAvx2)
-                for (; q + 1 - s_lo >= 8; q -= 8)
-                    carry = CombineBlock<kAdd>(w + q - 8, lw + q - 8, sw + (q - 7 - s_lo), carry);
-#endif
-            for (; q >= s_lo; --q) put(q, lw[q - 1], sw[q - s_lo]);
-            for (; q > 0; --q) put(q, lword(q), 0);
+        if (s_lo > s_hi) {
+            l_only(1, n - 1);
+            return carry;
         }
+        l_only(s_hi + 1, n - 1);
+        uint64_t q = s_hi;  // the next position, downward
+#if defined(__x86_64__)
+        static constexpr uint32_t kZeros[8] = {};
+        if (kHasAvx2)  // S past L's end
+            for (; q + 1 - s_lo >= 8 && q - 7 > l_end; q -= 8)
+                carry = CombineBlock<kAdd>(w + q - 8, kZeros, sw + (q - 7 - s_lo), carry);
+#endif
+        for (; q >= s_lo && q > l_end; --q) put(q, 0, sw[q - s_lo]);
+#if defined(__x86_64__)
+        if (kHasAvx2)
+            for (; q + 1 - s_lo >= 8; q -= 8)
+                carry = CombineBlock<kAdd>(w + q - 8, lw + q - 8, sw + (q - 7 - s_lo), carry);
+#endif
+        for (; q >= s_lo; --q) put(q, lw[q - 1], sw[q - s_lo]);
+        if (q > 0) l_only(1, q);
         return carry;
     }
 
