@@ -129,13 +129,7 @@ struct Frame {
         // word while a carry lasts, then copied.
         auto l_only = [&](uint64_t lo, uint64_t hi) {
             for (; hi >= lo && carry != 0; --hi) put(hi, lword(hi), 0);
-            for (; hi >= lo && hi > l_end; --hi) w[hi - 1] = 0;
-            if (hi < lo) return;
-            if (hi - lo < 16) {  // short ones without the library call
-                for (uint64_t k = lo - 1; k < hi; ++k) w[k] = lw[k];
-            } else {
-                std::memcpy(w + lo - 1, lw + lo - 1, sizeof(uint32_t) * (hi - lo + 1));
-            }
+            for (; hi >= lo; --hi) w[hi - 1] = lword(hi);
         };
         const uint64_t s_lo = s + 1, s_hi = std::min(s + pS, n - 1);  // S's words in the window
         if (s_lo > s_hi) {
