@@ -129,6 +129,12 @@ struct Frame {
         // word while a carry lasts, then copied.
         auto l_only = [&](uint64_t lo, uint64_t hi) {
             for (; hi >= lo && carry != 0; --hi) put(hi, lword(hi), 0);
+            if (hi + 1 >= lo + 16) {  // long stretches in one copy; short ones without the library call
+                const uint64_t m = std::max(lo - 1, std::min(hi, l_end));  // L's words at lo..m
+                std::memcpy(w + lo - 1, lw + lo - 1, sizeof(uint32_t) * (m - (lo - 1)));
+                std::fill(w + m, w + hi, 0u);
+                return;
+            }
             for (; hi >= lo; --hi) w[hi - 1] = lword(hi);
         };
         const uint64_t s_lo = s + 1, s_hi = std::min(s + pS, n - 1);  // S's words in the window
