@@ -35,17 +35,17 @@ int CompareMagnitude(const VpNumber* a, const VpNumber* b) {
 }
 
 #if defined(__x86_64__)
-// o[0..8) +- w[0..8) with carry (or borrow) c into o[7], eight lanes at once;
+// o[0..8) = l[0..8) +- w[0..8) with carry (or borrow) c into o[7], eight lanes;
 // returns the carry out of o[0]. Lanes that make one (G: a sum past 9999, a
 // negative difference) and lanes that pass one on (P: a sum of 9999, a
 // difference of 0) become bit masks, least significant lane in bit 0; then
 // ((G << 1 | c) + P) ^ P marks the lanes a carry reaches, as in a binary
 // adder, and bit 8 of the sum is the carry out.
 template <bool kAdd>
-__attribute__((target("avx2"))) uint32_t CombineBlock(uint32_t* o, const uint32_t* w, uint32_t c) {
+__attribute__((target("avx2"))) uint32_t CombineBlock(uint32_t* o, const uint32_t* l, const uint32_t* w, uint32_t c) {
     const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
     const __m256i nines = _mm256_set1_epi32(kBase - 1), base = _mm256_set1_epi32(kBase);
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(o));
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(l));
     const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w));
     __m256i v = kAdd ? _mm256_add_epi32(a, b) : _mm256_sub_epi32(a, b);
     const __m256i r = _mm256_permutevar8x32_epi32(v, reverse);
@@ -68,10 +68,6 @@ __attribute__((target("avx2"))) uint32_t CombineBlock(uint32_t* o, const uint32_
     return t >> 8;
 }
 
-const bool kHasAvx2 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
 #endif
 
 // Words of L and S by frame position.
@@ -107,40 +103,62 @@ struct Frame {
         }
     }
 
-    // Positions 0..n-1 of |L| +- |S| into out, taking in `carry` (+1 carry,
-    // -1 borrow) from the positions after n-1.
+    // Positions 1..n-1 of |L| +- |S| into w[0..n-2], taking in `carry` (+1
+    // carry, -1 borrow) from the positions after n-1; returns the carry out
+    // of position 1, the carry word. Every position is written once, L's and
+    // S's words read in place.
     template <bool kAdd>
-    void Combine(uint32_t* out, uint64_t n, int64_t carry_in) const {
-        out[0] = 0;
+    [[gnu::always_inline]] uint32_t Combine(uint32_t* w, uint64_t n, int64_t carry_in) const {
+        const uint32_t* lw = L->frac;
+        const uint32_t* sw = S->frac;
         const uint64_t l_end = std::min(pL, n - 1);  // L's words at 1..l_end
-        std::memcpy(out + 1, L->frac, sizeof(uint32_t) * l_end);
-        std::fill(out + 1 + l_end, out + n, 0u);
         uint32_t carry = carry_in != 0;  // one unit carried (sum) or borrowed (difference)
-        auto step = [&](uint64_t p, uint32_t w) {
+        auto put = [&](uint64_t p, uint32_t x, uint32_t y) {
             if constexpr (kAdd) {
-                const uint32_t v = out[p] + w + carry;
+                const uint32_t v = x + y + carry;
                 carry = v >= kBase;
-                out[p] = carry ? v - kBase : v;
+                w[p - 1] = carry ? v - kBase : v;
             } else {
-                const uint32_t v = out[p] - w - carry;  // wraps round below zero
+                const uint32_t v = x - y - carry;  // wraps round below zero
                 carry = v >= kBase;
-                out[p] = carry ? v + kBase : v;
+                w[p - 1] = carry ? v + kBase : v;
             }
+        };
+        auto lword = [&](uint64_t p) { return p <= l_end ? lw[p - 1] : 0u; };
+        // Positions lo..hi where only L has words (or none): carried word by
+        // word while a carry lasts, then copied.
+        auto l_only = [&](uint64_t lo, uint64_t hi) {
+            for (; hi >= lo && carry != 0; --hi) put(hi, lword(hi), 0);
+            if (hi + 1 >= lo + 16) {  // long stretches in one copy; short ones without the library call
+                const uint64_t m = std::max(lo - 1, std::min(hi, l_end));  // L's words at lo..m
+                std::memcpy(w + lo - 1, lw + lo - 1, sizeof(uint32_t) * (m - (lo - 1)));
+                std::fill(w + m, w + hi, 0u);
+                return;
+            }
+            for (; hi >= lo; --hi) w[hi - 1] = lword(hi);
         };
         const uint64_t s_lo = s + 1, s_hi = std::min(s + pS, n - 1);  // S's words in the window
         if (s_lo > s_hi) {
-            for (uint64_t p = n; p-- > 0 && carry != 0;) step(p, 0);
-            return;
+            l_only(1, n - 1);
+            return carry;
         }
-        for (uint64_t p = n - 1; p > s_hi && carry != 0; --p) step(p, 0);
-        const uint32_t* sw = S->frac;
-        uint64_t p = s_hi + 1;  // positions s_lo..p-1 remain
+        l_only(s_hi + 1, n - 1);
+        uint64_t q = s_hi;  // the next position, downward
+#if defined(__x86_64__)
+        static constexpr uint32_t kZeros[8] = {};
+        if (kHasAvx2)  // S past L's end
+            for (; q + 1 - s_lo >= 8 && q - 7 > l_end; q -= 8)
+                carry = CombineBlock<kAdd>(w + q - 8, kZeros, sw + (q - 7 - s_lo), carry);
+#endif
+        for (; q >= s_lo && q > l_end; --q) put(q, 0, sw[q - s_lo]);
 #if defined(__x86_64__)
         if (kHasAvx2)
-            for (; p - s_lo >= 8; p -= 8) carry = CombineBlock<kAdd>(out + p - 8, sw + (p - 8 - s_lo), carry);
+            for (; q + 1 - s_lo >= 8; q -= 8)
+                carry = CombineBlock<kAdd>(w + q - 8, lw + q - 8, sw + (q - 7 - s_lo), carry);
 #endif
-        while (p-- > s_lo) step(p, sw[p - s_lo]);
-        for (uint64_t q = s_lo; q-- > 0 && carry != 0;) step(q, 0);
+        for (; q >= s_lo; --q) put(q, lw[q - 1], sw[q - s_lo]);
+        if (q > 0) l_only(1, q);
+        return carry;
     }
 
     // Positions d..0 of |L| +- |S| with the tail's carry or borrow taken in;
@@ -156,10 +174,7 @@ struct Frame {
             v += kBase;
             carry = -1;
         }
-        if (add)
-            Combine<true>(out, d, carry);
-        else
-            Combine<false>(out, d, carry);
+        out[0] = add ? Combine<true>(out + 1, d, carry) : Combine<false>(out + 1, d, carry);
         return static_cast<uint32_t>(v);
     }
 };
@@ -175,8 +190,21 @@ void SumOrDifference(VpNumber* c, const VpNumber* L, const VpNumber* S, bool add
     c->sign = static_cast<int16_t>(2 * sign);
     const int64_t e = static_cast<int64_t>(L->exponent) + 1;
     const uint64_t N = std::max(f.pL, f.pS + f.s) + 1;
-    if (N <= M) {
-        f.Compute(c->frac, N, add);
+    if (N <= M) {  // nothing is dropped: no tail to carry in
+        // Without a carry word (a difference, or a sum whose first words
+        // leave room) the words go straight to their places, and settling
+        // moves nothing.
+        const uint32_t head = L->frac[0] + (f.s == 0 ? S->frac[0] : 0);
+        if (!add || head < kBase - 1) {
+            if (add)
+                f.Combine<true>(c->frac, N, 0);
+            else
+                f.Combine<false>(c->frac, N, 0);
+            c->Prec = static_cast<uint32_t>(N - 1);
+            Settle(c, e - 1);
+            return;
+        }
+        c->frac[0] = add ? f.Combine<true>(c->frac + 1, N, 0) : f.Combine<false>(c->frac + 1, N, 0);
         c->Prec = static_cast<uint32_t>(N);
         Settle(c, e);
         return;
@@ -243,7 +271,7 @@ void VpCopySigned(VpNumber* c, const VpNumber* x, int factor, int32_t mode) {
 }
 
 int32_t AddSub(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t op, int32_t n, int32_t mode) {
-    if (VpSpecialOperands(c, a, b, op < 0 ? '-' : '+')) {
+    if ((IsFinite(a) && IsFinite(b)) || VpSpecialOperands(c, a, b, op < 0 ? '-' : '+')) {
         const int bs = op * b->sign;  // b's effective sign code
         if (IsZero(a)) {
             if (IsFinite(b))

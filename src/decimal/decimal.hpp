@@ -7,6 +7,11 @@
 #include <atomic>
 #include <cstdint>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
+
 #include "frame/frame.hpp"
 #include "zel/zel_decimal.h"
 
@@ -20,6 +25,14 @@ inline constexpr int64_t kMinExponent = -536870912;
 // Largest word count a record may hold: its byte size and 4 * MaxPrec stay
 // within the signed 32-bit range.
 inline constexpr uint64_t kMaxWords = (INT32_MAX - sizeof(VpNumber)) / 4 - 1;
+
+#if defined(__x86_64__)
+// The processor has the 256-bit integer vectors the wide kernels use.
+inline const bool kHasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
 
 extern std::atomic<int32_t> VpCurrentRoundMode;
 extern VpNumber* VpConstHalf;
@@ -53,9 +66,20 @@ inline bool Sound(const VpNumber* x) {
     if (x->sign != 2 && x->sign != -2) return n == 1 && w[0] == 0;
     if (w[0] == 0 || w[n - 1] == 0 || x->exponent < kMinExponent || x->exponent > kMaxExponent) return false;
     if (n > 8) return SoundLongWords(w, n);
-    for (uint32_t i = 1; i + 1 < n; ++i)  // a plain loop: a vector one costs more to set up here
-        if (w[i] >= kBase) return false;
-    return w[0] < kBase && w[n - 1] < kBase;
+#if defined(__x86_64__)
+    if (n >= 4) {
+        // Four words from each end cover up to eight; after flipping the top
+        // bit one signed compare per half finds any word of 10000 or more.
+        const __m128i flip = _mm_set1_epi32(INT32_MIN);
+        const __m128i top = _mm_set1_epi32(static_cast<int32_t>((kBase - 1) ^ 0x80000000u));
+        const __m128i lo = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w)), flip);
+        const __m128i hi = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + n - 4)), flip);
+        return _mm_movemask_epi8(_mm_or_si128(_mm_cmpgt_epi32(lo, top), _mm_cmpgt_epi32(hi, top))) == 0;
+    }
+#endif
+    bool over = false;
+    for (uint32_t i = 0; i < n; ++i) over |= w[i] >= kBase;
+    return !over;
 }
 
 // Turns x into a value without words: NaN (0), a zero (+-1) or an infinity (+-3).

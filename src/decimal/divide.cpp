@@ -9,6 +9,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "decimal/decimal.hpp"
 
 namespace zel::decimal {
@@ -34,13 +38,27 @@ int64_t NormalizeSigned(int64_t* w, uint64_t n) {
     return carry;
 }
 
-// row -= q * b over pb words. Digit estimates stay within 32 bits, so the
-// products are widening 32-bit multiplies (four at a time in vector lanes).
 #if defined(__x86_64__)
-__attribute__((target_clones("avx2", "default")))
+// row[0..pb) -= q * b, four lanes of widening 32-bit multiplies at a time.
+__attribute__((target("avx2"))) void SubtractMultipleWide(int64_t* row, int32_t q, const uint32_t* bw, uint64_t pb) {
+    const __m256i vq = _mm256_set1_epi64x(q);
+    uint64_t k = 0;
+    for (; k + 4 <= pb; k += 4) {
+        const __m256i b = _mm256_cvtepu32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bw + k)));
+        const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + k));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + k), _mm256_sub_epi64(r, _mm256_mul_epi32(vq, b)));
+    }
+    for (; k < pb; ++k) row[k] -= static_cast<int64_t>(q) * bw[k];
+}
 #endif
+
+// row -= q * b over pb words. Digit estimates stay within 32 bits, so the
+// products are widening 32-bit multiplies.
 void SubtractMultiple(int64_t* row, int64_t q, const uint32_t* bw, uint64_t pb) {
     if (q >= INT32_MIN && q <= INT32_MAX) {
+#if defined(__x86_64__)
+        if (kHasAvx2) return SubtractMultipleWide(row, static_cast<int32_t>(q), bw, pb);
+#endif
         const auto q32 = static_cast<int32_t>(q);
         for (uint64_t k = 0; k < pb; ++k) row[k] -= static_cast<int64_t>(q32) * static_cast<int32_t>(bw[k]);
         return;
@@ -81,26 +99,62 @@ bool TruncatedQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, con
     // the serial chain, the step ending at the last position. Their words
     // grow larger, so the estimate reads one word further.
     const uint64_t width = pb <= 2000 ? 2 : 1;
-    uint64_t folded = 0;  // positions before this one are folded away
-    for (uint64_t j = width == 2 && mc % 2 == 1 ? 2 : 1; j < mc; j += width) {
-        for (; folded < j; ++folded) {  // fold the words above into this position
-            R[folded + 1] += R[folded] * kBase;
-            R[folded] = 0;
-        }
-        const double top = static_cast<double>(R[j]) + static_cast<double>(R[j + 1]) * 1e-4 +
-                           (j + 2 < n ? static_cast<double>(R[j + 2]) * 1e-8 : 0.0) +
-                           (width == 2 && j + 3 < n ? static_cast<double>(R[j + 3]) * 1e-12 : 0.0);
-        const double estimate = top * inverse;
-        // Toward zero: a negative estimate one short leaves a remainder
-        // just below zero, which the next position takes in like any other.
-        const auto q = static_cast<int64_t>(estimate);
-        if (q == 0) continue;
-        if (pb <= 16) {  // short divisors: inline, without the dispatched call
-            for (uint64_t k = 0; k < pb; ++k) R[j + k] -= q * static_cast<int64_t>(bw[k]);
-        } else {
+    // The digit estimate at position j from its folded word r0 and the three
+    // after it; toward zero: a negative estimate one short leaves a
+    // remainder just below zero, which the next position takes in like any
+    // other.
+    auto digit = [&](int64_t r0, int64_t r1, int64_t r2, int64_t r3, uint64_t j) {
+        const double top = static_cast<double>(r0) + static_cast<double>(r1) * 1e-4 +
+                           (j + 2 < n ? static_cast<double>(r2) * 1e-8 : 0.0) +
+                           (width == 2 && j + 3 < n ? static_cast<double>(r3) * 1e-12 : 0.0);
+        return static_cast<int64_t>(top * inverse);
+    };
+    const uint64_t first = width == 2 && mc % 2 == 1 ? 2 : 1;
+    for (uint64_t k = 0; k < std::min(first, mc - 1); ++k) {  // fold the words above the first position
+        R[k + 1] += R[k] * kBase;
+        R[k] = 0;
+    }
+    if (width == 1) {
+        for (uint64_t j = first; j < mc; ++j) {
+            if (j > first) {
+                R[j] += R[j - 1] * kBase;
+                R[j - 1] = 0;
+            }
+            const int64_t q = digit(R[j], R[j + 1], j + 2 < n ? R[j + 2] : 0, 0, j);
+            if (q == 0) continue;
             SubtractMultiple(R + j, q, bw, pb);
+            Q[j] = q;
         }
-        Q[j] = q;
+    } else if (first < mc) {
+        // The serial chain runs in registers: the next position's folded
+        // word and the three after it follow from this digit by a few
+        // multiplies (in wrapping arithmetic, the true values fitting 64
+        // bits), while the subtraction in memory runs beside it. The words
+        // and the estimates are those of folding in memory.
+        auto word = [&](uint64_t k) { return k < n ? R[k] : int64_t{0}; };
+        auto divisor = [&](uint64_t k) { return k < pb ? static_cast<uint64_t>(bw[k]) : uint64_t{0}; };
+        const uint64_t head = (divisor(0) * kBase + divisor(1)) * kBase + divisor(2);
+        const uint64_t b3 = divisor(3), b4 = divisor(4), b5 = divisor(5);
+        int64_t h0 = R[first], h1 = R[first + 1], h2 = word(first + 2), h3 = word(first + 3);
+        for (uint64_t j = first;; j += 2) {
+            const int64_t q = digit(h0, h1, h2, h3, j);
+            const uint64_t x = (static_cast<uint64_t>(h0) * kBase + static_cast<uint64_t>(h1)) * kBase +
+                               static_cast<uint64_t>(h2);
+            const int64_t m4 = word(j + 4), m5 = word(j + 5);  // read before this digit's subtraction
+            R[j] = h0;
+            if (q != 0) {
+                SubtractMultiple(R + j, q, bw, pb);
+                Q[j] = q;
+            }
+            if (j + 2 >= mc) break;
+            const auto uq = static_cast<uint64_t>(q);
+            h0 = static_cast<int64_t>(x - uq * head);
+            h1 = static_cast<int64_t>(static_cast<uint64_t>(h3) - uq * b3);
+            h2 = static_cast<int64_t>(static_cast<uint64_t>(m4) - uq * b4);
+            h3 = static_cast<int64_t>(static_cast<uint64_t>(m5) - uq * b5);
+            R[j] = 0;  // folded into the next position
+            R[j + 1] = 0;
+        }
     }
     // Settle the last digit: 0 <= remainder < b at position mc-1.
     const uint64_t last = mc - 1;
@@ -121,7 +175,29 @@ bool TruncatedQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, con
         for (uint64_t k = 0; k < pb; ++k) R[last + k] += step * static_cast<int64_t>(bw[k]);
         Q[last] -= step;
     }
-    if (NormalizeSigned(Q, mc) != 0) return false;
+    if (width == 2 && first < mc) {
+        // Two-word digits sit at every second position, the words between
+        // them zero: normalise in base 10^8, a pair of words per step of the
+        // carry chain, splitting each pair off it.
+        constexpr int64_t kPair = int64_t{kBase} * kBase, kOffset = kPair << 30;
+        int64_t carry = 0;
+        for (uint64_t j = mc - 1;; j -= 2) {
+            const int64_t v = Q[j] + carry;  // |v| is near 10^8 at most
+            carry = static_cast<int64_t>(static_cast<uint64_t>(v + kOffset) / kPair) - kOffset / kPair;
+            const int64_t rest = v - carry * kPair;
+            Q[j - 1] = rest / kBase;
+            Q[j] = rest % kBase;
+            if (j < 3) break;
+        }
+        if (first == 2) {
+            if (carry < 0 || carry >= kBase) return false;
+            Q[0] = carry;
+        } else if (carry != 0) {
+            return false;
+        }
+    } else if (NormalizeSigned(Q, mc) != 0) {
+        return false;
+    }
     for (uint64_t k = 0; k < mc; ++k) cw[k] = static_cast<uint32_t>(Q[k]);
     for (uint64_t k = 0; k < n; ++k) rw[k] = static_cast<uint32_t>(R[k]);
     return true;
@@ -168,10 +244,16 @@ void LongDivision(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b
     uint32_t* rw = r->frac;
     uint32_t* cw = c->frac;
     const uint32_t* bw = b->frac;
+    // With the divisor fitting at every quotient position the kernels below
+    // read and write no word of r from MC + pb + 2 on, nor read c: the frame
+    // is cleared only as far as the value can reach (words past Prec are no
+    // part of it).
+    const bool direct = MR >= MC + pb;
+    const uint64_t used = direct ? std::min(MR, std::max(MC + pb + 2, pa + 1)) : MR;
     rw[0] = 0;
     std::memcpy(rw + 1, a->frac, sizeof(uint32_t) * pa);
-    std::fill(rw + 1 + pa, rw + MR, 0u);
-    std::fill(cw, cw + MC, 0u);
+    std::fill(rw + 1 + pa, rw + used, 0u);
+    if (!direct) std::fill(cw, cw + MC, 0u);
     // Trial divisors from b's leading words; the trial quotients never exceed
     // the true digit, so r stays non-negative.
     const uint64_t T1 = static_cast<uint64_t>(bw[0]) * kBase + (pb > 1 ? bw[1] : 0);
@@ -201,7 +283,7 @@ void LongDivision(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b
             ++cw[i - 1];
         }
     };
-    if (MR >= MC + pb) {
+    if (direct) {
         // The divisor fits the remainder frame at every quotient position, so
         // the trial steps below would end with the quotient truncated after
         // c[MC-1]: compute that directly.
@@ -210,9 +292,12 @@ void LongDivision(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b
         // wins. (The square root's quotients are twice its iterate and a few.)
         const bool newton =
             std::min(MC, pb) >= kNewtonWords && MC <= 3 * pb && NewtonQuotient(cw, MC, rw, MR, bw, pb);
-        if (!newton && !TruncatedQuotient(cw, MC, rw, MR, bw, pb)) DigitByDigitQuotient(cw, MC, rw, MR, bw, pb);
+        if (!newton && !TruncatedQuotient(cw, MC, rw, MR, bw, pb)) {
+            std::fill(cw, cw + MC, 0u);
+            DigitByDigitQuotient(cw, MC, rw, MR, bw, pb);
+        }
     }
-    const uint64_t end = MR >= MC + pb ? 0 : std::min(MC, MR - 1);
+    const uint64_t end = direct ? 0 : std::min(MC, MR - 1);
     for (uint64_t j = 1; j < end;) {
         if (rw[j] == 0) {
             ++j;
@@ -248,7 +333,7 @@ void LongDivision(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b
     c->Prec = static_cast<uint32_t>(MC);
     Settle(c, static_cast<int64_t>(a->exponent) + 2 - b->exponent);
     r->sign = a->sign;
-    r->Prec = static_cast<uint32_t>(MR);
+    r->Prec = static_cast<uint32_t>(used);
     Settle(r, static_cast<int64_t>(a->exponent) + 1);
 }
 

@@ -137,10 +137,6 @@ __attribute__((target("avx2"))) bool ShortCarriesWide(uint32_t* cw, uint64_t pc,
     return _mm256_testz_si256(over, over) != 0;
 }
 
-const bool kHasWide = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
 #endif
 
 void Columns(uint64_t* acc, const uint64_t* al, uint64_t na, const uint64_t* bp, uint64_t nb, bool wide) {
@@ -254,7 +250,7 @@ void TinyProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* 
 
 bool LimbProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* bw, uint64_t pb, bool wide) {
 #if defined(__x86_64__)
-    wide = wide && kHasWide;
+    wide = wide && kHasAvx2;
 #else
     wide = false;
 #endif

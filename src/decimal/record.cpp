@@ -56,10 +56,6 @@ __attribute__((target("avx2"))) bool WordsBelowBaseWide(const uint32_t* w, uint6
     return true;
 }
 
-const bool kScanWide = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
 #endif
 
 }  // namespace
@@ -67,7 +63,7 @@ const bool kScanWide = [] {
 bool SoundLongWords(const uint32_t* w, uint64_t n) {
     uint64_t i = 0;
 #if defined(__x86_64__)
-    if (kScanWide) return WordsBelowBaseWide(w, n);
+    if (kHasAvx2) return WordsBelowBaseWide(w, n);
     // Words read as signed after flipping the top bit, so one signed compare
     // finds any word of 10000 or more.
     const __m128i flip = _mm_set1_epi32(INT32_MIN);
@@ -136,7 +132,13 @@ int Settle(VpNumber* x, int64_t exponent) {
     while (x->frac[lead] == 0) ++lead;
     exponent -= lead;
     if (OutOfRange(x, exponent) != 0) return 0;
-    if (lead > 0) std::memmove(x->frac, x->frac + lead, sizeof(uint32_t) * (last - lead));
+    if (lead > 0) {
+        if (last - lead <= 32) {  // short ones without the library call
+            for (uint32_t i = lead; i < last; ++i) x->frac[i - lead] = x->frac[i];
+        } else {
+            std::memmove(x->frac, x->frac + lead, sizeof(uint32_t) * (last - lead));
+        }
+    }
     x->Prec = last - lead;
     x->exponent = static_cast<int32_t>(exponent);
     return 1;

@@ -1,7 +1,7 @@
-// The Newton quotient against the digit-by-digit division, word for word in
-// quotient and remainder, on random frames and on quotients just below a
-// word boundary (...9999 9999, the estimate's hardest place), just at one,
-// and with the largest remainder.
+// The Newton and truncated quotients against the digit-by-digit division,
+// word for word in quotient and remainder, on random frames and on quotients
+// just below a word boundary (...9999 9999, the estimate's hardest place),
+// just at one, and with the largest remainder.
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -20,31 +20,38 @@ Words Random(XorShift& next, size_t n, bool nines) {
     return w;
 }
 
-// Both kernels on the same frame; the Newton one must not decline.
-void ExpectSameQuotient(const Words& frame, uint64_t mc, const Words& b, const char* what) {
+using Kernel = bool (*)(uint32_t*, uint64_t, uint32_t*, uint64_t, const uint32_t*, uint64_t);
+
+// A kernel and the digit-by-digit division on the same frame, word for word;
+// the kernel must not decline.
+void ExpectSameQuotient(Kernel kernel, const Words& frame, uint64_t mc, const Words& b, const char* what) {
     Words r1 = frame, r2 = frame, c1(mc, 0), c2(mc, 0);
-    ASSERT_TRUE(NewtonQuotient(c1.data(), mc, r1.data(), r1.size(), b.data(), b.size())) << what;
+    ASSERT_TRUE(kernel(c1.data(), mc, r1.data(), r1.size(), b.data(), b.size())) << what;
     DigitByDigitQuotient(c2.data(), mc, r2.data(), r2.size(), b.data(), b.size());
     EXPECT_EQ(c1, c2) << what << ", " << mc << " quotient words by " << b.size();
     EXPECT_EQ(r1, r2) << what << ", " << mc << " quotient words by " << b.size();
 }
 
-TEST(DecimalDivide, NewtonQuotientMatchesDigitByDigit) {
-    XorShift next{0xBE5466CF34E90C6Cull};
-    for (int i = 0; i < 24; ++i) {
-        const uint64_t pb = 1 + next() % (i < 12 ? 60 : 1500), mc = 2 + next() % (i < 12 ? 60 : 1500);
+// Random frames (divisor and quotient up to `short_words` words for the
+// first half of `count`, `long_words` for the rest), then N = K * 10000^j *
+// B + e for e = -1, 0, B - 1: quotients ending in j words of 9999 (K's last
+// word lowered by one), ending in j zero words, and the largest remainder.
+void CompareOnCases(Kernel kernel, uint64_t seed, int count, uint64_t short_words, uint64_t long_words) {
+    XorShift next{seed};
+    for (int i = 0; i < count; ++i) {
+        const uint64_t limit = i < count / 2 ? short_words : long_words;
+        const uint64_t pb = 1 + next() % limit, mc = 2 + next() % limit;
         const Words b = Random(next, pb, i % 3 == 0);
         const uint64_t mr = mc + pb + next() % 4;
         Words frame(mr, 0);
         const uint64_t pa = std::min<uint64_t>(mr - 1, 1 + next() % (mc + pb));
         const Words a = Random(next, pa, i % 3 == 1);
         std::copy(a.begin(), a.end(), frame.begin() + 1);
-        ExpectSameQuotient(frame, mc, b, "random");
+        ExpectSameQuotient(kernel, frame, mc, b, "random");
     }
-    // N = K * 10000^j * B + e for e = -1, 0, B - 1: quotients ending in j
-    // words of 9999 (K's last word lowered by one), ending in j zero words.
-    for (int i = 0; i < 18; ++i) {
-        const uint64_t pb = 1 + next() % (i < 9 ? 40 : 900), k = 1 + next() % 3, j = 1 + next() % (i < 9 ? 40 : 900);
+    for (int i = 0; i < 3 * count / 4; ++i) {
+        const uint64_t limit = i < 3 * count / 8 ? 2 * short_words / 3 : 3 * long_words / 5;
+        const uint64_t pb = 1 + next() % limit, k = 1 + next() % 3, j = 1 + next() % limit;
         const Words b = Random(next, pb, i % 2 == 0), kw = Random(next, k, false);
         const uint64_t mc = k + j + 2, n = mc + pb - 1;
         Words frame(n + 1 + next() % 3, 0);
@@ -60,7 +67,29 @@ TEST(DecimalDivide, NewtonQuotientMatchesDigitByDigit) {
         if (variant == 0) SubAligned(frame.data(), n, one.data(), 1);
         if (variant == 2) AddAligned(frame.data(), n, below_b.data(), below_b.size());
         const char* what = variant == 0 ? "just below a word boundary" : variant == 1 ? "exact" : "largest remainder";
-        ExpectSameQuotient(frame, mc, b, what);
+        ExpectSameQuotient(kernel, frame, mc, b, what);
+    }
+}
+
+TEST(DecimalDivide, NewtonQuotientMatchesDigitByDigit) {
+    CompareOnCases(NewtonQuotient, 0xBE5466CF34E90C6Cull, 24, 60, 1500);
+}
+
+// The truncated quotient carries its serial estimates in registers for
+// divisors up to 2,000 words (two words a digit) and folds in memory beyond:
+// many short frames, where every divisor length below the estimate's six
+// words and both parities of the quotient length occur, and a few past 2,000.
+TEST(DecimalDivide, TruncatedQuotientMatchesDigitByDigit) {
+    CompareOnCases(TruncatedQuotient, 0x6A09E667F3BCC908ull, 4000, 12, 60);
+    CompareOnCases(TruncatedQuotient, 0xBB67AE8584CAA73Bull, 200, 40, 400);
+    XorShift next{0x3C6EF372FE94F82Bull};
+    for (int i = 0; i < 4; ++i) {
+        const uint64_t pb = 2001 + next() % 200, mc = 2 + next() % 50;
+        const Words b = Random(next, pb, i % 2 == 0);
+        Words frame(mc + pb + next() % 4, 0);
+        const Words a = Random(next, std::min<uint64_t>(frame.size() - 1, mc + pb), i % 2 == 1);
+        std::copy(a.begin(), a.end(), frame.begin() + 1);
+        ExpectSameQuotient(TruncatedQuotient, frame, mc, b, "long divisor");
     }
 }
 
