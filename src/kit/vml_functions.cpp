@@ -6,10 +6,12 @@
 // functions; Cody's rational approximations for the normal distribution
 // function and Wichura's AS 241 for its inverse; glibc's C99 complex library.
 //
-// Every routine works in blocks of kBlock elements: results go to a scratch
-// block, a flag pass compares them with the inputs, then the block is copied
-// out. So outputs may alias inputs, and the status is that of the last
-// flagged element.
+// Every routine works in blocks of kBlock elements: results go to y, or to a
+// scratch block copied out after when y overlaps an input; a quick vector
+// test (fused into the loop for Add, Sub and Mul) finds blocks with NaN,
+// infinite or tiny results, and only those are compared with the inputs
+// element by element. So outputs may alias inputs, and the status is that of
+// the last flagged element.
 #include <algorithm>
 #include <cerrno>
 #include <cfloat>
