@@ -6,15 +6,18 @@
 // functions; Cody's rational approximations for the normal distribution
 // function and Wichura's AS 241 for its inverse; glibc's C99 complex library.
 //
-// Every routine works in blocks of kBlock elements: results go to a scratch
-// block, a flag pass compares them with the inputs, then the block is copied
-// out. So outputs may alias inputs, and the status is that of the last
-// flagged element.
+// Every routine works in blocks of kBlock elements: results go to y, or to a
+// scratch block copied out after when y overlaps an input; a quick vector
+// test (fused into the loop for Add, Sub and Mul) finds blocks with NaN,
+// infinite or tiny results, and only those are compared with the inputs
+// element by element. So outputs may alias inputs, and the status is that of
+// the last flagged element.
 #include <algorithm>
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include <immintrin.h>
 
@@ -402,9 +405,6 @@ bool UnaryBlock(VmFunc f, const double* x, double* out, std::size_t m) {
 
 bool BinaryBlock(VmFunc f, const double* a, const double* b, std::size_t b_step, double* out, std::size_t m) {
     switch (f) {
-        case VmFunc::Add: VdAdd(static_cast<int64_t>(m), a, b, out); return true;
-        case VmFunc::Sub: VdSub(static_cast<int64_t>(m), a, b, out); return true;
-        case VmFunc::Mul: VdMul(static_cast<int64_t>(m), a, b, out); return true;
         case VmFunc::Div:
             for (std::size_t j = 0; j < m; ++j) out[j] = a[j] / b[j];
             return true;
@@ -457,6 +457,59 @@ inline bool AnySuspect(const double* v, std::size_t m, bool tiny) {
     return kAvx ? AnySuspectFour(v, m, least) : AnySuspectTwo(v, m, least);
 }
 
+// Add, Sub and the products with the suspect test fused into the loop, so a
+// clean block is read once: out = a op b over m doubles (complex elements as
+// re, im pairs), answering whether any result is NaN or infinite. The same
+// roundings as the plain loops: products and sums are never contracted.
+enum class Arith : uint8_t { Add, Sub, Mul, ComplexMul };
+
+template <Arith op>
+inline void ArithScalar(const double* a, const double* b, double* out, std::size_t j) {
+    if constexpr (op == Arith::ComplexMul) {
+        const double ar = a[j], ai = a[j + 1], br = b[j], bi = b[j + 1];
+        out[j] = ar * br - ai * bi;
+        out[j + 1] = ar * bi + ai * br;
+    } else {
+        out[j] = op == Arith::Add ? a[j] + b[j] : op == Arith::Sub ? a[j] - b[j] : a[j] * b[j];
+    }
+}
+
+template <Arith op>
+__attribute__((target("avx"))) bool ArithFour(const double* a, const double* b, double* out, std::size_t m) {
+    const __m256d sign = _mm256_set1_pd(-0.0), big = _mm256_set1_pd(DBL_MAX);
+    __m256d acc = _mm256_setzero_pd();
+    std::size_t j = 0;
+    for (; j + 4 <= m; j += 4) {
+        const __m256d va = _mm256_loadu_pd(a + j), vb = _mm256_loadu_pd(b + j);
+        __m256d r;
+        if constexpr (op == Arith::Add) r = _mm256_add_pd(va, vb);
+        else if constexpr (op == Arith::Sub) r = _mm256_sub_pd(va, vb);
+        else if constexpr (op == Arith::Mul) r = _mm256_mul_pd(va, vb);
+        else  // [ar br - ai bi, ar bi + ai br] per pair
+            r = _mm256_addsub_pd(_mm256_mul_pd(_mm256_movedup_pd(va), vb),
+                                 _mm256_mul_pd(_mm256_permute_pd(va, 0xF), _mm256_permute_pd(vb, 0x5)));
+        _mm256_storeu_pd(out + j, r);
+        acc = _mm256_or_pd(acc, _mm256_cmp_pd(_mm256_andnot_pd(sign, r), big, _CMP_NLE_UQ));
+    }
+    bool suspect = _mm256_movemask_pd(acc) != 0;
+    for (; j < m; j += op == Arith::ComplexMul ? 2 : 1) {
+        ArithScalar<op>(a, b, out, j);
+        suspect |= !IsFinite(out[j]) || (op == Arith::ComplexMul && !IsFinite(out[j + 1]));
+    }
+    return suspect;
+}
+
+template <Arith op>
+bool ArithTwo(const double* a, const double* b, double* out, std::size_t m) {
+    for (std::size_t j = 0; j < m; j += op == Arith::ComplexMul ? 2 : 1) ArithScalar<op>(a, b, out, j);
+    return AnySuspectTwo(out, m, 0.0);
+}
+
+template <Arith op>
+bool ArithBlock(const double* a, const double* b, double* out, std::size_t m) {
+    return kAvx ? ArithFour<op>(a, b, out, m) : ArithTwo<op>(a, b, out, m);
+}
+
 // Whether y's n elements share no byte with any input's n elements of
 // in_width bytes.
 template <class T>
@@ -489,8 +542,16 @@ int32_t Blocks(int64_t n, T* y, std::initializer_list<const void*> inputs, Under
     for (int64_t i = 0; i < n; i += static_cast<int64_t>(kBlock)) {
         const std::size_t m = static_cast<std::size_t>(std::min<int64_t>(kBlock, n - i));
         T* out = direct ? y + i : scratch;
-        kernel(i, m, out);
-        if (AnySuspect(reinterpret_cast<const double*>(out), m * (sizeof(T) / sizeof(double)), u != Underflow::None)) {
+        // A kernel answering a bool has tested its block itself.
+        bool suspect;
+        if constexpr (std::is_same_v<decltype(kernel(i, m, out)), bool>) {
+            suspect = kernel(i, m, out);
+        } else {
+            kernel(i, m, out);
+            suspect =
+                AnySuspect(reinterpret_cast<const double*>(out), m * (sizeof(T) / sizeof(double)), u != Underflow::None);
+        }
+        if (suspect) {
             repair(i, m, out);
             status = LastFlag(status, m, [&](std::size_t j) { return code(i + static_cast<int64_t>(j), out[j]); });
         }
@@ -566,12 +627,8 @@ void RedoOverflowedProducts(const ZelComplex* a, const ZelComplex* b, ZelComplex
 
 bool ComplexBinaryBlock(VmFunc f, const ZelComplex* a, const ZelComplex* b, std::size_t b_step, ZelComplex* out,
                         std::size_t m) {
-    const auto n = static_cast<int64_t>(m);
     switch (f) {
-        case VmFunc::Add: VzAdd(n, a, b, out); return true;
-        case VmFunc::Sub: VzSub(n, a, b, out); return true;
-        case VmFunc::Mul: VzMul(n, a, b, out); return true;
-        case VmFunc::MulByConj: VzMulByConj(n, a, b, out); return true;
+        case VmFunc::MulByConj: VzMulByConj(static_cast<int64_t>(m), a, b, out); return true;
         case VmFunc::Div:
             for (std::size_t j = 0; j < m; ++j) out[j] = SmithDiv(a[j], b[j]);
             return true;
@@ -695,7 +752,16 @@ int32_t VdBinary(VmFunc f, int64_t n, const double* a, const double* b, double* 
     bool known = true;
     const int32_t status = Blocks(
         n, y, {a, b}, u,
-        [&](int64_t i, std::size_t m, double* out) { known = BinaryBlock(f, a + i, b + i, 1, out, m) && known; },
+        [&](int64_t i, std::size_t m, double* out) {
+            switch (f) {
+                case VmFunc::Add: return ArithBlock<Arith::Add>(a + i, b + i, out, m);
+                case VmFunc::Sub: return ArithBlock<Arith::Sub>(a + i, b + i, out, m);
+                case VmFunc::Mul: return ArithBlock<Arith::Mul>(a + i, b + i, out, m);
+                default:
+                    known = BinaryBlock(f, a + i, b + i, 1, out, m) && known;
+                    return AnySuspect(out, m, u != Underflow::None);
+            }
+        },
         [&](int64_t i, double v) { return Code(a[i], b[i], v, u); });
     if (!known) return Reject('d', f, 1, 14);
     return Finish(status, saved);
@@ -786,7 +852,17 @@ int32_t VzBinary(VmFunc f, int64_t n, const ZelComplex* a, const ZelComplex* b, 
     const int32_t status = Blocks(
         n, y, {a, b}, Underflow::None,
         [&](int64_t i, std::size_t m, ZelComplex* out) {
-            known = ComplexBinaryBlock(f, a + i, b + i, 1, out, m) && known;
+            const auto* da = reinterpret_cast<const double*>(a + i);
+            const auto* db = reinterpret_cast<const double*>(b + i);
+            auto* dout = reinterpret_cast<double*>(out);
+            switch (f) {
+                case VmFunc::Add: return ArithBlock<Arith::Add>(da, db, dout, 2 * m);
+                case VmFunc::Sub: return ArithBlock<Arith::Sub>(da, db, dout, 2 * m);
+                case VmFunc::Mul: return ArithBlock<Arith::ComplexMul>(da, db, dout, 2 * m);
+                default:
+                    known = ComplexBinaryBlock(f, a + i, b + i, 1, out, m) && known;
+                    return AnySuspect(dout, 2 * m, false);
+            }
         },
         [&](int64_t i, ZelComplex v) { return ComplexCode(a[i], b[i], v); }, sizeof(ZelComplex),
         [&](int64_t i, std::size_t m, ZelComplex* out) {
