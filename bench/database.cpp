@@ -90,7 +90,8 @@ struct Zel {
         int64_t n = 0;
         for (int64_t k : keys) {
             std::memcpy(data.data(), &k, 8);
-            if (WNB_IO_CALL(WNB_OP_INSERT, h, &k, 8, data.data(), static_cast<uint32_t>(data.size())) != 0) std::abort();
+            if (WNB_IO_CALL(WNB_OP_INSERT, h, &k, 8, data.data(), static_cast<uint32_t>(data.size())) != 0)
+                std::abort();
             if (flushEvery > 0 && ++n % flushEvery == 0) WNB_Flush(h);
         }
         WNB_Flush(h);
@@ -174,7 +175,8 @@ struct Lmdb {
     Shape s;
     Lmdb(const Shape& shape, const std::string& path) : s(shape) {
         if (mdb_env_create(&env) != 0) std::abort();
-        const std::size_t map = static_cast<std::size_t>(RecordCount()) * (s.dataSize + 64) * 3 + (std::size_t{1} << 26);
+        const std::size_t map =
+            static_cast<std::size_t>(RecordCount()) * (s.dataSize + 64) * 3 + (std::size_t{1} << 26);
         mdb_env_set_mapsize(env, map);
         if (mdb_env_open(env, path.c_str(), MDB_NOSUBDIR | MDB_NOSYNC | MDB_WRITEMAP, 0664) != 0) std::abort();
         MDB_txn* txn = nullptr;
@@ -303,7 +305,11 @@ void BM_InsertDurable(benchmark::State& state) {
     state.SetLabel("random inserts, durable every 10^4");
 }
 
-BENCHMARK(BM_InsertAndLookup)->ArgsProduct({{8, 100}, {0, 1}})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertAndLookup)
+    ->ArgsProduct({{8, 100}, {0, 1}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsertSmallCache)->Arg(8)->Arg(100)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsertDurable)->Arg(8)->Arg(100)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -161,8 +161,10 @@ int RegisterPair(const char* zel, const char* direct, const char* pair) {
     }
     const std::pair<int, int> runs[] = {{4, 200000}, {64, 20000}, {256, 400}, {1024, 16}};
     for (auto [n, iterations] : runs)
-        benchmark::RegisterBenchmark(pair, &BM_Interleaved<Case>)->Arg(n)->Iterations(iterations)->Unit(
-            benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(pair, &BM_Interleaved<Case>)
+            ->Arg(n)
+            ->Iterations(iterations)
+            ->Unit(benchmark::kMicrosecond);
     return 0;
 }
 

@@ -146,8 +146,8 @@ enum class Problem { Convection11, Laplacian2, LaplacianIndefinite };
 struct SparseCase {
     int mtype;
     int32_t options;
-    Csr csr;     // what the library is given
-    Csc csc;     // what SuiteSparse is given
+    Csr csr;  // what the library is given
+    Csc csc;  // what SuiteSparse is given
     std::vector<double> b, x;
     ZelMatrix* a = nullptr;
     ZelVector *bv = nullptr, *xv = nullptr;
@@ -193,26 +193,27 @@ struct SparseCase {
     }
     void Kiv() { benchmark::DoNotOptimize(KivSparseSolve(handle)); }
     void Direct(bool supernodal = false) {
-        if (mtype == 2)
-            Cholmod(csc, csr.n, b.data(), x.data(), supernodal);
-        else
-            Umfpack(csc, csr.n, b.data(), x.data());
+        if (mtype == 2) Cholmod(csc, csr.n, b.data(), x.data(), supernodal);
+        else Umfpack(csc, csr.n, b.data(), x.data());
     }
 };
 
 void SparseLu(benchmark::State& state, Problem p) {
     SparseCase c(p, static_cast<int>(state.range(0)));
-    bench::RunPair(state, [&] { c.Lu(); }, [&] { c.Direct(); });
+    bench::RunPair(
+        state, [&] { c.Lu(); }, [&] { c.Direct(); });
 }
 void SparseKiv(benchmark::State& state, Problem p) {
     SparseCase c(p, static_cast<int>(state.range(0)));
-    bench::RunPair(state, [&] { c.Kiv(); }, [&] { c.Direct(); });
+    bench::RunPair(
+        state, [&] { c.Kiv(); }, [&] { c.Direct(); });
 }
 // The library's simplicial factorisation against CHOLMOD's supernodal one,
 // which would start threads of its own.
 void SparseLuVsSupernodal(benchmark::State& state) {
     SparseCase c(Problem::Laplacian2, static_cast<int>(state.range(0)));
-    bench::RunPair(state, [&] { c.Lu(); }, [&] { c.Direct(true); });
+    bench::RunPair(
+        state, [&] { c.Lu(); }, [&] { c.Direct(true); });
 }
 
 // n = 10^4 (grid 100) and 2.5 * 10^5 (grid 500, seconds a factorisation).
@@ -223,12 +224,12 @@ void Large(benchmark::internal::Benchmark* b) {
     b->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 }
 
-#define SPARSE_PAIRS(apply)                                                                  \
-    BENCHMARK_CAPTURE(SparseLu, convection_11, Problem::Convection11)->Apply(apply);         \
-    BENCHMARK_CAPTURE(SparseKiv, convection_11, Problem::Convection11)->Apply(apply);        \
-    BENCHMARK_CAPTURE(SparseLu, laplacian_2, Problem::Laplacian2)->Apply(apply);             \
-    BENCHMARK_CAPTURE(SparseKiv, laplacian_2, Problem::Laplacian2)->Apply(apply);            \
-    BENCHMARK_CAPTURE(SparseLu, laplacian_minus2, Problem::LaplacianIndefinite)->Apply(apply); \
+#define SPARSE_PAIRS(apply)                                                                     \
+    BENCHMARK_CAPTURE(SparseLu, convection_11, Problem::Convection11)->Apply(apply);            \
+    BENCHMARK_CAPTURE(SparseKiv, convection_11, Problem::Convection11)->Apply(apply);           \
+    BENCHMARK_CAPTURE(SparseLu, laplacian_2, Problem::Laplacian2)->Apply(apply);                \
+    BENCHMARK_CAPTURE(SparseKiv, laplacian_2, Problem::Laplacian2)->Apply(apply);               \
+    BENCHMARK_CAPTURE(SparseLu, laplacian_minus2, Problem::LaplacianIndefinite)->Apply(apply);  \
     BENCHMARK_CAPTURE(SparseKiv, laplacian_minus2, Problem::LaplacianIndefinite)->Apply(apply); \
     BENCHMARK(SparseLuVsSupernodal)->Apply(apply)
 
@@ -275,7 +276,8 @@ struct DenseCase {
 
 void DenseKiv(benchmark::State& state) {
     DenseCase c(static_cast<int>(state.range(0)));
-    bench::RunPair(state, [&] { c.Kiv(); }, [&] { c.Direct(); });
+    bench::RunPair(
+        state, [&] { c.Kiv(); }, [&] { c.Direct(); });
 }
 BENCHMARK(DenseKiv)->Arg(256)->Arg(1024)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

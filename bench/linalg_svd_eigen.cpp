@@ -123,7 +123,9 @@ void Eigen(benchmark::State& state) {
 // The n = 1024 runs keep to a few iterations so the whole run takes about a
 // minute; the median over repetitions is reported.
 void Configure(benchmark::internal::Benchmark* b, int n) {
-    b->Iterations(n >= 1024 ? 4 : n >= 256 ? 20 : 400)
+    b->Iterations(n >= 1024  ? 4
+                  : n >= 256 ? 20
+                             : 400)
         ->Repetitions(3)
         ->ReportAggregatesOnly(true)
         ->UseManualTime()

@@ -42,7 +42,9 @@ void Generators(benchmark::internal::Benchmark* b) {
     b->Arg(ZEL_BRNG_MT19937)->Arg(ZEL_BRNG_MRG32K3A)->Arg(ZEL_BRNG_PHILOX4X32X10)->Unit(benchmark::kMillisecond);
 }
 
-void UniformLib(benchmark::State& st) { Library(st, [](auto s, auto v) { return ZelBrngUniformD(s, v, 0.0, 1.0); }); }
+void UniformLib(benchmark::State& st) {
+    Library(st, [](auto s, auto v) { return ZelBrngUniformD(s, v, 0.0, 1.0); });
+}
 void UniformStd(benchmark::State& st) { Standard(st, std::uniform_real_distribution<double>(0.0, 1.0)); }
 void GaussianIcdfLib(benchmark::State& st) {
     Library(st, [](auto s, auto v) { return ZelBrngGaussian(s, v, 0.0, 1.0, 0); });
@@ -54,9 +56,13 @@ void GaussianBoxMuller2Lib(benchmark::State& st) {
     Library(st, [](auto s, auto v) { return ZelBrngGaussian(s, v, 0.0, 1.0, 2); });
 }
 void GaussianStd(benchmark::State& st) { Standard(st, std::normal_distribution<double>(0.0, 1.0)); }
-void PoissonLib(benchmark::State& st) { Library(st, [](auto s, auto v) { return ZelBrngPoisson(s, v, 20.0, 0); }); }
+void PoissonLib(benchmark::State& st) {
+    Library(st, [](auto s, auto v) { return ZelBrngPoisson(s, v, 20.0, 0); });
+}
 void PoissonStd(benchmark::State& st) { Standard(st, std::poisson_distribution<int>(20.0)); }
-void Bits32Lib(benchmark::State& st) { Library(st, [](auto s, auto v) { return ZelBrngUniformBits32(s, v); }); }
+void Bits32Lib(benchmark::State& st) {
+    Library(st, [](auto s, auto v) { return ZelBrngUniformBits32(s, v); });
+}
 void Bits32Std(benchmark::State& st) {
     Standard(st, [](std::mt19937& g) { return g(); });
 }

@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "pair.hpp"
 #include "kit/lapack.hpp"
+#include "pair.hpp"
 #include "zel/zel.h"
 
 namespace {
@@ -30,7 +30,9 @@ struct Data {
     const double* values() const { return static_cast<const double*>(x->data); }
 };
 
-ZelVector* Output(int64_t count) { return ZelVectorAlloc(static_cast<int32_t>(count), ZEL_VECTOR | ZEL_DENSE | ZEL_DOUBLE); }
+ZelVector* Output(int64_t count) {
+    return ZelVectorAlloc(static_cast<int32_t>(count), ZEL_VECTOR | ZEL_DENSE | ZEL_DOUBLE);
+}
 
 struct MomentsTask {
     ZelVslTask* t;

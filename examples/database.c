@@ -1,7 +1,7 @@
 /* A host of the database: creates a file, inserts, finds, walks and deletes
  * records, closes it and opens it again. */
-#include <stdio.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <string.h>
 
 #include "zel/zel.h"

@@ -36,7 +36,10 @@ void WriteSeeds(const char* dir) {
     const std::vector<std::string> seeds = {
         std::string("\x28\x03\x00\x04 F,3", 8) + "12345.678",
         std::string("\x08\x07\x00\x03+E,", 7) + "-0.00012e-7",
-        std::string("\x04\x05\x00\x04+F\xff" "2", 8) + "  12345678.5E1 ",
+        std::string("\x04\x05\x00\x04+F\xff"
+                    "2",
+                    8) +
+            "  12345678.5E1 ",
         std::string("\x10\x01\x00\x00", 4) + "1e9999999999",
         std::string("\x40\x02\x00\x05 F 10", 9) + "-Infinity",
         std::string("\x0c\x03\x00\x03 F,", 7) + "0.0000000000000000000000000000001",

@@ -10,15 +10,15 @@ ZEL_EXTERN_C_BEGIN
 /* The handle made by WNB_Alloc. Hosts may read the error fields; the rest
  * belongs to the library. */
 typedef struct WNB_Handle {
-    int32_t kind;               /* WNB_KIND */
-    int32_t error_code;         /* code of the last failure, 0 when none */
-    void* tree;                 /* the B-tree object */
-    int32_t error_line;         /* source line of the last failure */
-    char error_message[520];    /* CP932 or ASCII, NUL-terminated */
-    char error_file[524];       /* source name, NUL-terminated */
-    uint8_t* key_buffer;        /* K bytes while open */
-    uint8_t* data_buffer;       /* D + 1 bytes while open */
-    int32_t field_offset;       /* data offset of operations 9 and 10 */
+    int32_t kind;            /* WNB_KIND */
+    int32_t error_code;      /* code of the last failure, 0 when none */
+    void* tree;              /* the B-tree object */
+    int32_t error_line;      /* source line of the last failure */
+    char error_message[520]; /* CP932 or ASCII, NUL-terminated */
+    char error_file[524];    /* source name, NUL-terminated */
+    uint8_t* key_buffer;     /* K bytes while open */
+    uint8_t* data_buffer;    /* D + 1 bytes while open */
+    int32_t field_offset;    /* data offset of operations 9 and 10 */
 } WNB_Handle;
 
 ZEL_LAYOUT_CHECK(offsetof(WNB_Handle, kind) == 0);
@@ -67,13 +67,7 @@ enum {
 };
 
 /* Results of the record operations. */
-enum {
-    WNB_DONE = 0,
-    WNB_KEY_EXISTS = 1,
-    WNB_NOT_FOUND = 2,
-    WNB_NO_MORE = 3,
-    WNB_EMPTY = 4
-};
+enum { WNB_DONE = 0, WNB_KEY_EXISTS = 1, WNB_NOT_FOUND = 2, WNB_NO_MORE = 3, WNB_EMPTY = 4 };
 
 /* WNB_UserArea operations; any other value reads. */
 enum { WNB_AREA_WRITE = 1, WNB_AREA_SIZE = 3 };
@@ -81,22 +75,22 @@ enum { WNB_AREA_WRITE = 1, WNB_AREA_SIZE = 3 };
 /* Failure codes (negative). */
 enum {
     WNB_E_MEMORY = -1,
-    WNB_E_HANDLE = -2,        /* null handle, or the handle's file is already open */
+    WNB_E_HANDLE = -2, /* null handle, or the handle's file is already open */
     WNB_E_OPEN = -3,
-    WNB_E_MODE = -4,          /* bad open mode, or "N" on an existing file */
+    WNB_E_MODE = -4, /* bad open mode, or "N" on an existing file */
     WNB_E_BLOCK_SIZE = -5,
     WNB_E_SEEK = -6,
-    WNB_E_WRITE = -7,         /* also: a writing operation on a read-only ("OR") handle */
+    WNB_E_WRITE = -7, /* also: a writing operation on a read-only ("OR") handle */
     WNB_E_READ = -8,
     WNB_E_BUFFERS = -9,
     WNB_E_CACHE = -10,
-    WNB_E_NOT_OPEN = -11,     /* a record operation on a handle without an open file */
+    WNB_E_NOT_OPEN = -11, /* a record operation on a handle without an open file */
     WNB_E_KEY_SIZE = -12,
     WNB_E_KEY_TYPE = -13,
     WNB_E_DATA_SIZE = -14,
-    WNB_E_ARGUMENT = -15,     /* operation code out of range, missing buffer, negative length */
-    WNB_E_LOCKED = -16,       /* the file is open for writing elsewhere (one writer, or readers only) */
-    WNB_E_JOURNAL = -17,      /* "OR" found an unfinished checkpoint it cannot roll back */
+    WNB_E_ARGUMENT = -15, /* operation code out of range, missing buffer, negative length */
+    WNB_E_LOCKED = -16,   /* the file is open for writing elsewhere (one writer, or readers only) */
+    WNB_E_JOURNAL = -17,  /* "OR" found an unfinished checkpoint it cannot roll back */
     WNB_E_HEADER = -18,
     WNB_E_DAMAGED = -100
 };

@@ -37,15 +37,15 @@ enum {
 enum { VP_FLAG_OVERFLOW = 1, VP_FLAG_UNDERFLOW = 4 };
 
 typedef struct VpNumber {
-    uint32_t tag;      /* 8 */
-    int32_t reserved;  /* zero */
-    uint32_t size;     /* bytes of the whole allocation */
-    uint32_t MaxPrec;  /* words allocated */
-    uint32_t Prec;     /* words in use, 1..MaxPrec */
-    int32_t exponent;  /* power of 10000 */
-    int16_t sign;      /* sign code */
-    uint16_t flag;     /* VP_FLAG_OVERFLOW / VP_FLAG_UNDERFLOW */
-    uint32_t frac[];   /* MaxPrec base-10000 words, most significant first */
+    uint32_t tag;     /* 8 */
+    int32_t reserved; /* zero */
+    uint32_t size;    /* bytes of the whole allocation */
+    uint32_t MaxPrec; /* words allocated */
+    uint32_t Prec;    /* words in use, 1..MaxPrec */
+    int32_t exponent; /* power of 10000 */
+    int16_t sign;     /* sign code */
+    uint16_t flag;    /* VP_FLAG_OVERFLOW / VP_FLAG_UNDERFLOW */
+    uint32_t frac[];  /* MaxPrec base-10000 words, most significant first */
 } VpNumber;
 
 ZEL_LAYOUT_CHECK(offsetof(VpNumber, tag) == 0);

@@ -18,13 +18,13 @@
 ZEL_EXTERN_C_BEGIN
 
 /* The block's seven fields; each handle begins with a copy of them. */
-#define KIV_COMMON_FIELDS                                                      \
-    double* values;          /* capacity matrix entries */                    \
-    double* rhs;             /* maximum */                                    \
-    double* solution;        /* maximum */                                    \
+#define KIV_COMMON_FIELDS                                                          \
+    double* values;          /* capacity matrix entries */                         \
+    double* rhs;             /* maximum */                                         \
+    double* solution;        /* maximum */                                         \
     int32_t* row_pointers;   /* maximum + 1: dense pivots, or sparse row starts */ \
-    int32_t* column_indices; /* capacity, or null */                          \
-    int32_t capacity;                                                         \
+    int32_t* column_indices; /* capacity, or null */                               \
+    int32_t capacity;                                                              \
     int32_t maximum
 
 /* The common-memory block. factored_n is the order of the LU factors the
@@ -42,7 +42,7 @@ typedef struct KivCommonMemory {
 typedef struct KivGeneralSolver {
     KIV_COMMON_FIELDS;
     KivCommonMemory* common;
-    int32_t info;  /* LAPACK info of the last solve */
+    int32_t info; /* LAPACK info of the last solve */
     int32_t lda;
     int32_t ldb;
     char trans;
@@ -58,16 +58,16 @@ typedef struct KivSparseSolver {
     int32_t n;
     int32_t matrix_type; /* -2, 2 or 11 */
     int32_t nrhs;
-    void* pt[64];         /* the solver's handle */
-    int32_t iparm[64];    /* the solver's parameters */
+    void* pt[64];      /* the solver's handle */
+    int32_t iparm[64]; /* the solver's parameters */
     int32_t maxfct;
     int32_t mnum;
     int32_t phase;
-    int32_t error;        /* error of the last phase run (a failing phase's, not the release's) */
+    int32_t error; /* error of the last phase run (a failing phase's, not the release's) */
     int32_t msglvl;
     double spare;
     int32_t perm;
-    int32_t declared;     /* non-zeros the matrix will have */
+    int32_t declared; /* non-zeros the matrix will have */
     int32_t entered;
     int32_t rows_started;
     uint32_t kind;

@@ -3,7 +3,7 @@
 #define ZEL_LINALG_H
 
 #include "zel_linalg_blas.h"
-#include "zel_linalg_lu.h"
 #include "zel_linalg_lsq.h"
+#include "zel_linalg_lu.h"
 
 #endif

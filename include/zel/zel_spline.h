@@ -82,8 +82,7 @@ ZEL_LAYOUT_CHECK(sizeof(ZelDfTask) == 56);
  * and answers the kit's complaint (-1004 too few breakpoints, -1006 not
  * strictly increasing) to every later call. */
 ZEL_API ZelDfTask* ZelDfAlloc(const ZelArray* breakpoints, const ZelArray* values);
-ZEL_API int32_t ZelDfEditSpline(ZelDfTask* task, int32_t order, int32_t type, int32_t bc_type, double bc1,
-                                double bc2);
+ZEL_API int32_t ZelDfEditSpline(ZelDfTask* task, int32_t order, int32_t type, int32_t bc_type, double bc1, double bc2);
 /* Results function by function: the value of function f at site i is entry
  * f * n + i. Outputs are dense double objects of at least ny (one site) or
  * ny * n elements, else -4; a NULL task, or anything without the task tag,

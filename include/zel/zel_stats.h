@@ -79,16 +79,15 @@ ZEL_API int32_t ZelBrngWeibull(ZelBrngStream* stream, ZelVector* v, double a, do
 ZEL_API int32_t ZelBrngCauchy(ZelBrngStream* stream, ZelVector* v, double a, double beta);
 ZEL_API int32_t ZelBrngRayleigh(ZelBrngStream* stream, ZelVector* v, double a, double beta);
 /* method 2 Box-Muller 2, any other the inverse distribution function */
-ZEL_API int32_t ZelBrngLognormal(ZelBrngStream* stream, ZelVector* v, double a, double sigma, double b,
-                                 double beta, int32_t method);
+ZEL_API int32_t ZelBrngLognormal(ZelBrngStream* stream, ZelVector* v, double a, double sigma, double b, double beta,
+                                 int32_t method);
 ZEL_API int32_t ZelBrngGumbel(ZelBrngStream* stream, ZelVector* v, double a, double beta);
 ZEL_API int32_t ZelBrngGamma(ZelBrngStream* stream, ZelVector* v, double alpha, double a, double beta);
 ZEL_API int32_t ZelBrngBeta(ZelBrngStream* stream, ZelVector* v, double p, double q, double a, double beta);
 ZEL_API int32_t ZelBrngBernoulli(ZelBrngStream* stream, ZelVector* v, double p);
 ZEL_API int32_t ZelBrngGeometric(ZelBrngStream* stream, ZelVector* v, double p);
 ZEL_API int32_t ZelBrngBinomial(ZelBrngStream* stream, ZelVector* v, int32_t ntrial, double p);
-ZEL_API int32_t ZelBrngHypergeometric(ZelBrngStream* stream, ZelVector* v, int32_t lot, int32_t sample,
-                                      int32_t marked);
+ZEL_API int32_t ZelBrngHypergeometric(ZelBrngStream* stream, ZelVector* v, int32_t lot, int32_t sample, int32_t marked);
 /* method 0 PTPE, any other the normal-approximation method */
 ZEL_API int32_t ZelBrngPoisson(ZelBrngStream* stream, ZelVector* v, double lambda, int32_t method);
 /* each element of v is the mean of its own draw */

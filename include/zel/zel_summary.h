@@ -83,17 +83,17 @@ enum {
 typedef struct ZelVslTask {
     int32_t type;
     int32_t status;
-    void* task;                 /* the kit's task */
-    uint64_t estimates;         /* estimate bits of the registered outputs */
-    double weight_sums[2];      /* W and W2, accumulated by every compute */
-    ZelMatrix* data;            /* borrowed */
+    void* task;                   /* the kit's task */
+    uint64_t estimates;           /* estimate bits of the registered outputs */
+    double weight_sums[2];        /* W and W2, accumulated by every compute */
+    ZelMatrix* data;              /* borrowed */
     void* outputs[ZEL_VSL_SLOTS]; /* borrowed, or null */
-    double scratch;             /* handed over for an unregistered output */
+    double scratch;               /* handed over for an unregistered output */
     double stream_accuracy;
     int32_t n;
     int32_t p;
-    int32_t data_storage;       /* 65536: variables one after another */
-    int32_t cov_storage;        /* 1: packed triangle */
+    int32_t data_storage; /* 65536: variables one after another */
+    int32_t cov_storage;  /* 1: packed triangle */
     int32_t cor_storage;
     int32_t stream_order_count;
     int32_t stream_param_count;
@@ -102,18 +102,18 @@ typedef struct ZelVslTask {
     int32_t group_storage;
     int32_t robust_storage;
     int32_t robust_param_count;
-    double robust_params[4];    /* breakdown, rejection probability, accuracy, iterations */
+    double robust_params[4]; /* breakdown, rejection probability, accuracy, iterations */
     int32_t outlier_param_count;
     int32_t reserved0;
-    double outlier_params[3];   /* initialisation, alpha, beta */
+    double outlier_params[3]; /* initialisation, alpha, beta */
     int32_t missing_param_count;
     int32_t reserved1;
-    double missing_params[5];   /* iterations 1 and 2, accuracy, copies, missing count */
+    double missing_params[5]; /* iterations 1 and 2, accuracy, copies, missing count */
     int32_t missing_initial_count;
     int32_t missing_simulated_count;
     int32_t missing_estimates_count;
-    int32_t weight_count;       /* observations the registered weights cover, 0 without */
-    double saved_diagonal[];    /* p doubles, the handle's last words */
+    int32_t weight_count;    /* observations the registered weights cover, 0 without */
+    double saved_diagonal[]; /* p doubles, the handle's last words */
 } ZelVslTask;
 
 ZEL_LAYOUT_CHECK(offsetof(ZelVslTask, status) == 4);
@@ -184,8 +184,7 @@ ZEL_API int32_t ZelVslRobustStat(ZelVslTask* task, double breakdown, double reje
                                  int32_t iterations);
 ZEL_API int32_t ZelVslOutlier(ZelVslTask* task, ZelVector* weights, int32_t init, double alpha, double beta);
 /* indices: p 32-bit integers, +1 kept, -1 conditioned on. */
-ZEL_API int32_t ZelVslPartialCovCor(ZelVslTask* task, ZelMatrix* partialCov, ZelMatrix* partialCor,
-                                    ZelVector* indices);
+ZEL_API int32_t ZelVslPartialCovCor(ZelVslTask* task, ZelMatrix* partialCov, ZelMatrix* partialCor, ZelVector* indices);
 ZEL_API int32_t ZelVslPooledGroupCov(ZelVslTask* task, void* groups, void* pooledMeans, void* pooledCov,
                                      void* requested, void* groupMeans, void* groupCovs);
 /* From the registered correlation. */

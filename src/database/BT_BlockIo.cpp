@@ -103,7 +103,6 @@ uint32_t BlockPriority(uint64_t n) {
     return static_cast<uint32_t>(n);
 }
 
-
 // Creates a node; a failed allocation of the object throws `failure`, a
 // failed buffer throws from the node's constructor.
 CBtCacheNode* MakeNode(uint32_t size, int32_t slot, const BtFailure& failure) {
@@ -846,7 +845,8 @@ void CBtBlockFile::Sync(bool durable) {
         settle();
         return;
     }
-    std::sort(dirty.begin(), dirty.end(), [](const CBtCacheNode* a, const CBtCacheNode* b) { return a->block < b->block; });
+    std::sort(dirty.begin(), dirty.end(),
+              [](const CBtCacheNode* a, const CBtCacheNode* b) { return a->block < b->block; });
     for (const CBtCacheNode* node : dirty) Offset(node->block, kFailSeekWrite);
     struct stat st;
     if (::fstat(fd, &st) != 0) BtThrow(kFailWrite);
@@ -1034,7 +1034,7 @@ void BtDumpHeader(int fd) {
     }
     struct stat st;
     const long long size = ::fstat(fd, &st) == 0 ? static_cast<long long>(st.st_size) : 0;
-    static const char* const kNames[12] = {"UBYTE", "SBYTE",  "USHORT", "SSHORT", "UINT",    "SINT",
+    static const char* const kNames[12] = {"UBYTE",  "SBYTE",  "USHORT", "SSHORT", "UINT",    "SINT",
                                            "UINT64", "SINT64", "FLOAT",  "DOUBLE", "COMPLEX", "STRING"};
     auto name = [](int32_t type) { return type >= 1 && type <= 12 ? kNames[type - 1] : "?"; };
     std::printf(kDumpFileSize, size);

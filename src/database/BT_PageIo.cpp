@@ -102,9 +102,7 @@ void CBtPagePin::Release() {
     node = nullptr;
 }
 
-uint8_t* CBtPagePin::Item(int32_t i) const {
-    return Buf() + 32 + node->items + static_cast<std::size_t>(i) * tree->S;
-}
+uint8_t* CBtPagePin::Item(int32_t i) const { return Buf() + 32 + node->items + static_cast<std::size_t>(i) * tree->S; }
 
 uint64_t CBtPagePin::Child(int32_t i) const { return i < 0 ? Leftmost() : LoadU64(Item(i)); }
 
@@ -166,8 +164,8 @@ int32_t CBtPagePin::RemoveItemAt(int32_t a) {
 // Object, open and close
 
 CBtTree::CBtTree()
-    : comparators{CompareUByte, CompareSByte, CompareUShort, CompareSShort, CompareUInt,   CompareSInt,
-                  CompareUInt64, CompareSInt64, CompareFloat, CompareDouble, CompareDouble, CompareUShort} {}
+    : comparators{CompareUByte,  CompareSByte,  CompareUShort, CompareSShort, CompareUInt,   CompareSInt,
+                  CompareUInt64, CompareSInt64, CompareFloat,  CompareDouble, CompareDouble, CompareUShort} {}
 
 CBtTree::~CBtTree() {
     try {
@@ -190,8 +188,7 @@ int32_t CBtTree::DefaultMaxItems(uint32_t keyPlusData) {
 }
 
 void CBtTree::Open(const char* name, const char* mode, int32_t keyType, int32_t keySize, int32_t dataType,
-                   int32_t dataSize, int32_t maxItems, int32_t cacheBlocks, uint8_t** keyBuffer,
-                   uint8_t** dataBuffer) {
+                   int32_t dataSize, int32_t maxItems, int32_t cacheBlocks, uint8_t** keyBuffer, uint8_t** dataBuffer) {
     // An open file is left alone whatever else the call asks for.
     if (IsOpen()) BtThrow(kFailAlreadyOpen);
     if (keySize <= 0) BtThrow(kFailKeySize);
@@ -203,8 +200,7 @@ void CBtTree::Open(const char* name, const char* mode, int32_t keyType, int32_t 
     const bool create = letters[0] == 'N';
 
     // Not even two items of this size fit a block: no file can hold them.
-    if ((int64_t{keySize} + dataSize + 8) * 2 + 32 > INT32_MAX)
-        BtThrow(kFailBlockSize);
+    if ((int64_t{keySize} + dataSize + 8) * 2 + 32 > INT32_MAX) BtThrow(kFailBlockSize);
     const uint32_t kd = static_cast<uint32_t>(keySize) + static_cast<uint32_t>(dataSize);
     int32_t m = maxItems;
     if (m == 0 || m % 2 != 0) m = DefaultMaxItems(kd);
@@ -288,16 +284,15 @@ void CBtTree::WriteTreeHeader() {
     }
 }
 
-[[noreturn]] static void RefuseFailed() {
-    BtThrow(kFailEarlierChange);
-}
+[[noreturn]] static void RefuseFailed() { BtThrow(kFailEarlierChange); }
 
 void CBtTree::Begin() {
     if (failed) RefuseFailed();
     // Changed blocks wait in the cache for a checkpoint; one is due when they
     // crowd it: when they made it grow, or fill three quarters of it. Such a
     // checkpoint does not wait for the disk; flush and close do.
-    if (IsOpen() && !readOnly && (cache->wantCheckpoint || int64_t{cache->dirtyCount} * 4 > int64_t{cache->capacity} * 3))
+    if (IsOpen() && !readOnly &&
+        (cache->wantCheckpoint || int64_t{cache->dirtyCount} * 4 > int64_t{cache->capacity} * 3))
         Sync(false);
 }
 

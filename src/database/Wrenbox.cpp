@@ -228,7 +228,8 @@ ZEL_API int32_t WNB_Open(WNB_Handle* h, const char* name, const char* mode, int3
         if (tree->IsOpen()) BtThrow(kFailAlreadyOpen);
         uint8_t* keyBuffer = nullptr;
         uint8_t* dataBuffer = nullptr;
-        tree->Open(name, mode, keyType, keySize, dataType, dataSize, itemsPerPage, cacheBlocks, &keyBuffer, &dataBuffer);
+        tree->Open(name, mode, keyType, keySize, dataType, dataSize, itemsPerPage, cacheBlocks, &keyBuffer,
+                   &dataBuffer);
         ZelFree(h->key_buffer);
         ZelFree(h->data_buffer);
         h->key_buffer = keyBuffer;
@@ -250,8 +251,7 @@ ZEL_API int32_t WNB_IO_CALL(int32_t operation, WNB_Handle* h, void* key, uint32_
         if ((operation == WNB_OP_READ_FIELD || operation == WNB_OP_WRITE_FIELD) && data == nullptr &&
             call.FieldLength() > 0)
             BtThrow(kFailNoData);
-        if (op.writes && call.tree->readOnly)
-            BtThrow(kFailReadOnly);
+        if (op.writes && call.tree->readOnly) BtThrow(kFailReadOnly);
         call.tree->Begin();
         if (op.writes) return call.tree->Change([&] { return op.handler(call); });
         return op.handler(call);

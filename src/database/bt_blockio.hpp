@@ -17,8 +17,8 @@
 // beside the file (name + "-journal", laid out in BT_BlockIo.cpp).
 #pragma once
 
-#include <cstdint>
 #include <sys/types.h>
+#include <cstdint>
 
 #include <cstdio>
 #include <cstring>
@@ -132,8 +132,8 @@ public:
         return GetSlow(n, read);
     }
     CBtCacheNode* Find(uint64_t n) const;
-    void Discard();   // frees every node without writing
-    void Check();     // prints the findings of the consistency check
+    void Discard();  // frees every node without writing
+    void Check();    // prints the findings of the consistency check
 
     CBtBlockFile* owner;
     int32_t capacity = 0;  // nodes the cache may hold
@@ -155,7 +155,7 @@ public:
     // Counters for the benchmarks: block transfers through the owner.
     uint64_t reads = 0;
     uint64_t writes = 0;
-    int32_t dirtyCount = 0;        // nodes whose buffer differs from the file
+    int32_t dirtyCount = 0;       // nodes whose buffer differs from the file
     bool wantCheckpoint = false;  // the cache grew because changed blocks filled it
 
     void Clean(CBtCacheNode* node) {
@@ -169,7 +169,7 @@ private:
     CBtCacheNode* GetSlow(uint64_t n, int32_t read);
     CBtCacheNode* TakeNode(uint64_t n);
     CBtreeException* AddNode();  // one more node, or the failure (not thrown)
-    CBtCacheNode* Evict();  // chooses an unpinned victim; it stays linked
+    CBtCacheNode* Evict();       // chooses an unpinned victim; it stays linked
     void Link(CBtCacheNode* node);
     void Unlink(CBtCacheNode* node);
     void ReturnSlot(CBtCacheNode* node);
@@ -199,8 +199,8 @@ public:
     // "OR") and first rolls back the journal of a checkpoint that never
     // finished.
     void Open(const char* name, const char* mode, int32_t size, int32_t capacity, bool* created = nullptr);
-    void Close();       // a checkpoint, then closes and lets go of the lock
-    void Abandon();     // closes without writing; never throws
+    void Close();    // a checkpoint, then closes and lets go of the lock
+    void Abandon();  // closes without writing; never throws
     void ReadHeader();
     void WriteHeader();
     void ReadBlock(CBtCacheNode* node);
@@ -257,6 +257,6 @@ private:
     bool freshBlockZero = false;  // block 0 of a new file is not in the file yet
     std::string journalPath;
     int journalFd = -1;
-    bool journalHot = false;      // a valid journal is on disk: the file may be half-written
-    bool unsynced = false;        // a checkpoint since the last durable one was not synced
+    bool journalHot = false;  // a valid journal is on disk: the file may be half-written
+    bool unsynced = false;    // a checkpoint since the last durable one was not synced
 };

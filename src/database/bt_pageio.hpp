@@ -100,8 +100,8 @@ public:
     CBtTree& operator=(const CBtTree&) = delete;
     ~CBtTree();
 
-    void Open(const char* name, const char* mode, int32_t keyType, int32_t keySize, int32_t dataType,
-              int32_t dataSize, int32_t maxItems, int32_t cacheBlocks, uint8_t** keyBuffer = nullptr,
+    void Open(const char* name, const char* mode, int32_t keyType, int32_t keySize, int32_t dataType, int32_t dataSize,
+              int32_t maxItems, int32_t cacheBlocks, uint8_t** keyBuffer = nullptr,
               uint8_t** dataBuffer = nullptr);  // the interface's buffers: K and D + 1 bytes
     void Close();
     void Flush();

@@ -98,7 +98,8 @@ void CBtTree::VerifyPage(uint64_t a, const CBtPagePin* q, int32_t b, int32_t& de
     verifyRecords += n;
     if (q != nullptr) BtReportIfFalse(n >= h, kVerifyUnderflow, la, stored);
     if (listPages) {
-        std::printf(kVerifyListPage, la, static_cast<long long>(p.Parent()), static_cast<long long>(p.Leftmost()), stored);
+        std::printf(kVerifyListPage, la, static_cast<long long>(p.Parent()), static_cast<long long>(p.Leftmost()),
+                    stored);
         for (int32_t i = 0; i < n; ++i) std::printf(kVerifyListChild, static_cast<unsigned long long>(p.Child(i)));
         std::printf("\n");
     }

@@ -55,8 +55,8 @@ __attribute__((target("avx2"))) uint32_t CombineBlock(uint32_t* o, const uint32_
     const auto P = static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(pass)));
     const uint32_t t = ((G << 1) | c) + P;
     const uint32_t in = (t ^ P) & 0xFF;
-    const __m256i lanes = _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(static_cast<int>(in)), reverse),
-                                           _mm256_set1_epi32(1));
+    const __m256i lanes =
+        _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(static_cast<int>(in)), reverse), _mm256_set1_epi32(1));
     if constexpr (kAdd) {
         v = _mm256_add_epi32(v, lanes);
         v = _mm256_sub_epi32(v, _mm256_and_si256(_mm256_cmpgt_epi32(v, nines), base));
@@ -112,7 +112,7 @@ struct Frame {
         const uint32_t* lw = L->frac;
         const uint32_t* sw = S->frac;
         const uint64_t l_end = std::min(pL, n - 1);  // L's words at 1..l_end
-        uint32_t carry = carry_in != 0;  // one unit carried (sum) or borrowed (difference)
+        uint32_t carry = carry_in != 0;              // one unit carried (sum) or borrowed (difference)
         auto put = [&](uint64_t p, uint32_t x, uint32_t y) {
             if constexpr (kAdd) {
                 const uint32_t v = x + y + carry;
@@ -164,8 +164,8 @@ struct Frame {
     // Positions d..0 of |L| +- |S| with the tail's carry or borrow taken in;
     // positions 0..d-1 go to out, position d is returned.
     uint32_t Compute(uint32_t* out, uint64_t d, bool add) const {
-        int64_t v = static_cast<int64_t>(Lw(d)) + (add ? static_cast<int64_t>(Sw(d)) + TailCarry(d)
-                                                       : -static_cast<int64_t>(Sw(d)) - TailBorrow(d));
+        int64_t v = static_cast<int64_t>(Lw(d)) +
+                    (add ? static_cast<int64_t>(Sw(d)) + TailCarry(d) : -static_cast<int64_t>(Sw(d)) - TailBorrow(d));
         int64_t carry = 0;
         if (v >= kBase) {
             v -= kBase;
@@ -196,10 +196,8 @@ void SumOrDifference(VpNumber* c, const VpNumber* L, const VpNumber* S, bool add
         // moves nothing.
         const uint32_t head = L->frac[0] + (f.s == 0 ? S->frac[0] : 0);
         if (!add || head < kBase - 1) {
-            if (add)
-                f.Combine<true>(c->frac, N, 0);
-            else
-                f.Combine<false>(c->frac, N, 0);
+            if (add) f.Combine<true>(c->frac, N, 0);
+            else f.Combine<false>(c->frac, N, 0);
             c->Prec = static_cast<uint32_t>(N - 1);
             Settle(c, e - 1);
             return;
@@ -237,15 +235,9 @@ bool VpSpecialOperands(VpNumber* c, const VpNumber* a, const VpNumber* b, char o
     const int product = SignOf(a->sign * b->sign);
     int result = 0;
     switch (operation) {
-        case '+':
-            result = ia && ib ? (a->sign == b->sign ? a->sign : 0) : ia ? a->sign : b->sign;
-            break;
-        case '-':
-            result = ia && ib ? (a->sign == b->sign ? 0 : a->sign) : ia ? a->sign : -b->sign;
-            break;
-        case '*':
-            result = IsZero(a) || IsZero(b) ? 0 : 3 * product;
-            break;
+        case '+': result = ia && ib ? (a->sign == b->sign ? a->sign : 0) : ia ? a->sign : b->sign; break;
+        case '-': result = ia && ib ? (a->sign == b->sign ? 0 : a->sign) : ia ? a->sign : -b->sign; break;
+        case '*': result = IsZero(a) || IsZero(b) ? 0 : 3 * product; break;
         default:  // division
             result = ia && ib ? 0 : ia ? (IsZero(b) ? 0 : 3 * product) : product;
             break;
@@ -264,20 +256,16 @@ void VpCopySigned(VpNumber* c, const VpNumber* x, int factor, int32_t mode) {
     const uint32_t m = std::min(c->MaxPrec, x->Prec);
     std::memcpy(c->frac, x->frac, sizeof(uint32_t) * m);
     c->Prec = m;
-    if (m < x->Prec)
-        RoundAt(c, m, x->frac[m - 1], x->frac[m], x->exponent, mode);
-    else
-        Settle(c, x->exponent);
+    if (m < x->Prec) RoundAt(c, m, x->frac[m - 1], x->frac[m], x->exponent, mode);
+    else Settle(c, x->exponent);
 }
 
 int32_t AddSub(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t op, int32_t n, int32_t mode) {
     if ((IsFinite(a) && IsFinite(b)) || VpSpecialOperands(c, a, b, op < 0 ? '-' : '+')) {
         const int bs = op * b->sign;  // b's effective sign code
         if (IsZero(a)) {
-            if (IsFinite(b))
-                VpCopySigned(c, b, op, mode);
-            else
-                SetSpecial(c, a->sign < 0 && bs < 0 ? -1 : 1);
+            if (IsFinite(b)) VpCopySigned(c, b, op, mode);
+            else SetSpecial(c, a->sign < 0 && bs < 0 ? -1 : 1);
         } else if (IsZero(b)) {
             VpCopySigned(c, a, 1, mode);
         } else {
@@ -352,10 +340,8 @@ class DistinctOperands {
 public:
     DistinctOperands(const VpNumber* a, const VpNumber* b, const VpNumber* c, const VpNumber* r) : a_(a), b_(b) {
         if (a == c || a == r) a_ = own_a_ = VpClone(a);
-        if (b == a && a_ != a)
-            b_ = a_;
-        else if (b == c || b == r)
-            b_ = own_b_ = VpClone(b);
+        if (b == a && a_ != a) b_ = a_;
+        else if (b == c || b == r) b_ = own_b_ = VpClone(b);
     }
     ~DistinctOperands() {
         if (own_a_ != nullptr) VpFreeReal(own_a_);

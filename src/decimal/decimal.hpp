@@ -11,7 +11,6 @@
 #include <emmintrin.h>
 #endif
 
-
 #include "frame/frame.hpp"
 #include "zel/zel_decimal.h"
 

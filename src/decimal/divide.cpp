@@ -138,8 +138,8 @@ bool TruncatedQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, con
         int64_t h0 = R[first], h1 = R[first + 1], h2 = word(first + 2), h3 = word(first + 3);
         for (uint64_t j = first;; j += 2) {
             const int64_t q = digit(h0, h1, h2, h3, j);
-            const uint64_t x = (static_cast<uint64_t>(h0) * kBase + static_cast<uint64_t>(h1)) * kBase +
-                               static_cast<uint64_t>(h2);
+            const uint64_t x =
+                (static_cast<uint64_t>(h0) * kBase + static_cast<uint64_t>(h1)) * kBase + static_cast<uint64_t>(h2);
             const int64_t m4 = word(j + 4), m5 = word(j + 5);  // read before this digit's subtraction
             R[j] = h0;
             if (q != 0) {
@@ -170,7 +170,7 @@ bool TruncatedQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, con
     };
     int tries = 0;
     for (int w = where(); w != 0; w = where()) {
-        if (++tries > 8) return false;  // estimates this far off: leave it to the word-by-word path
+        if (++tries > 8) return false;        // estimates this far off: leave it to the word-by-word path
         const int64_t step = w < 0 ? 1 : -1;  // add b back, or take it once more
         for (uint64_t k = 0; k < pb; ++k) R[last + k] += step * static_cast<int64_t>(bw[k]);
         Q[last] -= step;
@@ -290,8 +290,7 @@ void LongDivision(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b
         // The Newton path costs a few products of the quotient's length: past
         // three times the divisor's, the word-by-word quotient (linear in it)
         // wins. (The square root's quotients are twice its iterate and a few.)
-        const bool newton =
-            std::min(MC, pb) >= kNewtonWords && MC <= 3 * pb && NewtonQuotient(cw, MC, rw, MR, bw, pb);
+        const bool newton = std::min(MC, pb) >= kNewtonWords && MC <= 3 * pb && NewtonQuotient(cw, MC, rw, MR, bw, pb);
         if (!newton && !TruncatedQuotient(cw, MC, rw, MR, bw, pb)) {
             std::fill(cw, cw + MC, 0u);
             DigitByDigitQuotient(cw, MC, rw, MR, bw, pb);

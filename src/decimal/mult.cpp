@@ -110,8 +110,8 @@ __attribute__((target("avx2"))) bool ShortCarriesWide(uint32_t* cw, uint64_t pc,
     for (uint64_t k = (np + 3) / 4 * 4; k > 0;) {
         k -= 4;
         const __m256i v = ColumnBlock(al, na, bp + kPad, nb, k);
-        const __m256d d = _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(_mm256_srli_epi64(v, 8), two52_bits)),
-                                        two52_less_half);
+        const __m256d d =
+            _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(_mm256_srli_epi64(v, 8), two52_bits)), two52_less_half);
         const __m256i h = _mm256_cvtepu32_epi64(_mm256_cvttpd_epi32(_mm256_mul_pd(d, inverse)));
         const __m256i sum = _mm256_add_epi64(_mm256_sub_epi64(v, _mm256_mul_epu32(h, limb_base)), FromNext(h, h_next));
         const __m256i g = _mm256_srli_epi64(_mm256_mul_epu32(sum, limb_magic), 57);  // at most 18
@@ -121,7 +121,8 @@ __attribute__((target("avx2"))) bool ShortCarriesWide(uint32_t* cw, uint64_t pc,
         over = _mm256_or_si256(over, _mm256_cmpgt_epi64(u, _mm256_set1_epi64x(kLimbBase - 1)));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc + k), u);
         const __m256i hi = _mm256_srli_epi64(_mm256_mul_epu32(u, word_magic), 45);
-        const __m256i pair = _mm256_or_si256(hi, _mm256_slli_epi64(_mm256_sub_epi64(u, _mm256_mul_epu32(hi, word_base)), 32));
+        const __m256i pair =
+            _mm256_or_si256(hi, _mm256_slli_epi64(_mm256_sub_epi64(u, _mm256_mul_epu32(hi, word_base)), 32));
         if (2 * k + 10 <= pc) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(cw + 2 * k + 2), pair);
         } else if (2 * k + 2 < pc) {  // the last block: only the words of the product
@@ -237,8 +238,7 @@ void TinyProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* 
         const uint64_t t = acc[k - 1] + carry;
         carry = t / kLimbBase;
         const uint64_t pair = WordPair(static_cast<uint32_t>(t - carry * kLimbBase));
-        if (2 * k + 1 < pc)
-            std::memcpy(cw + 2 * k, &pair, sizeof pair);
+        if (2 * k + 1 < pc) std::memcpy(cw + 2 * k, &pair, sizeof pair);
         else if (2 * k < pc)  // the last column may hold one word past the product
             cw[2 * k] = static_cast<uint32_t>(pair);
     }
@@ -283,8 +283,7 @@ bool LimbProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* 
         uint32_t head = 0;  // carries the vector pass took out of the columns
         bool done = false;
 #if defined(__x86_64__)
-        if (wide)
-            done = ShortCarriesWide(cw, pc, acc, al, na, bp, nb, head);  // declining, it leaves its limbs in acc
+        if (wide) done = ShortCarriesWide(cw, pc, acc, al, na, bp, nb, head);  // declining, it leaves its limbs in acc
         else
 #endif
             Columns(acc, al, na, bp, nb, wide);
@@ -296,7 +295,7 @@ bool LimbProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* 
     // divisions do not wait on each other), so that the serial carry is at
     // most 2 and costs two compares a column. (Splitting in vector lanes
     // through doubles measured slower.)
-    uint64_t carry = 0, mid = 0, high = 0;  // parts of the columns after k
+    uint64_t carry = 0, mid = 0, high = 0;                     // parts of the columns after k
     auto settle = [&](uint64_t l, uint64_t hl, uint64_t hh) {  // the next limb, carries taken in
         const uint64_t t = l + mid + carry;
         const uint64_t out = (t >= kLimbBase) + (t >= 2 * kLimbBase);
@@ -370,8 +369,8 @@ namespace {
 // Operands whose shorter side lies in the Karatsuba range: a long one is cut
 // into pieces of the shorter's length, whose products are added in place.
 bool ChunkedProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* bw, uint64_t pb) {
-    std::unique_ptr<uint32_t[], decltype(&std::free)> t(
-        static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * 2 * pb)), &std::free);
+    std::unique_ptr<uint32_t[], decltype(&std::free)> t(static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * 2 * pb)),
+                                                        &std::free);
     if (t == nullptr) return false;
     std::fill(cw, cw + pa + pb, 0u);
     for (uint64_t s = 0; s < pa; s += pb) {
@@ -443,8 +442,7 @@ void Product(VpNumber* c, const VpNumber* a, const VpNumber* b) {
     if (lead) {
         if (last <= 16)
             for (uint64_t i = 1; i < last; ++i) w[i - 1] = w[i];
-        else
-            std::memmove(w, w + 1, sizeof(uint32_t) * (last - 1));
+        else std::memmove(w, w + 1, sizeof(uint32_t) * (last - 1));
     }
     c->Prec = static_cast<uint32_t>(last - lead);
     c->exponent = static_cast<int32_t>(exponent - lead);

@@ -8,9 +8,9 @@
 // The forward transform runs decimation in
 // frequency (natural order in, bit-reversed out), the inverse decimation in
 // time (bit-reversed in, natural out), so no reordering pass is needed.
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <memory>
 

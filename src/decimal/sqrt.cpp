@@ -190,7 +190,8 @@ int32_t Sqrt(VpNumber* result, const VpNumber* x, int32_t n, int32_t mode) {
         // or is so small that the error it leaves, about d * d / 2y, is below
         // y's last word: then no further step could change y.
         const int64_t relative = static_cast<int64_t>(q->exponent) - static_cast<int64_t>(y->exponent);
-        if (at_full && IsFinite(y) && (relative < 2 - static_cast<int64_t>(P) || 2 * relative <= -static_cast<int64_t>(P) - 2)) {
+        if (at_full && IsFinite(y) &&
+            (relative < 2 - static_cast<int64_t>(P) || 2 * relative <= -static_cast<int64_t>(P) - 2)) {
             converged = true;
             break;
         }
@@ -267,8 +268,7 @@ ZEL_API int32_t VpSqrt(VpNumber* y, const VpNumber* x, int32_t n) {
 ZEL_API VpDoubleParts VpVtoD(const VpNumber* x) {
     if (!Sound(x)) return {std::bit_cast<double>(kDefaultNaNBits), 0, 0};
     const Parts p = Split(x);
-    return {p.mantissa, static_cast<int32_t>(std::clamp<int64_t>(p.exponent, INT32_MIN, INT32_MAX)),
-            p.leading_zeros};
+    return {p.mantissa, static_cast<int32_t>(std::clamp<int64_t>(p.exponent, INT32_MIN, INT32_MAX)), p.leading_zeros};
 }
 
 }  // extern "C"

@@ -148,7 +148,8 @@ Descriptor ReadDescriptor(const char* d) {
     out.fixed = d[1] == 'F';
     if (d[2] == 0) return out;
     if (static_cast<unsigned char>(d[2]) <= 127) out.separator = d[2];
-    for (const char* p = d + 3; IsDigit(*p); ++p) out.group = std::min<uint64_t>(out.group * 10 + (*p - '0'), UINT32_MAX);
+    for (const char* p = d + 3; IsDigit(*p); ++p)
+        out.group = std::min<uint64_t>(out.group * 10 + (*p - '0'), UINT32_MAX);
     return out;
 }
 

@@ -48,9 +48,7 @@ void Spr2(char uplo, int n, double al, const double* x, const double* y, double*
     dspr2_(&uplo, &n, &al, x, &kOne, y, &kOne, ap, 1);
 }
 void Hpr(char uplo, int n, double al, const C* x, C* ap) { zhpr_(&uplo, &n, &al, x, &kOne, ap, 1); }
-void Hpr2(char uplo, int n, C al, const C* x, const C* y, C* ap) {
-    zhpr2_(&uplo, &n, &al, x, &kOne, y, &kOne, ap, 1);
-}
+void Hpr2(char uplo, int n, C al, const C* x, const C* y, C* ap) { zhpr2_(&uplo, &n, &al, x, &kOne, y, &kOne, ap, 1); }
 void Ger(int m, int n, double al, const double* x, const double* y, double* a, int lda) {
     dger_(&m, &n, &al, x, &kOne, y, &kOne, a, &lda);
 }
@@ -84,8 +82,16 @@ int Gbtrf(int m, int n, int kl, int ku, C* ab, int ldab, int* ipiv) {
     zgbtrf_(&m, &n, &kl, &ku, ab, &ldab, ipiv, &info);
     return info;
 }
-int Potrf(char uplo, int n, double* a) { int info = 0; dpotrf_(&uplo, &n, a, &n, &info, 1); return info; }
-int Potrf(char uplo, int n, C* a) { int info = 0; zpotrf_(&uplo, &n, a, &n, &info, 1); return info; }
+int Potrf(char uplo, int n, double* a) {
+    int info = 0;
+    dpotrf_(&uplo, &n, a, &n, &info, 1);
+    return info;
+}
+int Potrf(char uplo, int n, C* a) {
+    int info = 0;
+    zpotrf_(&uplo, &n, a, &n, &info, 1);
+    return info;
+}
 int Sytrf(char uplo, int n, double* a, int* ipiv, void* work, int lwork) {
     int info = 0;
     dsytrf_(&uplo, &n, a, &n, ipiv, static_cast<double*>(work), &lwork, &info, 1);
@@ -101,8 +107,16 @@ int Hetrf(char uplo, int n, C* a, int* ipiv, void* work, int lwork) {
     zhetrf_(&uplo, &n, a, &n, ipiv, static_cast<C*>(work), &lwork, &info, 1);
     return info;
 }
-int Pptrf(char uplo, int n, double* ap) { int info = 0; dpptrf_(&uplo, &n, ap, &info, 1); return info; }
-int Pptrf(char uplo, int n, C* ap) { int info = 0; zpptrf_(&uplo, &n, ap, &info, 1); return info; }
+int Pptrf(char uplo, int n, double* ap) {
+    int info = 0;
+    dpptrf_(&uplo, &n, ap, &info, 1);
+    return info;
+}
+int Pptrf(char uplo, int n, C* ap) {
+    int info = 0;
+    zpptrf_(&uplo, &n, ap, &info, 1);
+    return info;
+}
 int Sptrf(char uplo, int n, double* ap, int* ipiv) {
     int info = 0;
     dsptrf_(&uplo, &n, ap, ipiv, &info, 1);
@@ -226,18 +240,18 @@ int Gecon(char norm, int n, const C* a, double anorm, double* rcond, void* w, vo
     zgecon_(&norm, &n, a, &n, &anorm, rcond, static_cast<C*>(w), static_cast<double*>(w2), &info, 1);
     return info;
 }
-int Gbcon(char norm, int n, int kl, int ku, const double* ab, int ldab, const int* ipiv, double anorm,
-                 double* rcond, void* w, void* w2) {
+int Gbcon(char norm, int n, int kl, int ku, const double* ab, int ldab, const int* ipiv, double anorm, double* rcond,
+          void* w, void* w2) {
     int info = 0;
-    dgbcon_(&norm, &n, &kl, &ku, ab, &ldab, ipiv, &anorm, rcond, static_cast<double*>(w), static_cast<int*>(w2),
-            &info, 1);
+    dgbcon_(&norm, &n, &kl, &ku, ab, &ldab, ipiv, &anorm, rcond, static_cast<double*>(w), static_cast<int*>(w2), &info,
+            1);
     return info;
 }
-int Gbcon(char norm, int n, int kl, int ku, const C* ab, int ldab, const int* ipiv, double anorm,
-                 double* rcond, void* w, void* w2) {
+int Gbcon(char norm, int n, int kl, int ku, const C* ab, int ldab, const int* ipiv, double anorm, double* rcond,
+          void* w, void* w2) {
     int info = 0;
-    zgbcon_(&norm, &n, &kl, &ku, ab, &ldab, ipiv, &anorm, rcond, static_cast<C*>(w), static_cast<double*>(w2),
-            &info, 1);
+    zgbcon_(&norm, &n, &kl, &ku, ab, &ldab, ipiv, &anorm, rcond, static_cast<C*>(w), static_cast<double*>(w2), &info,
+            1);
     return info;
 }
 int Pocon(char uplo, int n, const double* a, double anorm, double* rcond, void* w, void* w2) {
@@ -315,7 +329,6 @@ int Tpcon(char norm, char uplo, int n, const C* ap, double* rcond, void* w, void
     return info;
 }
 
-
 // ---- least squares and singular values ----
 int Gels(char tr, int m, int n, int nrhs, double* a, int lda, double* b, int ldb, double* work, int lwork) {
     int info = 0;
@@ -333,8 +346,8 @@ int Gelsd(int m, int n, int nrhs, double* a, int lda, double* b, int ldb, double
     dgelsd_(&m, &n, &nrhs, a, &lda, b, &ldb, s, &rcond, rank, work, &lwork, iwork, &info);
     return info;
 }
-int Gelsd(int m, int n, int nrhs, C* a, int lda, C* b, int ldb, double* s, double rcond, int* rank, C* work,
-          int lwork, double* rwork, int* iwork) {
+int Gelsd(int m, int n, int nrhs, C* a, int lda, C* b, int ldb, double* s, double rcond, int* rank, C* work, int lwork,
+          double* rwork, int* iwork) {
     int info = 0;
     zgelsd_(&m, &n, &nrhs, a, &lda, b, &ldb, s, &rcond, rank, work, &lwork, rwork, iwork, &info);
     return info;
@@ -345,8 +358,8 @@ int Gelss(int m, int n, int nrhs, double* a, int lda, double* b, int ldb, double
     dgelss_(&m, &n, &nrhs, a, &lda, b, &ldb, s, &rcond, rank, work, &lwork, &info);
     return info;
 }
-int Gelss(int m, int n, int nrhs, C* a, int lda, C* b, int ldb, double* s, double rcond, int* rank, C* work,
-          int lwork, double* rwork) {
+int Gelss(int m, int n, int nrhs, C* a, int lda, C* b, int ldb, double* s, double rcond, int* rank, C* work, int lwork,
+          double* rwork) {
     int info = 0;
     zgelss_(&m, &n, &nrhs, a, &lda, b, &ldb, s, &rcond, rank, work, &lwork, rwork, &info);
     return info;
@@ -357,14 +370,14 @@ int Gelsy(int m, int n, int nrhs, double* a, int lda, double* b, int ldb, int* j
     dgelsy_(&m, &n, &nrhs, a, &lda, b, &ldb, jpvt, &rcond, rank, work, &lwork, &info);
     return info;
 }
-int Gelsy(int m, int n, int nrhs, C* a, int lda, C* b, int ldb, int* jpvt, double rcond, int* rank, C* work,
-          int lwork, double* rwork) {
+int Gelsy(int m, int n, int nrhs, C* a, int lda, C* b, int ldb, int* jpvt, double rcond, int* rank, C* work, int lwork,
+          double* rwork) {
     int info = 0;
     zgelsy_(&m, &n, &nrhs, a, &lda, b, &ldb, jpvt, &rcond, rank, work, &lwork, rwork, &info);
     return info;
 }
-int Gglse(int m, int n, int p, double* a, int lda, double* b, int ldb, double* c, double* d, double* x,
-          double* work, int lwork) {
+int Gglse(int m, int n, int p, double* a, int lda, double* b, int ldb, double* c, double* d, double* x, double* work,
+          int lwork) {
     int info = 0;
     dgglse_(&m, &n, &p, a, &lda, b, &ldb, c, d, x, work, &lwork, &info);
     return info;
@@ -374,8 +387,8 @@ int Gglse(int m, int n, int p, C* a, int lda, C* b, int ldb, C* c, C* d, C* x, C
     zgglse_(&m, &n, &p, a, &lda, b, &ldb, c, d, x, work, &lwork, &info);
     return info;
 }
-int Gesvd(char jobu, char jobvt, int m, int n, double* a, int lda, double* s, double* u, int ldu, double* vt,
-          int ldvt, double* work, int lwork, double*) {
+int Gesvd(char jobu, char jobvt, int m, int n, double* a, int lda, double* s, double* u, int ldu, double* vt, int ldvt,
+          double* work, int lwork, double*) {
     int info = 0;
     dgesvd_(&jobu, &jobvt, &m, &n, a, &lda, s, u, &ldu, vt, &ldvt, work, &lwork, &info, 1, 1);
     return info;
@@ -445,9 +458,8 @@ int Sbgvx(char jobz, char range, char uplo, int n, int ka, int kb, double* ab, i
             &ldz, work, iwork, ifail, &info, 1, 1, 1);
     return info;
 }
-int Heevx(char jobz, char range, char uplo, int n, C* a, int lda, double vl, double vu, int il, int iu,
-          double abstol, int* m, double* w, C* z, int ldz, C* work, int lwork, double* rwork, int* iwork,
-          int* ifail) {
+int Heevx(char jobz, char range, char uplo, int n, C* a, int lda, double vl, double vu, int il, int iu, double abstol,
+          int* m, double* w, C* z, int ldz, C* work, int lwork, double* rwork, int* iwork, int* ifail) {
     int info = 0;
     zheevx_(&jobz, &range, &uplo, &n, a, &lda, &vl, &vu, &il, &iu, &abstol, m, w, z, &ldz, work, &lwork, rwork, iwork,
             ifail, &info, 1, 1, 1);
@@ -461,11 +473,11 @@ int Hegvx(int itype, char jobz, char range, char uplo, int n, C* a, int lda, C* 
             &lwork, rwork, iwork, ifail, &info, 1, 1, 1);
     return info;
 }
-int Hpevx(char jobz, char range, char uplo, int n, C* ap, double vl, double vu, int il, int iu, double abstol,
-          int* m, double* w, C* z, int ldz, C* work, double* rwork, int* iwork, int* ifail) {
+int Hpevx(char jobz, char range, char uplo, int n, C* ap, double vl, double vu, int il, int iu, double abstol, int* m,
+          double* w, C* z, int ldz, C* work, double* rwork, int* iwork, int* ifail) {
     int info = 0;
-    zhpevx_(&jobz, &range, &uplo, &n, ap, &vl, &vu, &il, &iu, &abstol, m, w, z, &ldz, work, rwork, iwork, ifail,
-            &info, 1, 1, 1);
+    zhpevx_(&jobz, &range, &uplo, &n, ap, &vl, &vu, &il, &iu, &abstol, m, w, z, &ldz, work, rwork, iwork, ifail, &info,
+            1, 1, 1);
     return info;
 }
 int Hpgvx(int itype, char jobz, char range, char uplo, int n, C* ap, C* bp, double vl, double vu, int il, int iu,
@@ -475,17 +487,16 @@ int Hpgvx(int itype, char jobz, char range, char uplo, int n, C* ap, C* bp, doub
             ifail, &info, 1, 1, 1);
     return info;
 }
-int Hbevx(char jobz, char range, char uplo, int n, int kd, C* ab, int ldab, C* q, int ldq, double vl, double vu,
-          int il, int iu, double abstol, int* m, double* w, C* z, int ldz, C* work, double* rwork, int* iwork,
-          int* ifail) {
+int Hbevx(char jobz, char range, char uplo, int n, int kd, C* ab, int ldab, C* q, int ldq, double vl, double vu, int il,
+          int iu, double abstol, int* m, double* w, C* z, int ldz, C* work, double* rwork, int* iwork, int* ifail) {
     int info = 0;
     zhbevx_(&jobz, &range, &uplo, &n, &kd, ab, &ldab, q, &ldq, &vl, &vu, &il, &iu, &abstol, m, w, z, &ldz, work, rwork,
             iwork, ifail, &info, 1, 1, 1);
     return info;
 }
 int Hbgvx(char jobz, char range, char uplo, int n, int ka, int kb, C* ab, int ldab, C* bb, int ldbb, C* q, int ldq,
-          double vl, double vu, int il, int iu, double abstol, int* m, double* w, C* z, int ldz, C* work,
-          double* rwork, int* iwork, int* ifail) {
+          double vl, double vu, int il, int iu, double abstol, int* m, double* w, C* z, int ldz, C* work, double* rwork,
+          int* iwork, int* ifail) {
     int info = 0;
     zhbgvx_(&jobz, &range, &uplo, &n, &ka, &kb, ab, &ldab, bb, &ldbb, q, &ldq, &vl, &vu, &il, &iu, &abstol, m, w, z,
             &ldz, work, rwork, iwork, ifail, &info, 1, 1, 1);
@@ -496,8 +507,7 @@ void Syrk(char uplo, char tr, int n, int k, double al, const double* a, int lda,
     dsyrk_(&uplo, &tr, &n, &k, &al, a, &lda, &be, c, &ldc, 1, 1);
 }
 
-int Syevd(char jobz, char uplo, int n, double* a, int lda, double* w, double* work, int lwork, int* iwork,
-          int liwork) {
+int Syevd(char jobz, char uplo, int n, double* a, int lda, double* w, double* work, int lwork, int* iwork, int liwork) {
     int info = 0;
     dsyevd_(&jobz, &uplo, &n, a, &lda, w, work, &lwork, iwork, &liwork, &info, 1, 1);
     return info;

@@ -118,21 +118,21 @@ int Gels(char tr, int m, int n, int nrhs, double* a, int lda, double* b, int ldb
 int Gels(char tr, int m, int n, int nrhs, C* a, int lda, C* b, int ldb, C* work, int lwork);
 int Gelsd(int m, int n, int nrhs, double* a, int lda, double* b, int ldb, double* s, double rcond, int* rank,
           double* work, int lwork, double* rwork, int* iwork);
-int Gelsd(int m, int n, int nrhs, C* a, int lda, C* b, int ldb, double* s, double rcond, int* rank, C* work,
-          int lwork, double* rwork, int* iwork);
+int Gelsd(int m, int n, int nrhs, C* a, int lda, C* b, int ldb, double* s, double rcond, int* rank, C* work, int lwork,
+          double* rwork, int* iwork);
 int Gelss(int m, int n, int nrhs, double* a, int lda, double* b, int ldb, double* s, double rcond, int* rank,
           double* work, int lwork, double* rwork);
-int Gelss(int m, int n, int nrhs, C* a, int lda, C* b, int ldb, double* s, double rcond, int* rank, C* work,
-          int lwork, double* rwork);
+int Gelss(int m, int n, int nrhs, C* a, int lda, C* b, int ldb, double* s, double rcond, int* rank, C* work, int lwork,
+          double* rwork);
 int Gelsy(int m, int n, int nrhs, double* a, int lda, double* b, int ldb, int* jpvt, double rcond, int* rank,
           double* work, int lwork, double* rwork);
-int Gelsy(int m, int n, int nrhs, C* a, int lda, C* b, int ldb, int* jpvt, double rcond, int* rank, C* work,
-          int lwork, double* rwork);
-int Gglse(int m, int n, int p, double* a, int lda, double* b, int ldb, double* c, double* d, double* x,
-          double* work, int lwork);
+int Gelsy(int m, int n, int nrhs, C* a, int lda, C* b, int ldb, int* jpvt, double rcond, int* rank, C* work, int lwork,
+          double* rwork);
+int Gglse(int m, int n, int p, double* a, int lda, double* b, int ldb, double* c, double* d, double* x, double* work,
+          int lwork);
 int Gglse(int m, int n, int p, C* a, int lda, C* b, int ldb, C* c, C* d, C* x, C* work, int lwork);
-int Gesvd(char jobu, char jobvt, int m, int n, double* a, int lda, double* s, double* u, int ldu, double* vt,
-          int ldvt, double* work, int lwork, double* rwork);
+int Gesvd(char jobu, char jobvt, int m, int n, double* a, int lda, double* s, double* u, int ldu, double* vt, int ldvt,
+          double* work, int lwork, double* rwork);
 int Gesvd(char jobu, char jobvt, int m, int n, C* a, int lda, double* s, C* u, int ldu, C* vt, int ldvt, C* work,
           int lwork, double* rwork);
 int Gesdd(char jobz, int m, int n, double* a, int lda, double* s, double* u, int ldu, double* vt, int ldvt,
@@ -158,27 +158,24 @@ int Sbevx(char jobz, char range, char uplo, int n, int kd, double* ab, int ldab,
 int Sbgvx(char jobz, char range, char uplo, int n, int ka, int kb, double* ab, int ldab, double* bb, int ldbb,
           double* q, int ldq, double vl, double vu, int il, int iu, double abstol, int* m, double* w, double* z,
           int ldz, double* work, int* iwork, int* ifail);
-int Heevx(char jobz, char range, char uplo, int n, C* a, int lda, double vl, double vu, int il, int iu,
-          double abstol, int* m, double* w, C* z, int ldz, C* work, int lwork, double* rwork, int* iwork,
-          int* ifail);
+int Heevx(char jobz, char range, char uplo, int n, C* a, int lda, double vl, double vu, int il, int iu, double abstol,
+          int* m, double* w, C* z, int ldz, C* work, int lwork, double* rwork, int* iwork, int* ifail);
 int Hegvx(int itype, char jobz, char range, char uplo, int n, C* a, int lda, C* b, int ldb, double vl, double vu,
           int il, int iu, double abstol, int* m, double* w, C* z, int ldz, C* work, int lwork, double* rwork,
           int* iwork, int* ifail);
-int Hpevx(char jobz, char range, char uplo, int n, C* ap, double vl, double vu, int il, int iu, double abstol,
-          int* m, double* w, C* z, int ldz, C* work, double* rwork, int* iwork, int* ifail);
+int Hpevx(char jobz, char range, char uplo, int n, C* ap, double vl, double vu, int il, int iu, double abstol, int* m,
+          double* w, C* z, int ldz, C* work, double* rwork, int* iwork, int* ifail);
 int Hpgvx(int itype, char jobz, char range, char uplo, int n, C* ap, C* bp, double vl, double vu, int il, int iu,
           double abstol, int* m, double* w, C* z, int ldz, C* work, double* rwork, int* iwork, int* ifail);
-int Hbevx(char jobz, char range, char uplo, int n, int kd, C* ab, int ldab, C* q, int ldq, double vl, double vu,
-          int il, int iu, double abstol, int* m, double* w, C* z, int ldz, C* work, double* rwork, int* iwork,
-          int* ifail);
+int Hbevx(char jobz, char range, char uplo, int n, int kd, C* ab, int ldab, C* q, int ldq, double vl, double vu, int il,
+          int iu, double abstol, int* m, double* w, C* z, int ldz, C* work, double* rwork, int* iwork, int* ifail);
 int Hbgvx(char jobz, char range, char uplo, int n, int ka, int kb, C* ab, int ldab, C* bb, int ldbb, C* q, int ldq,
-          double vl, double vu, int il, int iu, double abstol, int* m, double* w, C* z, int ldz, C* work,
-          double* rwork, int* iwork, int* ifail);
+          double vl, double vu, int il, int iu, double abstol, int* m, double* w, C* z, int ldz, C* work, double* rwork,
+          int* iwork, int* ifail);
 
 // ---- Symmetric rank-k update and divide-and-conquer eigensolver (double) ----
 void Syrk(char uplo, char tr, int n, int k, double al, const double* a, int lda, double be, double* c, int ldc);
-int Syevd(char jobz, char uplo, int n, double* a, int lda, double* w, double* work, int lwork, int* iwork,
-          int liwork);
+int Syevd(char jobz, char uplo, int n, double* a, int lda, double* w, double* work, int lwork, int* iwork, int liwork);
 
 // ---- plain symmetric and Hermitian drivers (all eigenvalues) ----
 // A (n x n, leading dimension n) is overwritten by the eigenvectors when jobz

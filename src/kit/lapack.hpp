@@ -62,18 +62,18 @@ void zgemm_(const char* transa, const char* transb, const kit_int* m, const kit_
 // Factorisations.
 void dgetrf_(const kit_int* m, const kit_int* n, double* a, const kit_int* lda, kit_int* ipiv, kit_int* info);
 void zgetrf_(const kit_int* m, const kit_int* n, kit_complex* a, const kit_int* lda, kit_int* ipiv, kit_int* info);
-void dgbtrf_(const kit_int* m, const kit_int* n, const kit_int* kl, const kit_int* ku, double* ab,
-             const kit_int* ldab, kit_int* ipiv, kit_int* info);
+void dgbtrf_(const kit_int* m, const kit_int* n, const kit_int* kl, const kit_int* ku, double* ab, const kit_int* ldab,
+             kit_int* ipiv, kit_int* info);
 void zgbtrf_(const kit_int* m, const kit_int* n, const kit_int* kl, const kit_int* ku, kit_complex* ab,
              const kit_int* ldab, kit_int* ipiv, kit_int* info);
 void dpotrf_(const char* uplo, const kit_int* n, double* a, const kit_int* lda, kit_int* info, size_t);
 void zpotrf_(const char* uplo, const kit_int* n, kit_complex* a, const kit_int* lda, kit_int* info, size_t);
 void dsytrf_(const char* uplo, const kit_int* n, double* a, const kit_int* lda, kit_int* ipiv, double* work,
              const kit_int* lwork, kit_int* info, size_t);
-void zsytrf_(const char* uplo, const kit_int* n, kit_complex* a, const kit_int* lda, kit_int* ipiv,
-             kit_complex* work, const kit_int* lwork, kit_int* info, size_t);
-void zhetrf_(const char* uplo, const kit_int* n, kit_complex* a, const kit_int* lda, kit_int* ipiv,
-             kit_complex* work, const kit_int* lwork, kit_int* info, size_t);
+void zsytrf_(const char* uplo, const kit_int* n, kit_complex* a, const kit_int* lda, kit_int* ipiv, kit_complex* work,
+             const kit_int* lwork, kit_int* info, size_t);
+void zhetrf_(const char* uplo, const kit_int* n, kit_complex* a, const kit_int* lda, kit_int* ipiv, kit_complex* work,
+             const kit_int* lwork, kit_int* info, size_t);
 void dpptrf_(const char* uplo, const kit_int* n, double* ap, kit_int* info, size_t);
 void zpptrf_(const char* uplo, const kit_int* n, kit_complex* ap, kit_int* info, size_t);
 void dsptrf_(const char* uplo, const kit_int* n, double* ap, kit_int* ipiv, kit_int* info, size_t);
@@ -86,8 +86,8 @@ void dgetrs_(const char* trans, const kit_int* n, const kit_int* nrhs, const dou
 void zgetrs_(const char* trans, const kit_int* n, const kit_int* nrhs, const kit_complex* a, const kit_int* lda,
              const kit_int* ipiv, kit_complex* b, const kit_int* ldb, kit_int* info, size_t);
 void dgbtrs_(const char* trans, const kit_int* n, const kit_int* kl, const kit_int* ku, const kit_int* nrhs,
-             const double* ab, const kit_int* ldab, const kit_int* ipiv, double* b, const kit_int* ldb,
-             kit_int* info, size_t);
+             const double* ab, const kit_int* ldab, const kit_int* ipiv, double* b, const kit_int* ldb, kit_int* info,
+             size_t);
 void zgbtrs_(const char* trans, const kit_int* n, const kit_int* kl, const kit_int* ku, const kit_int* nrhs,
              const kit_complex* ab, const kit_int* ldab, const kit_int* ipiv, kit_complex* b, const kit_int* ldb,
              kit_int* info, size_t);
@@ -102,8 +102,7 @@ void zsytrs_(const char* uplo, const kit_int* n, const kit_int* nrhs, const kit_
 void zhetrs_(const char* uplo, const kit_int* n, const kit_int* nrhs, const kit_complex* a, const kit_int* lda,
              const kit_int* ipiv, kit_complex* b, const kit_int* ldb, kit_int* info, size_t);
 void dtrtrs_(const char* uplo, const char* trans, const char* diag, const kit_int* n, const kit_int* nrhs,
-             const double* a, const kit_int* lda, double* b, const kit_int* ldb, kit_int* info, size_t, size_t,
-             size_t);
+             const double* a, const kit_int* lda, double* b, const kit_int* ldb, kit_int* info, size_t, size_t, size_t);
 void ztrtrs_(const char* uplo, const char* trans, const char* diag, const kit_int* n, const kit_int* nrhs,
              const kit_complex* a, const kit_int* lda, kit_complex* b, const kit_int* ldb, kit_int* info, size_t,
              size_t, size_t);
@@ -111,8 +110,8 @@ void dpptrs_(const char* uplo, const kit_int* n, const kit_int* nrhs, const doub
              kit_int* info, size_t);
 void zpptrs_(const char* uplo, const kit_int* n, const kit_int* nrhs, const kit_complex* ap, kit_complex* b,
              const kit_int* ldb, kit_int* info, size_t);
-void dsptrs_(const char* uplo, const kit_int* n, const kit_int* nrhs, const double* ap, const kit_int* ipiv,
-             double* b, const kit_int* ldb, kit_int* info, size_t);
+void dsptrs_(const char* uplo, const kit_int* n, const kit_int* nrhs, const double* ap, const kit_int* ipiv, double* b,
+             const kit_int* ldb, kit_int* info, size_t);
 void zsptrs_(const char* uplo, const kit_int* n, const kit_int* nrhs, const kit_complex* ap, const kit_int* ipiv,
              kit_complex* b, const kit_int* ldb, kit_int* info, size_t);
 void zhptrs_(const char* uplo, const kit_int* n, const kit_int* nrhs, const kit_complex* ap, const kit_int* ipiv,
@@ -128,8 +127,8 @@ void dgecon_(const char* norm, const kit_int* n, const double* a, const kit_int*
 void zgecon_(const char* norm, const kit_int* n, const kit_complex* a, const kit_int* lda, const double* anorm,
              double* rcond, kit_complex* work, double* rwork, kit_int* info, size_t);
 void dgbcon_(const char* norm, const kit_int* n, const kit_int* kl, const kit_int* ku, const double* ab,
-             const kit_int* ldab, const kit_int* ipiv, const double* anorm, double* rcond, double* work,
-             kit_int* iwork, kit_int* info, size_t);
+             const kit_int* ldab, const kit_int* ipiv, const double* anorm, double* rcond, double* work, kit_int* iwork,
+             kit_int* info, size_t);
 void zgbcon_(const char* norm, const kit_int* n, const kit_int* kl, const kit_int* ku, const kit_complex* ab,
              const kit_int* ldab, const kit_int* ipiv, const double* anorm, double* rcond, kit_complex* work,
              double* rwork, kit_int* info, size_t);
@@ -190,12 +189,12 @@ void dgelsy_(const kit_int* m, const kit_int* n, const kit_int* nrhs, double* a,
              const kit_int* ldb, kit_int* jpvt, const double* rcond, kit_int* rank, double* work, const kit_int* lwork,
              kit_int* info);
 void zgelsy_(const kit_int* m, const kit_int* n, const kit_int* nrhs, kit_complex* a, const kit_int* lda,
-             kit_complex* b, const kit_int* ldb, kit_int* jpvt, const double* rcond, kit_int* rank,
-             kit_complex* work, const kit_int* lwork, double* rwork, kit_int* info);
+             kit_complex* b, const kit_int* ldb, kit_int* jpvt, const double* rcond, kit_int* rank, kit_complex* work,
+             const kit_int* lwork, double* rwork, kit_int* info);
 void dgglse_(const kit_int* m, const kit_int* n, const kit_int* p, double* a, const kit_int* lda, double* b,
              const kit_int* ldb, double* c, double* d, double* x, double* work, const kit_int* lwork, kit_int* info);
-void zgglse_(const kit_int* m, const kit_int* n, const kit_int* p, kit_complex* a, const kit_int* lda,
-             kit_complex* b, const kit_int* ldb, kit_complex* c, kit_complex* d, kit_complex* x, kit_complex* work,
+void zgglse_(const kit_int* m, const kit_int* n, const kit_int* p, kit_complex* a, const kit_int* lda, kit_complex* b,
+             const kit_int* ldb, kit_complex* c, kit_complex* d, kit_complex* x, kit_complex* work,
              const kit_int* lwork, kit_int* info);
 void dgesvd_(const char* jobu, const char* jobvt, const kit_int* m, const kit_int* n, double* a, const kit_int* lda,
              double* s, double* u, const kit_int* ldu, double* vt, const kit_int* ldvt, double* work,
@@ -203,9 +202,9 @@ void dgesvd_(const char* jobu, const char* jobvt, const kit_int* m, const kit_in
 void zgesvd_(const char* jobu, const char* jobvt, const kit_int* m, const kit_int* n, kit_complex* a,
              const kit_int* lda, double* s, kit_complex* u, const kit_int* ldu, kit_complex* vt, const kit_int* ldvt,
              kit_complex* work, const kit_int* lwork, double* rwork, kit_int* info, size_t, size_t);
-void dgesdd_(const char* jobz, const kit_int* m, const kit_int* n, double* a, const kit_int* lda, double* s,
-             double* u, const kit_int* ldu, double* vt, const kit_int* ldvt, double* work, const kit_int* lwork,
-             kit_int* iwork, kit_int* info, size_t);
+void dgesdd_(const char* jobz, const kit_int* m, const kit_int* n, double* a, const kit_int* lda, double* s, double* u,
+             const kit_int* ldu, double* vt, const kit_int* ldvt, double* work, const kit_int* lwork, kit_int* iwork,
+             kit_int* info, size_t);
 void zgesdd_(const char* jobz, const kit_int* m, const kit_int* n, kit_complex* a, const kit_int* lda, double* s,
              kit_complex* u, const kit_int* ldu, kit_complex* vt, const kit_int* ldvt, kit_complex* work,
              const kit_int* lwork, double* rwork, kit_int* iwork, kit_int* info, size_t);
@@ -215,54 +214,50 @@ void zgesdd_(const char* jobz, const kit_int* m, const kit_int* n, kit_complex* 
 void dsyrk_(const char* uplo, const char* trans, const kit_int* n, const kit_int* k, const double* alpha,
             const double* a, const kit_int* lda, const double* beta, double* c, const kit_int* ldc, size_t, size_t);
 void dsyevd_(const char* jobz, const char* uplo, const kit_int* n, double* a, const kit_int* lda, double* w,
-             double* work, const kit_int* lwork, kit_int* iwork, const kit_int* liwork, kit_int* info, size_t,
-             size_t);
+             double* work, const kit_int* lwork, kit_int* iwork, const kit_int* liwork, kit_int* info, size_t, size_t);
 void dsyevx_(const char* jobz, const char* range, const char* uplo, const kit_int* n, double* a, const kit_int* lda,
-             const double* vl, const double* vu, const kit_int* il, const kit_int* iu, const double* abstol,
-             kit_int* m, double* w, double* z, const kit_int* ldz, double* work, const kit_int* lwork, kit_int* iwork,
+             const double* vl, const double* vu, const kit_int* il, const kit_int* iu, const double* abstol, kit_int* m,
+             double* w, double* z, const kit_int* ldz, double* work, const kit_int* lwork, kit_int* iwork,
              kit_int* ifail, kit_int* info, size_t, size_t, size_t);
-void dsygvx_(const kit_int* itype, const char* jobz, const char* range, const char* uplo, const kit_int* n,
-             double* a, const kit_int* lda, double* b, const kit_int* ldb, const double* vl, const double* vu,
-             const kit_int* il, const kit_int* iu, const double* abstol, kit_int* m, double* w, double* z,
-             const kit_int* ldz, double* work, const kit_int* lwork, kit_int* iwork, kit_int* ifail, kit_int* info,
-             size_t, size_t, size_t);
+void dsygvx_(const kit_int* itype, const char* jobz, const char* range, const char* uplo, const kit_int* n, double* a,
+             const kit_int* lda, double* b, const kit_int* ldb, const double* vl, const double* vu, const kit_int* il,
+             const kit_int* iu, const double* abstol, kit_int* m, double* w, double* z, const kit_int* ldz,
+             double* work, const kit_int* lwork, kit_int* iwork, kit_int* ifail, kit_int* info, size_t, size_t, size_t);
 void dspevx_(const char* jobz, const char* range, const char* uplo, const kit_int* n, double* ap, const double* vl,
              const double* vu, const kit_int* il, const kit_int* iu, const double* abstol, kit_int* m, double* w,
-             double* z, const kit_int* ldz, double* work, kit_int* iwork, kit_int* ifail, kit_int* info, size_t,
-             size_t, size_t);
-void dspgvx_(const kit_int* itype, const char* jobz, const char* range, const char* uplo, const kit_int* n,
-             double* ap, double* bp, const double* vl, const double* vu, const kit_int* il, const kit_int* iu,
-             const double* abstol, kit_int* m, double* w, double* z, const kit_int* ldz, double* work,
-             kit_int* iwork, kit_int* ifail, kit_int* info, size_t, size_t, size_t);
-void dsbevx_(const char* jobz, const char* range, const char* uplo, const kit_int* n, const kit_int* kd, double* ab,
-             const kit_int* ldab, double* q, const kit_int* ldq, const double* vl, const double* vu,
-             const kit_int* il, const kit_int* iu, const double* abstol, kit_int* m, double* w, double* z,
-             const kit_int* ldz, double* work, kit_int* iwork, kit_int* ifail, kit_int* info, size_t, size_t,
+             double* z, const kit_int* ldz, double* work, kit_int* iwork, kit_int* ifail, kit_int* info, size_t, size_t,
              size_t);
+void dspgvx_(const kit_int* itype, const char* jobz, const char* range, const char* uplo, const kit_int* n, double* ap,
+             double* bp, const double* vl, const double* vu, const kit_int* il, const kit_int* iu, const double* abstol,
+             kit_int* m, double* w, double* z, const kit_int* ldz, double* work, kit_int* iwork, kit_int* ifail,
+             kit_int* info, size_t, size_t, size_t);
+void dsbevx_(const char* jobz, const char* range, const char* uplo, const kit_int* n, const kit_int* kd, double* ab,
+             const kit_int* ldab, double* q, const kit_int* ldq, const double* vl, const double* vu, const kit_int* il,
+             const kit_int* iu, const double* abstol, kit_int* m, double* w, double* z, const kit_int* ldz,
+             double* work, kit_int* iwork, kit_int* ifail, kit_int* info, size_t, size_t, size_t);
 void dsbgvx_(const char* jobz, const char* range, const char* uplo, const kit_int* n, const kit_int* ka,
              const kit_int* kb, double* ab, const kit_int* ldab, double* bb, const kit_int* ldbb, double* q,
              const kit_int* ldq, const double* vl, const double* vu, const kit_int* il, const kit_int* iu,
-             const double* abstol, kit_int* m, double* w, double* z, const kit_int* ldz, double* work,
-             kit_int* iwork, kit_int* ifail, kit_int* info, size_t, size_t, size_t);
+             const double* abstol, kit_int* m, double* w, double* z, const kit_int* ldz, double* work, kit_int* iwork,
+             kit_int* ifail, kit_int* info, size_t, size_t, size_t);
 void zheevx_(const char* jobz, const char* range, const char* uplo, const kit_int* n, kit_complex* a,
              const kit_int* lda, const double* vl, const double* vu, const kit_int* il, const kit_int* iu,
              const double* abstol, kit_int* m, double* w, kit_complex* z, const kit_int* ldz, kit_complex* work,
              const kit_int* lwork, double* rwork, kit_int* iwork, kit_int* ifail, kit_int* info, size_t, size_t,
              size_t);
 void zhegvx_(const kit_int* itype, const char* jobz, const char* range, const char* uplo, const kit_int* n,
-             kit_complex* a, const kit_int* lda, kit_complex* b, const kit_int* ldb, const double* vl,
+             kit_complex* a, const kit_int* lda, kit_complex* b, const kit_int* ldb, const double* vl, const double* vu,
+             const kit_int* il, const kit_int* iu, const double* abstol, kit_int* m, double* w, kit_complex* z,
+             const kit_int* ldz, kit_complex* work, const kit_int* lwork, double* rwork, kit_int* iwork, kit_int* ifail,
+             kit_int* info, size_t, size_t, size_t);
+void zhpevx_(const char* jobz, const char* range, const char* uplo, const kit_int* n, kit_complex* ap, const double* vl,
              const double* vu, const kit_int* il, const kit_int* iu, const double* abstol, kit_int* m, double* w,
-             kit_complex* z, const kit_int* ldz, kit_complex* work, const kit_int* lwork, double* rwork,
-             kit_int* iwork, kit_int* ifail, kit_int* info, size_t, size_t, size_t);
-void zhpevx_(const char* jobz, const char* range, const char* uplo, const kit_int* n, kit_complex* ap,
-             const double* vl, const double* vu, const kit_int* il, const kit_int* iu, const double* abstol,
-             kit_int* m, double* w, kit_complex* z, const kit_int* ldz, kit_complex* work, double* rwork,
-             kit_int* iwork, kit_int* ifail, kit_int* info, size_t, size_t, size_t);
+             kit_complex* z, const kit_int* ldz, kit_complex* work, double* rwork, kit_int* iwork, kit_int* ifail,
+             kit_int* info, size_t, size_t, size_t);
 void zhpgvx_(const kit_int* itype, const char* jobz, const char* range, const char* uplo, const kit_int* n,
-             kit_complex* ap, kit_complex* bp, const double* vl, const double* vu, const kit_int* il,
-             const kit_int* iu, const double* abstol, kit_int* m, double* w, kit_complex* z, const kit_int* ldz,
-             kit_complex* work, double* rwork, kit_int* iwork, kit_int* ifail, kit_int* info, size_t, size_t,
-             size_t);
+             kit_complex* ap, kit_complex* bp, const double* vl, const double* vu, const kit_int* il, const kit_int* iu,
+             const double* abstol, kit_int* m, double* w, kit_complex* z, const kit_int* ldz, kit_complex* work,
+             double* rwork, kit_int* iwork, kit_int* ifail, kit_int* info, size_t, size_t, size_t);
 void zhbevx_(const char* jobz, const char* range, const char* uplo, const kit_int* n, const kit_int* kd,
              kit_complex* ab, const kit_int* ldab, kit_complex* q, const kit_int* ldq, const double* vl,
              const double* vu, const kit_int* il, const kit_int* iu, const double* abstol, kit_int* m, double* w,
@@ -272,8 +267,7 @@ void zhbgvx_(const char* jobz, const char* range, const char* uplo, const kit_in
              const kit_int* kb, kit_complex* ab, const kit_int* ldab, kit_complex* bb, const kit_int* ldbb,
              kit_complex* q, const kit_int* ldq, const double* vl, const double* vu, const kit_int* il,
              const kit_int* iu, const double* abstol, kit_int* m, double* w, kit_complex* z, const kit_int* ldz,
-             kit_complex* work, double* rwork, kit_int* iwork, kit_int* ifail, kit_int* info, size_t, size_t,
-             size_t);
+             kit_complex* work, double* rwork, kit_int* iwork, kit_int* ifail, kit_int* info, size_t, size_t, size_t);
 
 // Plain drivers: every eigenvalue of a small symmetric or Hermitian matrix
 // (the reduced problems of the interval eigensolver).
@@ -285,16 +279,16 @@ void dsygv_(const kit_int* itype, const char* jobz, const char* uplo, const kit_
             double* b, const kit_int* ldb, double* w, double* work, const kit_int* lwork, kit_int* info, size_t,
             size_t);
 void zhegv_(const kit_int* itype, const char* jobz, const char* uplo, const kit_int* n, kit_complex* a,
-            const kit_int* lda, kit_complex* b, const kit_int* ldb, double* w, kit_complex* work,
-            const kit_int* lwork, double* rwork, kit_int* info, size_t, size_t);
+            const kit_int* lda, kit_complex* b, const kit_int* ldb, double* w, kit_complex* work, const kit_int* lwork,
+            double* rwork, kit_int* info, size_t, size_t);
 
 // ---- end of least squares, singular values and eigenproblems ---------------
 
 // ---- pivoted QR for the trust-region solver -------------------------------
 void dgeqp3_(const kit_int* m, const kit_int* n, double* a, const kit_int* lda, kit_int* jpvt, double* tau,
              double* work, const kit_int* lwork, kit_int* info);
-void dormqr_(const char* side, const char* trans, const kit_int* m, const kit_int* n, const kit_int* k,
-             const double* a, const kit_int* lda, const double* tau, double* c, const kit_int* ldc, double* work,
-             const kit_int* lwork, kit_int* info, size_t, size_t);
+void dormqr_(const char* side, const char* trans, const kit_int* m, const kit_int* n, const kit_int* k, const double* a,
+             const kit_int* lda, const double* tau, double* c, const kit_int* ldc, double* work, const kit_int* lwork,
+             kit_int* info, size_t, size_t);
 
 }  // extern "C"

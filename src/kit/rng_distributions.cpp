@@ -110,7 +110,6 @@ double InsideUnit(double p) {
     return p;
 }
 
-
 // The array kernels below exist twice, for AVX2 and for the baseline
 // processor, and neither may fuse a multiply and an add: a fused result
 // rounds once where the other rounds twice, and the same seed must give the
@@ -200,8 +199,7 @@ __attribute__((always_inline)) inline void BoxMullerKernel(const double* u, cons
     }
 }
 
-ZEL_RNG_KERNEL_AVX2 void BoxMullerAvx2(const double* u, const double* v, double* sine, double* cosine,
-                                       std::size_t m) {
+ZEL_RNG_KERNEL_AVX2 void BoxMullerAvx2(const double* u, const double* v, double* sine, double* cosine, std::size_t m) {
     BoxMullerKernel(u, v, sine, cosine, m);
 }
 ZEL_RNG_KERNEL_BASELINE void BoxMullerBaseline(const double* u, const double* v, double* sine, double* cosine,
@@ -388,9 +386,8 @@ struct BinomialInversion {
     int64_t Draw(double u) const {
         if (p == 0.0) return 0;
         const double s = p / (1.0 - p);
-        return SearchFromMode(u, mode, pmode, 0, n, [&](int64_t k) {
-            return static_cast<double>(n - k) / static_cast<double>(k + 1) * s;
-        });
+        return SearchFromMode(u, mode, pmode, 0, n,
+                              [&](int64_t k) { return static_cast<double>(n - k) / static_cast<double>(k + 1) * s; });
     }
     int64_t n;
     double p;
@@ -640,7 +637,8 @@ int Hypergeometric(int method, Stream* s, int32_t n, int32_t* r, int32_t lot, in
         return static_cast<double>(m - k) * static_cast<double>(sm - k) /
                (static_cast<double>(k + 1) * static_cast<double>(l - m - sm + k + 1));
     };
-    for (int32_t i = 0; i < n; ++i) r[i] = static_cast<int32_t>(SearchFromMode(pool.Next(), mode, pmode, lo, hi, ratio));
+    for (int32_t i = 0; i < n; ++i)
+        r[i] = static_cast<int32_t>(SearchFromMode(pool.Next(), mode, pmode, lo, hi, ratio));
     return s->status();
 }
 
@@ -696,8 +694,7 @@ int NegBinomial(int method, Stream* s, int32_t n, int32_t* r, double a, double p
     if (!(p > 0.0 && p <= 1.0)) return Reject(6);
     UniformPool pool(s);
     const double scale = (1.0 - p) / p;
-    for (int32_t i = 0; i < n; ++i)
-        r[i] = p == 1.0 ? 0 : ToInt(PoissonDraw(pool, scale * StandardGamma(pool, a)));
+    for (int32_t i = 0; i < n; ++i) r[i] = p == 1.0 ? 0 : ToInt(PoissonDraw(pool, scale * StandardGamma(pool, a)));
     return s->status();
 }
 

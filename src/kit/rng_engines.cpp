@@ -7,7 +7,8 @@
 //  - Wichmann-Hill: 273 sets of four prime moduli under 2^24 with
 //    primitive-root multipliers;
 //  - MT2203: kMt2203Sets twist matrices found by an irreducibility search,
-//    each with tempering masks from the dynamic creator's search; the codes of the further published sets answer kInvalidBrng.
+//    each with tempering masks from the dynamic creator's search; the codes of the further published sets answer
+//    kInvalidBrng.
 #include <sys/random.h>
 
 #include <algorithm>
@@ -18,10 +19,10 @@
 #include <new>
 
 #include <Random123/philox.h>
-#include <boost/random/niederreiter_base2.hpp>
-#include <boost/random/sobol.hpp>
 #include <cpuid.h>
 #include <immintrin.h>
+#include <boost/random/niederreiter_base2.hpp>
+#include <boost/random/sobol.hpp>
 
 #include "kit/rng_engine.hpp"
 
@@ -171,27 +172,20 @@ constexpr Tempering kMt19937Tempering = {0x9D2C5680u, 0xEFC60000u};
 using Mt2203 = MersenneTwister<69, 34, 5, 12>;
 
 constexpr uint32_t kMt2203Twist[kMt2203Sets] = {
-    0x80B20000u, 0x805F0001u, 0x81E50002u, 0x86CD0003u, 0x80BD0004u, 0x83440005u,
-    0x80EA0006u, 0x805D0007u, 0x81470008u, 0x81700009u, 0x8074000Au, 0x802C000Bu,
-    0x8121000Cu, 0x801C000Du, 0x8162000Eu, 0x801D000Fu, 0x80460010u, 0x82D40011u,
-    0x841D0012u, 0x83830013u, 0x80E60014u, 0x80E40015u, 0x80900016u, 0x80F40017u,
-    0x81940018u, 0x866D0019u, 0x80BB001Au, 0x8093001Bu, 0x8265001Cu, 0x83A1001Du,
-    0x82B7001Eu, 0x8082001Fu, 0x80600020u, 0x81B00021u, 0x80380022u, 0x82980023u,
-    0x802C0024u, 0x803B0025u, 0x86B10026u, 0x81820027u, 0x82090028u, 0x803A0029u,
-    0x803A002Au, 0x80A4002Bu, 0x8041002Cu, 0x816D002Du, 0x80E1002Eu, 0x82D0002Fu,
-    0x82AC0030u, 0x80380031u, 0x80E20032u, 0x827C0033u, 0x82220034u, 0x81790035u,
-    0x801C0036u, 0x83600037u, 0x808D0038u, 0x81930039u, 0x8129003Au, 0x8047003Bu,
-    0x8107003Cu, 0x8461003Du, 0x8011003Eu, 0x82BD003Fu, 0x83260040u, 0x810F0041u,
-    0x81520042u, 0x80BD0043u, 0x81E90044u, 0x81C10045u, 0x82740046u, 0x80480047u,
-    0x80780048u, 0x84360049u, 0x8004004Au, 0x805F004Bu, 0x80EB004Cu, 0x8112004Du,
-    0x8219004Eu, 0x81E2004Fu, 0x83A50050u, 0x81FB0051u, 0x823C0052u, 0x825A0053u,
-    0x83CD0054u, 0x80200055u, 0x80350056u, 0x80A20057u, 0x81C00058u, 0x81D60059u,
-    0x8377005Au, 0x8068005Bu, 0x819D005Cu, 0x80A6005Du, 0x800F005Eu, 0x82E8005Fu,
-    0x81140060u, 0x800C0061u, 0x85070062u, 0x80610063u, 0x803C0064u, 0x80380065u,
-    0x80970066u, 0x80600067u, 0x80280068u, 0x80240069u, 0x8006006Au, 0x82C1006Bu,
-    0x80CA006Cu, 0x8256006Du, 0x8101006Eu, 0x80EE006Fu, 0x82CF0070u, 0x81D30071u,
-    0x80580072u, 0x847E0073u, 0x81FC0074u, 0x803D0075u, 0x80D90076u, 0x81FC0077u,
-    0x804E0078u, 0x81740079u, 0x806B007Au, 0x8037007Bu, 0x8176007Cu, 0x8046007Du,
+    0x80B20000u, 0x805F0001u, 0x81E50002u, 0x86CD0003u, 0x80BD0004u, 0x83440005u, 0x80EA0006u, 0x805D0007u, 0x81470008u,
+    0x81700009u, 0x8074000Au, 0x802C000Bu, 0x8121000Cu, 0x801C000Du, 0x8162000Eu, 0x801D000Fu, 0x80460010u, 0x82D40011u,
+    0x841D0012u, 0x83830013u, 0x80E60014u, 0x80E40015u, 0x80900016u, 0x80F40017u, 0x81940018u, 0x866D0019u, 0x80BB001Au,
+    0x8093001Bu, 0x8265001Cu, 0x83A1001Du, 0x82B7001Eu, 0x8082001Fu, 0x80600020u, 0x81B00021u, 0x80380022u, 0x82980023u,
+    0x802C0024u, 0x803B0025u, 0x86B10026u, 0x81820027u, 0x82090028u, 0x803A0029u, 0x803A002Au, 0x80A4002Bu, 0x8041002Cu,
+    0x816D002Du, 0x80E1002Eu, 0x82D0002Fu, 0x82AC0030u, 0x80380031u, 0x80E20032u, 0x827C0033u, 0x82220034u, 0x81790035u,
+    0x801C0036u, 0x83600037u, 0x808D0038u, 0x81930039u, 0x8129003Au, 0x8047003Bu, 0x8107003Cu, 0x8461003Du, 0x8011003Eu,
+    0x82BD003Fu, 0x83260040u, 0x810F0041u, 0x81520042u, 0x80BD0043u, 0x81E90044u, 0x81C10045u, 0x82740046u, 0x80480047u,
+    0x80780048u, 0x84360049u, 0x8004004Au, 0x805F004Bu, 0x80EB004Cu, 0x8112004Du, 0x8219004Eu, 0x81E2004Fu, 0x83A50050u,
+    0x81FB0051u, 0x823C0052u, 0x825A0053u, 0x83CD0054u, 0x80200055u, 0x80350056u, 0x80A20057u, 0x81C00058u, 0x81D60059u,
+    0x8377005Au, 0x8068005Bu, 0x819D005Cu, 0x80A6005Du, 0x800F005Eu, 0x82E8005Fu, 0x81140060u, 0x800C0061u, 0x85070062u,
+    0x80610063u, 0x803C0064u, 0x80380065u, 0x80970066u, 0x80600067u, 0x80280068u, 0x80240069u, 0x8006006Au, 0x82C1006Bu,
+    0x80CA006Cu, 0x8256006Du, 0x8101006Eu, 0x80EE006Fu, 0x82CF0070u, 0x81D30071u, 0x80580072u, 0x847E0073u, 0x81FC0074u,
+    0x803D0075u, 0x80D90076u, 0x81FC0077u, 0x804E0078u, 0x81740079u, 0x806B007Au, 0x8037007Bu, 0x8176007Cu, 0x8046007Du,
     0x82BF007Eu, 0x81AA007Fu,
 };
 
@@ -569,7 +563,7 @@ const std::array<uint8_t, 256>& SBox() {
         uint8_t p = 1, q = 1;
         do {
             p = static_cast<uint8_t>(p ^ Xtime(p));  // p *= 3
-            q ^= static_cast<uint8_t>(q << 1);        // q /= 3
+            q ^= static_cast<uint8_t>(q << 1);       // q /= 3
             q ^= static_cast<uint8_t>(q << 2);
             q ^= static_cast<uint8_t>(q << 4);
             if (q & 0x80) q ^= 0x09;
@@ -840,14 +834,19 @@ struct BrngInfo {
 };
 
 constexpr BrngInfo kBrngs[] = {
-    {kMcg31, 1, 1, 0, 4, 31},      {kR250, 1, 1, 1, 4, 32},
-    {kMrg32k3a, 1, 6, 1, 4, 32},   {kMcg59, 1, 1, 0, 8, 59},
+    {kMcg31, 1, 1, 0, 4, 31},
+    {kR250, 1, 1, 1, 4, 32},
+    {kMrg32k3a, 1, 6, 1, 4, 32},
+    {kMcg59, 1, 1, 0, 8, 59},
     {kWichmannHill, kWichmannHillSets, 1, 1, 4, 32},
-    {kSobol, 1, 1, 1, 4, 32},      {kNiederreiter, 1, 1, 1, 4, 32},
-    {kMt19937, 1, 1, 1, 4, 32},    {kMt2203, kMt2203Sets, 1, 1, 4, 32},
+    {kSobol, 1, 1, 1, 4, 32},
+    {kNiederreiter, 1, 1, 1, 4, 32},
+    {kMt19937, 1, 1, 1, 4, 32},
+    {kMt2203, kMt2203Sets, 1, 1, 4, 32},
     {kSfmt19937, 1, 1, 1, 4, 32},
     {kNondeterministic, 1, 0, 1, 4, 32},
-    {kArs5, 1, 1, 1, 4, 32},       {kPhilox4x32x10, 1, 1, 1, 4, 32},
+    {kArs5, 1, 1, 1, 4, 32},
+    {kPhilox4x32x10, 1, 1, 1, 4, 32},
 };
 
 const BrngInfo* FindBrng(int32_t brng) {

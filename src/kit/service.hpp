@@ -10,13 +10,13 @@ namespace kit {
 
 inline constexpr std::size_t kAlignment = 64;
 
-void* Malloc(std::size_t bytes);                    // aligned to kAlignment, not cleared
-void* Realloc(void* block, std::size_t bytes);     // keeps alignment and contents
+void* Malloc(std::size_t bytes);                // aligned to kAlignment, not cleared
+void* Realloc(void* block, std::size_t bytes);  // keeps alignment and contents
 void Free(void* block);
-void FreeBuffers();                                 // drop caches the kit keeps (none today)
-int VersionNumber();                                // kit interface level, major*10000 + minor*100 + update
-void VersionText(char* buffer, std::size_t size);   // always terminated
-int MaxThreads();                                   // the kit runs sequentially: 1
+void FreeBuffers();                                // drop caches the kit keeps (none today)
+int VersionNumber();                               // kit interface level, major*10000 + minor*100 + update
+void VersionText(char* buffer, std::size_t size);  // always terminated
+int MaxThreads();                                  // the kit runs sequentially: 1
 // Once at load: BLAS/LAPACK run on the calling thread only, with no worker
 // threads left alive, and the host's OpenMP default as it was.
 void RunOnCallerThread();

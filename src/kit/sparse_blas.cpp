@@ -29,9 +29,13 @@ inline bool IsZero(ZelComplex a) { return a.re == 0.0 && a.im == 0.0; }
 template <class T>
 T One();
 template <>
-double One<double>() { return 1.0; }
+double One<double>() {
+    return 1.0;
+}
 template <>
-ZelComplex One<ZelComplex>() { return {1.0, 0.0}; }
+ZelComplex One<ZelComplex>() {
+    return {1.0, 0.0};
+}
 
 enum class Op { N, T, C };
 enum class Kind { General, Symmetric, Hermitian, Triangular };
@@ -223,25 +227,22 @@ void Csrmm(char trans, int m, int n, int k, double alpha, const char* descr, con
            const int* pntrb, const int* pntre, const double* b, int ldb, double beta, double* c, int ldc) {
     Mm("DCSRMM", trans, m, n, k, alpha, descr, val, indx, pntrb, pntre, b, ldb, beta, c, ldc);
 }
-void Csrmm(char trans, int m, int n, int k, ZelComplex alpha, const char* descr, const ZelComplex* val,
-           const int* indx, const int* pntrb, const int* pntre, const ZelComplex* b, int ldb, ZelComplex beta,
-           ZelComplex* c, int ldc) {
+void Csrmm(char trans, int m, int n, int k, ZelComplex alpha, const char* descr, const ZelComplex* val, const int* indx,
+           const int* pntrb, const int* pntre, const ZelComplex* b, int ldb, ZelComplex beta, ZelComplex* c, int ldc) {
     Mm("ZCSRMM", trans, m, n, k, alpha, descr, val, indx, pntrb, pntre, b, ldb, beta, c, ldc);
 }
 
 void Csrgemv(char trans, int m, const double* a, const int* ia, const int* ja, const double* x, double* y) {
     Gemv3("DCSRGEMV", trans, m, a, ia, ja, x, y);
 }
-void Csrgemv(char trans, int m, const ZelComplex* a, const int* ia, const int* ja, const ZelComplex* x,
-             ZelComplex* y) {
+void Csrgemv(char trans, int m, const ZelComplex* a, const int* ia, const int* ja, const ZelComplex* x, ZelComplex* y) {
     Gemv3("ZCSRGEMV", trans, m, a, ia, ja, x, y);
 }
 
 void Csrsymv(char uplo, int m, const double* a, const int* ia, const int* ja, const double* x, double* y) {
     Symv3("DCSRSYMV", uplo, m, a, ia, ja, x, y);
 }
-void Csrsymv(char uplo, int m, const ZelComplex* a, const int* ia, const int* ja, const ZelComplex* x,
-             ZelComplex* y) {
+void Csrsymv(char uplo, int m, const ZelComplex* a, const int* ia, const int* ja, const ZelComplex* x, ZelComplex* y) {
     Symv3("ZCSRSYMV", uplo, m, a, ia, ja, x, y);
 }
 

@@ -26,19 +26,16 @@ void Csrmv(char trans, int m, int k, ZelComplex alpha, const char* descr, const 
 // C = alpha * op(A) * B + beta * C, A m x k, B and C column-major with n columns.
 void Csrmm(char trans, int m, int n, int k, double alpha, const char* descr, const double* val, const int* indx,
            const int* pntrb, const int* pntre, const double* b, int ldb, double beta, double* c, int ldc);
-void Csrmm(char trans, int m, int n, int k, ZelComplex alpha, const char* descr, const ZelComplex* val,
-           const int* indx, const int* pntrb, const int* pntre, const ZelComplex* b, int ldb, ZelComplex beta,
-           ZelComplex* c, int ldc);
+void Csrmm(char trans, int m, int n, int k, ZelComplex alpha, const char* descr, const ZelComplex* val, const int* indx,
+           const int* pntrb, const int* pntre, const ZelComplex* b, int ldb, ZelComplex beta, ZelComplex* c, int ldc);
 
 // y = op(A) * x, A general m x m in three-array form (row starts ia, m + 1 entries).
 void Csrgemv(char trans, int m, const double* a, const int* ia, const int* ja, const double* x, double* y);
-void Csrgemv(char trans, int m, const ZelComplex* a, const int* ia, const int* ja, const ZelComplex* x,
-             ZelComplex* y);
+void Csrgemv(char trans, int m, const ZelComplex* a, const int* ia, const int* ja, const ZelComplex* x, ZelComplex* y);
 
 // y = A * x, A symmetric (not Hermitian) m x m given by the stored elements of
 // its upper ('U') or lower ('L') triangle in three-array form.
 void Csrsymv(char uplo, int m, const double* a, const int* ia, const int* ja, const double* x, double* y);
-void Csrsymv(char uplo, int m, const ZelComplex* a, const int* ia, const int* ja, const ZelComplex* x,
-             ZelComplex* y);
+void Csrsymv(char uplo, int m, const ZelComplex* a, const int* ia, const int* ja, const ZelComplex* x, ZelComplex* y);
 
 }  // namespace kit

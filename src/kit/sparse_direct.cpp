@@ -39,8 +39,8 @@ enum class Backend { Lu, Cholesky };
 // What a matrix type asks of the kit.
 struct TypeTraits {
     bool complex = false;
-    bool upper = false;    // only the upper triangle is stored
-    bool mirror = false;   // the backend factors the full matrix built from it
+    bool upper = false;      // only the upper triangle is stored
+    bool mirror = false;     // the backend factors the full matrix built from it
     bool conjugate = false;  // the mirrored half is conjugated (Hermitian)
     Backend backend = Backend::Lu;
 };
@@ -61,8 +61,8 @@ bool Describe(int mtype, TypeTraits* t) {
 }
 
 struct Factorisation {
-    std::vector<double> values;  // column-form values (interleaved when complex)
-    void* numeric = nullptr;     // UMFPACK
+    std::vector<double> values;        // column-form values (interleaved when complex)
+    void* numeric = nullptr;           // UMFPACK
     cholmod_factor* factor = nullptr;  // CHOLMOD
     bool ready = false;
 };
@@ -72,21 +72,19 @@ struct State {
     int mtype = 0;
     int n = 0;
     TypeTraits traits;
-    std::vector<int> ia, ja;              // the analysed pattern as the caller gave it
-    std::vector<Index> colStart, rows;    // what the backend factors
+    std::vector<int> ia, ja;                // the analysed pattern as the caller gave it
+    std::vector<Index> colStart, rows;      // what the backend factors
     std::vector<Index> place, mirrorPlace;  // column-form position of caller slot k (mirror: -1 on the diagonal)
-    std::vector<Factorisation> factors;   // maxfct of them
-    void* symbolic = nullptr;             // UMFPACK
+    std::vector<Factorisation> factors;     // maxfct of them
+    void* symbolic = nullptr;               // UMFPACK
     cholmod_common cc{};
     bool ccStarted = false;
-    cholmod_factor* analysed = nullptr;   // CHOLMOD's symbolic factor, copied per factorisation
+    cholmod_factor* analysed = nullptr;  // CHOLMOD's symbolic factor, copied per factorisation
 
     void Drop(Factorisation& f) {
         if (f.numeric != nullptr) {
-            if (traits.complex)
-                umfpack_zl_free_numeric(&f.numeric);
-            else
-                umfpack_dl_free_numeric(&f.numeric);
+            if (traits.complex) umfpack_zl_free_numeric(&f.numeric);
+            else umfpack_dl_free_numeric(&f.numeric);
         }
         if (f.factor != nullptr) cholmod_l_free_factor(&f.factor, &cc);
         f.numeric = nullptr;
@@ -98,10 +96,8 @@ struct State {
     ~State() {
         for (Factorisation& f : factors) Drop(f);
         if (symbolic != nullptr) {
-            if (traits.complex)
-                umfpack_zl_free_symbolic(&symbolic);
-            else
-                umfpack_dl_free_symbolic(&symbolic);
+            if (traits.complex) umfpack_zl_free_symbolic(&symbolic);
+            else umfpack_dl_free_symbolic(&symbolic);
         }
         if (analysed != nullptr) cholmod_l_free_factor(&analysed, &cc);
         if (ccStarted) cholmod_l_finish(&cc);
@@ -196,10 +192,8 @@ void Scatter(const State& s, const T* a, T* values) {
 }
 
 void ScatterValues(const State& s, const void* a, double* values) {
-    if (s.traits.complex)
-        Scatter(s, static_cast<const Cx*>(a), reinterpret_cast<Cx*>(values));
-    else
-        Scatter(s, static_cast<const double*>(a), values);
+    if (s.traits.complex) Scatter(s, static_cast<const Cx*>(a), reinterpret_cast<Cx*>(values));
+    else Scatter(s, static_cast<const double*>(a), values);
 }
 
 int Saturate(double v) { return v >= INT_MAX ? INT_MAX : v <= 0 ? 0 : static_cast<int>(v); }
@@ -224,10 +218,8 @@ int FromUmfpack(Index status) {
 }
 
 void UmfDefaults(const State& s, double* control) {
-    if (s.traits.complex)
-        umfpack_zl_defaults(control);
-    else
-        umfpack_dl_defaults(control);
+    if (s.traits.complex) umfpack_zl_defaults(control);
+    else umfpack_dl_defaults(control);
 }
 
 int UmfAnalyse(State& s, const double* values, int* iparm) {
@@ -250,11 +242,10 @@ int UmfAnalyse(State& s, const double* values, int* iparm) {
 int UmfFactorise(State& s, Factorisation& f, int* iparm) {
     double control[UMFPACK_CONTROL], info[UMFPACK_INFO];
     UmfDefaults(s, control);
-    const Index status =
-        s.traits.complex ? umfpack_zl_numeric(s.colStart.data(), s.rows.data(), f.values.data(), nullptr,
-                                              s.symbolic, &f.numeric, control, info)
-                         : umfpack_dl_numeric(s.colStart.data(), s.rows.data(), f.values.data(), s.symbolic,
-                                              &f.numeric, control, info);
+    const Index status = s.traits.complex ? umfpack_zl_numeric(s.colStart.data(), s.rows.data(), f.values.data(),
+                                                               nullptr, s.symbolic, &f.numeric, control, info)
+                                          : umfpack_dl_numeric(s.colStart.data(), s.rows.data(), f.values.data(),
+                                                               s.symbolic, &f.numeric, control, info);
     const int rc = FromUmfpack(status);
     if (rc != kSparseOk) return rc;  // a singular factorisation is dropped by the caller
     if (iparm[17] < 0) iparm[17] = Saturate(info[UMFPACK_LNZ] + info[UMFPACK_UNZ] - s.n);
@@ -272,11 +263,11 @@ int UmfSolve(State& s, Factorisation& f, int system, int limit, int nrhs, const 
     for (int c = 0; c < nrhs; ++c) {
         const double* b = rhs + c * column;
         double* out = x + c * column;
-        const Index status =
-            s.traits.complex ? umfpack_zl_solve(sys, s.colStart.data(), s.rows.data(), f.values.data(), nullptr, out,
-                                                nullptr, b, nullptr, f.numeric, control, info)
-                             : umfpack_dl_solve(sys, s.colStart.data(), s.rows.data(), f.values.data(), out, b,
-                                                f.numeric, control, info);
+        const Index status = s.traits.complex
+                                 ? umfpack_zl_solve(sys, s.colStart.data(), s.rows.data(), f.values.data(), nullptr,
+                                                    out, nullptr, b, nullptr, f.numeric, control, info)
+                                 : umfpack_dl_solve(sys, s.colStart.data(), s.rows.data(), f.values.data(), out, b,
+                                                    f.numeric, control, info);
         const int rc = FromUmfpack(status);
         if (rc != kSparseOk) return rc;
         *steps = std::max(*steps, Saturate(info[UMFPACK_IR_TAKEN]));
@@ -468,9 +459,8 @@ int Solve(State& s, Factorisation& f, int nrhs, const void* b, void* x, int* ipa
     std::vector<double> rhs(static_cast<const double*>(b), static_cast<const double*>(b) + len);
     int steps = 0;
     double* out = static_cast<double*>(x);
-    const int rc = s.traits.backend == Backend::Cholesky
-                       ? CholSolve(s, f, system, limit, nrhs, rhs.data(), out, &steps)
-                       : UmfSolve(s, f, system, limit, nrhs, rhs.data(), out, &steps);
+    const int rc = s.traits.backend == Backend::Cholesky ? CholSolve(s, f, system, limit, nrhs, rhs.data(), out, &steps)
+                                                         : UmfSolve(s, f, system, limit, nrhs, rhs.data(), out, &steps);
     iparm[6] = steps;
     return rc;
 }

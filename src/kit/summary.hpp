@@ -160,8 +160,8 @@ inline constexpr uint32_t kImputationSeed = 20250101u;
 struct Task;
 
 // p, n and storage are read at every compute; x and w may be null.
-int NewTask(Task** task, const int32_t* p, const int32_t* n, const int32_t* storage, const double* x,
-            const double* w, const int32_t* indices);
+int NewTask(Task** task, const int32_t* p, const int32_t* n, const int32_t* storage, const double* x, const double* w,
+            const int32_t* indices);
 int DeleteTask(Task** task);
 
 // Parameters that are arrays of doubles (data, weights, outputs,
@@ -188,8 +188,7 @@ int EditOutliers(Task* task, int32_t* param_count, double* params, double* weigh
 // idx: p entries, +1 for the variables kept (Y), -1 for those conditioned on
 // (Z); partial covariance S_YY - S_YZ S_ZZ^-1 S_ZY over Y's variables.
 int EditPartialCovCor(Task* task, int32_t* indices, double* cov, int32_t* cov_storage, double* cor,
-                      int32_t* cor_storage, double* pcov, int32_t* pcov_storage, double* pcor,
-                      int32_t* pcor_storage);
+                      int32_t* cor_storage, double* pcov, int32_t* pcov_storage, double* pcor, int32_t* pcor_storage);
 // Group indices (n entries in 0..G-1, G = 1 + the largest <= n), requested groups
 // (G entries, 1 = wanted); pooled means are the overall means, the pooled
 // covariance sum_g (W_g - 1) S_g / (W - G); group means and covariances of

@@ -11,8 +11,8 @@
 
 #include <boost/math/distributions/chi_squared.hpp>
 
-#include "kit/rng.hpp"
 #include "kit/dense.hpp"
+#include "kit/rng.hpp"
 #include "kit/summary_task.hpp"
 
 namespace kit::summary {
@@ -110,8 +110,8 @@ int ComputePooled(Task& t, int p, int64_t n, const double* x, const double* w, u
         if (g.cov == nullptr) return kNoPooledCov;
     }
     // No requested-groups array asks for no group estimates.
-    const bool per_group = (mask & kGroupCov) && g.requested != nullptr &&
-                           std::count(g.requested, g.requested + groups, 1) > 0;
+    const bool per_group =
+        (mask & kGroupCov) && g.requested != nullptr && std::count(g.requested, g.requested + groups, 1) > 0;
     if (per_group) {
         if (g.group_means == nullptr) return kNoGroupMeans;
         if (g.group_covs == nullptr) return kNoGroupCov;
@@ -399,8 +399,7 @@ int ComputeRobust(Task& t, int p, int64_t n, const double* x) {
     if (r.cov == nullptr) return kNoRobustCov;
     if (*r.param_count != 4) return kBadArgs;
     const double breakdown = r.params[0], rejection = r.params[1], accuracy = r.params[2], limit = r.params[3];
-    if (!(breakdown > 0 && breakdown <= 0.5) || !(rejection > 0 && rejection < 1) || !(accuracy >= 0) ||
-        !(limit >= 0))
+    if (!(breakdown > 0 && breakdown <= 0.5) || !(rejection > 0 && rejection < 1) || !(accuracy >= 0) || !(limit >= 0))
         return kBadArgs;
     if (n <= p) return kSingularCov;
     // Start from the BACON clean subset.

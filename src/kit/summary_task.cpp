@@ -28,8 +28,8 @@ constexpr uint64_t kMomentBits = kMean | kRaw2 | kRaw3 | kRaw4 | kCentral2 | kCe
 constexpr uint64_t kAccumulating = kMomentBits | kMin | kMax | kStreamQuantiles;
 constexpr uint64_t kBlockBits = kQuantiles | kOrderStats | kMedianAbsDev | kMeanAbsDev;
 constexpr uint64_t kFastBits = kAccumulating | kBlockBits | kPartialCov | kPartialCor;
-constexpr uint64_t kKnownBits = kFastBits | kPooledCov | kGroupCov | kRobustCov | kOutliers | kMissingValues |
-                                kParametrizedCor;
+constexpr uint64_t kKnownBits =
+    kFastBits | kPooledCov | kGroupCov | kRobustCov | kOutliers | kMissingValues | kParametrizedCor;
 
 // Outputs that must be given for an estimate bit.
 struct Output {
@@ -38,24 +38,50 @@ struct Output {
     int missing;
 };
 constexpr Output kOutputs[] = {
-    {kMean, kParamMean, kNoMeans},           {kRaw2, kParamRaw2, kNoRaw2},
-    {kRaw3, kParamRaw3, kNoRaw3},            {kRaw4, kParamRaw4, kNoRaw4},
-    {kCentral2, kParamCentral2, kNoCentral2}, {kCentral3, kParamCentral3, kNoCentral3},
-    {kCentral4, kParamCentral4, kNoCentral4}, {kKurtosis, kParamKurtosis, kNoKurtosis},
-    {kSkewness, kParamSkewness, kNoSkewness}, {kMin, kParamMin, kNoMin},
-    {kMax, kParamMax, kNoMax},               {kVariation, kParamVariation, kNoVariation},
-    {kCov, kParamCov, kNoCov},               {kCor, kParamCor, kNoCor},
-    {kSum, kParamSum, kBadArgs},             {kMedianAbsDev, kParamMedianAbsDev, kBadArgs},
-    {kMeanAbsDev, kParamMeanAbsDev, kBadArgs}, {kQuantiles, kParamQuantiles, kNoQuantiles},
+    {kMean, kParamMean, kNoMeans},
+    {kRaw2, kParamRaw2, kNoRaw2},
+    {kRaw3, kParamRaw3, kNoRaw3},
+    {kRaw4, kParamRaw4, kNoRaw4},
+    {kCentral2, kParamCentral2, kNoCentral2},
+    {kCentral3, kParamCentral3, kNoCentral3},
+    {kCentral4, kParamCentral4, kNoCentral4},
+    {kKurtosis, kParamKurtosis, kNoKurtosis},
+    {kSkewness, kParamSkewness, kNoSkewness},
+    {kMin, kParamMin, kNoMin},
+    {kMax, kParamMax, kNoMax},
+    {kVariation, kParamVariation, kNoVariation},
+    {kCov, kParamCov, kNoCov},
+    {kCor, kParamCor, kNoCor},
+    {kSum, kParamSum, kBadArgs},
+    {kMedianAbsDev, kParamMedianAbsDev, kBadArgs},
+    {kMeanAbsDev, kParamMeanAbsDev, kBadArgs},
+    {kQuantiles, kParamQuantiles, kNoQuantiles},
     {kOrderStats, kParamOrderStats, kNoOrderStats},
 };
 
-constexpr int kDoubleParams[] = {kParamData,      kParamWeights,      kParamMean,     kParamRaw2,
-                                 kParamRaw3,      kParamRaw4,         kParamCentral2, kParamCentral3,
-                                 kParamCentral4,  kParamKurtosis,     kParamSkewness, kParamMin,
-                                 kParamMax,       kParamVariation,    kParamCov,      kParamCor,
-                                 kParamAccumulatedWeights, kParamQuantileOrders, kParamQuantiles,
-                                 kParamOrderStats, kParamSum,         kParamMedianAbsDev, kParamMeanAbsDev};
+constexpr int kDoubleParams[] = {kParamData,
+                                 kParamWeights,
+                                 kParamMean,
+                                 kParamRaw2,
+                                 kParamRaw3,
+                                 kParamRaw4,
+                                 kParamCentral2,
+                                 kParamCentral3,
+                                 kParamCentral4,
+                                 kParamKurtosis,
+                                 kParamSkewness,
+                                 kParamMin,
+                                 kParamMax,
+                                 kParamVariation,
+                                 kParamCov,
+                                 kParamCor,
+                                 kParamAccumulatedWeights,
+                                 kParamQuantileOrders,
+                                 kParamQuantiles,
+                                 kParamOrderStats,
+                                 kParamSum,
+                                 kParamMedianAbsDev,
+                                 kParamMeanAbsDev};
 constexpr int kIntParams[] = {kParamCovStorage, kParamCorStorage, kParamQuantileOrderCount, kParamPooledStorage,
                               kParamGroupStorage};
 
@@ -218,7 +244,8 @@ void Merge(Task& t, const BlockSums& b, int p, int order, bool comoments) {
             t.m4[k] += b.m4[k] + d2 * d2 * wa * wb * (wa * wa - wa * wb + wb * wb) / (w * w * w) +
                        6.0 * d2 * (wa * wa * mb2 + wb * wb * ma2) / (w * w) +
                        4.0 * d * (wa * b.m3[k] - wb * t.m3[k]) / w;
-        if (order >= 3) t.m3[k] += b.m3[k] + d2 * d * wa * wb * (wa - wb) / (w * w) + 3.0 * d * (wa * mb2 - wb * ma2) / w;
+        if (order >= 3)
+            t.m3[k] += b.m3[k] + d2 * d * wa * wb * (wa - wb) / (w * w) + 3.0 * d * (wa * mb2 - wb * ma2) / w;
         t.m2[k] += mb2 + d2 * wa * wb / w;
         t.mean[k] += d * wb / w;
         t.sum[k] += b.sum[k];
@@ -551,8 +578,8 @@ int64_t GroupCount(const int32_t* groups, int64_t n) {
 
 // ---- Task and edits ------------------------------------------------------------
 
-int NewTask(Task** task, const int32_t* p, const int32_t* n, const int32_t* storage, const double* x,
-            const double* w, const int32_t* indices) {
+int NewTask(Task** task, const int32_t* p, const int32_t* n, const int32_t* storage, const double* x, const double* w,
+            const int32_t* indices) {
     if (task == nullptr) return kNullTask;
     *task = nullptr;
     if (p == nullptr) return kBadDimension;
@@ -629,9 +656,8 @@ int EditOutliers(Task* t, int32_t* param_count, double* params, double* weights)
     return kOk;
 }
 
-int EditPartialCovCor(Task* t, int32_t* indices, double* cov, int32_t* cov_storage, double* cor,
-                      int32_t* cor_storage, double* pcov, int32_t* pcov_storage, double* pcor,
-                      int32_t* pcor_storage) {
+int EditPartialCovCor(Task* t, int32_t* indices, double* cov, int32_t* cov_storage, double* cor, int32_t* cor_storage,
+                      double* pcov, int32_t* pcov_storage, double* pcor, int32_t* pcor_storage) {
     if (t == nullptr) return kNullTask;
     t->partial = {indices, cov, cor, pcov, pcor, cov_storage, cor_storage, pcov_storage, pcor_storage};
     if (indices == nullptr) return kNoPartialIndices;

@@ -548,8 +548,8 @@ int32_t Blocks(int64_t n, T* y, std::initializer_list<const void*> inputs, Under
             suspect = kernel(i, m, out);
         } else {
             kernel(i, m, out);
-            suspect =
-                AnySuspect(reinterpret_cast<const double*>(out), m * (sizeof(T) / sizeof(double)), u != Underflow::None);
+            suspect = AnySuspect(reinterpret_cast<const double*>(out), m * (sizeof(T) / sizeof(double)),
+                                 u != Underflow::None);
         }
         if (suspect) {
             repair(i, m, out);

@@ -262,8 +262,7 @@ ZEL_API int32_t ZelCsrGemv(ZelVector* y, ZelMatrix* a, ZelVector* x, int32_t t) 
     const Csr s = CsrOf(a);
     return DispatchFloating(e, [&](auto z) {
         using T = decltype(z);
-        kit::Csrgemv(ZelTransChar(t), a->rows, static_cast<const T*>(s.val), s.pntrb, s.indx, Elems<T>(x),
-                     Elems<T>(y));
+        kit::Csrgemv(ZelTransChar(t), a->rows, static_cast<const T*>(s.val), s.pntrb, s.indx, Elems<T>(x), Elems<T>(y));
     });
 }
 
@@ -310,9 +309,8 @@ ZEL_API int32_t ZelCsrmm(ZelMatrix* c, ZelMatrix* a, ZelMatrix* b, int32_t t, do
         return ZEL_E_TYPE;
     if (!MatrixSound(a, KindOf(a))) return ZEL_E_SIZE;
     const char letter = ZelTransChar(t);
-    const bool fits = letter == 'N'
-                          ? b->rows == a->columns && b->columns == c->columns && c->rows == a->rows
-                          : b->rows == a->rows && b->columns == c->columns && c->rows == a->columns;
+    const bool fits = letter == 'N' ? b->rows == a->columns && b->columns == c->columns && c->rows == a->rows
+                                    : b->rows == a->rows && b->columns == c->columns && c->rows == a->columns;
     if (!fits) return ZEL_E_SIZE;
     const Descriptor d = DescriptorOf(a, t);
     if (d.structured && a->rows != a->columns) return ZEL_E_SIZE;

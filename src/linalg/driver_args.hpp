@@ -131,8 +131,7 @@ struct QueryScratch {
 // element type. The first failure of a series of calls is kept in status.
 // `offered` measures the array as S is measured (OfferedBytes).
 template <class E>
-inline E* AuxArray(void* obj, int64_t need, bool query, QueryScratch& scratch, int32_t& status,
-                   bool offered = false) {
+inline E* AuxArray(void* obj, int64_t need, bool query, QueryScratch& scratch, int32_t& status, bool offered = false) {
     const int64_t bytes = offered ? OfferedBytes(obj) : DenseBytes(obj);
     const int64_t width = static_cast<int64_t>(sizeof(E));
     const bool fits = obj != nullptr && TypeFits<E>(obj);

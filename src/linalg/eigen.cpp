@@ -85,8 +85,8 @@ void CallDriver(Layout layout, bool general, EigenJob& j, EigenArrays<T>& x) {
                 break;
             case Layout::Packed:
                 if (general)
-                    j.info = kit::Spgvx(j.itype, j.jobz, j.range, j.uplo, n, x.a, x.b, j.vl, j.vu, j.il, j.iu,
-                                        j.abstol, &j.m, x.w, x.z, n, x.work, x.iwork, x.ifail);
+                    j.info = kit::Spgvx(j.itype, j.jobz, j.range, j.uplo, n, x.a, x.b, j.vl, j.vu, j.il, j.iu, j.abstol,
+                                        &j.m, x.w, x.z, n, x.work, x.iwork, x.ifail);
                 else
                     j.info = kit::Spevx(j.jobz, j.range, j.uplo, n, x.a, j.vl, j.vu, j.il, j.iu, j.abstol, &j.m, x.w,
                                         x.z, n, x.work, x.iwork, x.ifail);
@@ -112,17 +112,17 @@ void CallDriver(Layout layout, bool general, EigenJob& j, EigenArrays<T>& x) {
                 break;
             case Layout::Packed:
                 if (general)
-                    j.info = kit::Hpgvx(j.itype, j.jobz, j.range, j.uplo, n, x.a, x.b, j.vl, j.vu, j.il, j.iu,
-                                        j.abstol, &j.m, x.w, x.z, n, x.work, x.rwork, x.iwork, x.ifail);
+                    j.info = kit::Hpgvx(j.itype, j.jobz, j.range, j.uplo, n, x.a, x.b, j.vl, j.vu, j.il, j.iu, j.abstol,
+                                        &j.m, x.w, x.z, n, x.work, x.rwork, x.iwork, x.ifail);
                 else
                     j.info = kit::Hpevx(j.jobz, j.range, j.uplo, n, x.a, j.vl, j.vu, j.il, j.iu, j.abstol, &j.m, x.w,
                                         x.z, n, x.work, x.rwork, x.iwork, x.ifail);
                 break;
             case Layout::Band:
                 if (general)
-                    j.info = kit::Hbgvx(j.jobz, j.range, j.uplo, n, x.ka, x.kb, x.a, x.lda, x.b, x.ldb, x.q, n, j.vl,
-                                        j.vu, j.il, j.iu, j.abstol, &j.m, x.w, x.z, n, x.work, x.rwork, x.iwork,
-                                        x.ifail);
+                    j.info =
+                        kit::Hbgvx(j.jobz, j.range, j.uplo, n, x.ka, x.kb, x.a, x.lda, x.b, x.ldb, x.q, n, j.vl, j.vu,
+                                   j.il, j.iu, j.abstol, &j.m, x.w, x.z, n, x.work, x.rwork, x.iwork, x.ifail);
                 else
                     j.info = kit::Hbevx(j.jobz, j.range, j.uplo, n, x.ka, x.a, x.lda, x.q, n, j.vl, j.vu, j.il, j.iu,
                                         j.abstol, &j.m, x.w, x.z, n, x.work, x.rwork, x.iwork, x.ifail);
@@ -142,8 +142,8 @@ int32_t CheckOperand(const ZelMatrix* M, const ObjectKind& a_kind, Layout layout
 }
 
 template <class T>
-int32_t EigenSolve(Layout layout, EigenJob& j, ZelMatrix* A, ZelMatrix* B, ZelVector* W, ZelMatrix* Z,
-                   ZelVector* ifail, ZelVector* work, ZelVector* rwork, ZelVector* info, ZelMatrix* Q) {
+int32_t EigenSolve(Layout layout, EigenJob& j, ZelMatrix* A, ZelMatrix* B, ZelVector* W, ZelMatrix* Z, ZelVector* ifail,
+                   ZelVector* work, ZelVector* rwork, ZelVector* info, ZelMatrix* Q) {
     constexpr bool real = std::is_same_v<T, double>;
     const int64_t n = j.n;
     const bool query = work == nullptr;
@@ -186,12 +186,12 @@ int32_t EigenSolve(Layout layout, EigenJob& j, ZelMatrix* A, ZelMatrix* B, ZelVe
         const int64_t zcols = j.range == 'I' ? std::clamp<int64_t>(int64_t{j.iu} - j.il + 1, 1, n) : n;
         // Z and Q are written with leading dimension n: they need n rows, or
         // the host would read every vector scrambled.
-        const bool fits =
-            Holds<T>(W, n) && Holds<kit_int>(info, 5 * n) &&
-            (!vectors || (Z->rows == n && Holds<T>(Z, n * zcols))) && (!vectors || Holds<kit_int>(ifail, n)) &&
-            (!vectors || layout != Layout::Band || (Q->rows == n && Holds<T>(Q, n * n))) &&
-            (real || Holds<double>(rwork, 7 * n)) &&
-            Holds<T>(work, layout == Layout::Dense ? 1 : FixedWorkLength<T>(layout, n));
+        const bool fits = Holds<T>(W, n) && Holds<kit_int>(info, 5 * n) &&
+                          (!vectors || (Z->rows == n && Holds<T>(Z, n * zcols))) &&
+                          (!vectors || Holds<kit_int>(ifail, n)) &&
+                          (!vectors || layout != Layout::Band || (Q->rows == n && Holds<T>(Q, n * n))) &&
+                          (real || Holds<double>(rwork, 7 * n)) &&
+                          Holds<T>(work, layout == Layout::Dense ? 1 : FixedWorkLength<T>(layout, n));
         if (!fits) return ZEL_E_SIZE;
         x.work = static_cast<T*>(work->data);
         x.lwork = WorkLength<T>(work);
@@ -258,8 +258,7 @@ ZEL_API int32_t ZelEgvSolve(ZelMatrix* A, ZelMatrix* B, ZelVector* W, ZelMatrix*
     if (int32_t s = CheckOperand(A, kind, layout, j.n)) return s;
     if (B != nullptr)
         if (int32_t s = CheckOperand(B, kind, layout, j.n)) return s;
-    if (kind.elem == ElemType::Double)
-        return EigenSolve<double>(layout, j, A, B, W, Z, ifail, work, rwork, info, Q);
+    if (kind.elem == ElemType::Double) return EigenSolve<double>(layout, j, A, B, W, Z, ifail, work, rwork, info, Q);
     return EigenSolve<ZelComplex>(layout, j, A, B, W, Z, ifail, work, rwork, info, Q);
 }
 

@@ -78,7 +78,6 @@ KivGeneralSolver* Checked(KivGeneralSolver* h) {
     return h != nullptr && AgreesWithBlock(h) && Fits(h->n, h->maximum, h->capacity) ? h : nullptr;
 }
 
-
 }  // namespace
 
 extern "C" {
@@ -172,9 +171,13 @@ ZEL_API int32_t KivGeneralSetConstantVectorElement(KivGeneralSolver* handle, int
     return SetRhs(Checked(handle), i, value);
 }
 
-ZEL_API double KivGeneralGetConstantVectorElement(KivGeneralSolver* handle, int32_t i) { return RhsAt(Checked(handle), i); }
+ZEL_API double KivGeneralGetConstantVectorElement(KivGeneralSolver* handle, int32_t i) {
+    return RhsAt(Checked(handle), i);
+}
 
-ZEL_API double KivGeneralGetSolutionVectorElement(KivGeneralSolver* handle, int32_t i) { return SolutionAt(Checked(handle), i); }
+ZEL_API double KivGeneralGetSolutionVectorElement(KivGeneralSolver* handle, int32_t i) {
+    return SolutionAt(Checked(handle), i);
+}
 
 ZEL_API int32_t KivGeneralSolve(KivGeneralSolver* handle) {
     KivGeneralSolver* h = Checked(handle);

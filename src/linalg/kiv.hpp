@@ -16,7 +16,7 @@
 
 namespace zel::kiv {
 
-inline constexpr uint32_t kBlockKind = 0x4B495643;    // odd
+inline constexpr uint32_t kBlockKind = 0x4B495643;  // odd
 inline constexpr uint32_t kGeneralKind = 0x4B495646;
 inline constexpr uint32_t kSparseKind = 0x4B495652;
 

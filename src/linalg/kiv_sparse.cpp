@@ -37,9 +37,8 @@ KivSparseSolver* Checked(KivSparseSolver* h) {
     // release, so between calls the solver's handle holds nothing.
     const bool sound = AgreesWithBlock(h) && ValidType(h->matrix_type) && h->nrhs == 1 && h->maxfct == 1 &&
                        h->mnum == 1 && h->pt[0] == nullptr && InRange(h->n, h->maximum) &&
-                       InRange(h->declared, h->capacity) &&
-                       h->column_indices != nullptr && h->entered >= 0 && h->entered <= h->declared &&
-                       h->rows_started >= 0 && h->rows_started <= h->n;
+                       InRange(h->declared, h->capacity) && h->column_indices != nullptr && h->entered >= 0 &&
+                       h->entered <= h->declared && h->rows_started >= 0 && h->rows_started <= h->n;
     return sound ? h : nullptr;
 }
 
@@ -47,12 +46,12 @@ void InitSolverParams(KivSparseSolver* h, int32_t type) {
     h->matrix_type = type;
     h->nrhs = 1;
     std::fill(std::begin(h->iparm), std::end(h->iparm), 0);
-    h->iparm[0] = 1;   // the values below, not the defaults
-    h->iparm[1] = 2;   // nested dissection
+    h->iparm[0] = 1;  // the values below, not the defaults
+    h->iparm[1] = 2;  // nested dissection
     h->iparm[2] = ZelProcessorCount.load(std::memory_order_relaxed);
-    h->iparm[7] = 2;   // refinement steps at most
-    h->iparm[9] = 13;  // pivot perturbation 1e-13
-    h->iparm[10] = 1;  // scaling
+    h->iparm[7] = 2;    // refinement steps at most
+    h->iparm[9] = 13;   // pivot perturbation 1e-13
+    h->iparm[10] = 1;   // scaling
     h->iparm[17] = -1;  // report the factor's non-zeros
     h->iparm[18] = -1;  // and the operation count
     h->maxfct = 1;
@@ -72,8 +71,8 @@ void ResetSparse(KivSparseSolver* h) {
 int Phase(KivSparseSolver* h, int phase, double* b, double* x) {
     h->phase = phase;
     const double* a = phase == kRelease ? &h->spare : h->values;
-    kit::SparseDirect(h->pt, h->maxfct, h->mnum, h->matrix_type, phase, h->n, a, h->row_pointers,
-                      h->column_indices, &h->perm, h->nrhs, h->iparm, h->msglvl, b, x, &h->error);
+    kit::SparseDirect(h->pt, h->maxfct, h->mnum, h->matrix_type, phase, h->n, a, h->row_pointers, h->column_indices,
+                      &h->perm, h->nrhs, h->iparm, h->msglvl, b, x, &h->error);
     return h->error;
 }
 
@@ -134,8 +133,7 @@ ZEL_API int32_t KivSparseSetEquationSize(KivSparseSolver* handle, int32_t n, int
     return 0;
 }
 
-ZEL_API int32_t KivSparseAddNonZeroMatrixElement(KivSparseSolver* handle, int32_t row, int32_t column,
-                                                 double value) {
+ZEL_API int32_t KivSparseAddNonZeroMatrixElement(KivSparseSolver* handle, int32_t row, int32_t column, double value) {
     KivSparseSolver* h = Checked(handle);
     if (h == nullptr) return -1;
     if (!InRange(row, h->n) || !InRange(column, h->n)) return 1;
@@ -162,12 +160,9 @@ ZEL_API int32_t KivSparseGetInternalIndex(KivSparseSolver* handle, int32_t row, 
     while (lo <= hi) {
         const int64_t mid = (lo + hi) / 2;
         const int64_t d = int64_t{column} - h->column_indices[mid - 1];
-        if (d > 0)
-            lo = mid + 1;
-        else if (d < 0)
-            hi = mid - 1;
-        else
-            return static_cast<int32_t>(mid - 1);
+        if (d > 0) lo = mid + 1;
+        else if (d < 0) hi = mid - 1;
+        else return static_cast<int32_t>(mid - 1);
     }
     return -1;
 }
@@ -204,9 +199,13 @@ ZEL_API int32_t KivSparseSetConstantVectorElement(KivSparseSolver* handle, int32
     return SetRhs(Checked(handle), i, value);
 }
 
-ZEL_API double KivSparseGetConstantVectorElement(KivSparseSolver* handle, int32_t i) { return RhsAt(Checked(handle), i); }
+ZEL_API double KivSparseGetConstantVectorElement(KivSparseSolver* handle, int32_t i) {
+    return RhsAt(Checked(handle), i);
+}
 
-ZEL_API double KivSparseGetSolutionVectorElement(KivSparseSolver* handle, int32_t i) { return SolutionAt(Checked(handle), i); }
+ZEL_API double KivSparseGetSolutionVectorElement(KivSparseSolver* handle, int32_t i) {
+    return SolutionAt(Checked(handle), i);
+}
 
 ZEL_API int32_t KivSparseSolve(KivSparseSolver* handle) {
     KivSparseSolver* h = Checked(handle);

@@ -62,8 +62,8 @@ int32_t Gels(char trans, ZelMatrix* A, void* B, ZelVector* work) {
 enum class MinNorm { Svd, SvdDivide, Orthogonal };
 
 template <class T>
-int32_t MinNormSolve(MinNorm driver, ZelMatrix* A, void* B, void* S, ZelVector* jpvt, ZelVector* work,
-                     ZelVector* rwork, ZelVector* iwork, double rcond) {
+int32_t MinNormSolve(MinNorm driver, ZelMatrix* A, void* B, void* S, ZelVector* jpvt, ZelVector* work, ZelVector* rwork,
+                     ZelVector* iwork, double rcond) {
     Rhs rhs;
     if (int32_t s = ReadRhs<T>(B, rhs)) return s;
     const kit_int m = A->rows, n = A->columns, k = std::min(m, n);
@@ -143,9 +143,8 @@ int32_t MinNormExport(MinNorm driver, ZelMatrix* A, void* B, void* S, ZelVector*
                       ZelVector* rwork, ZelVector* iwork, double rcond) {
     if (A == nullptr || B == nullptr) return ZEL_E_MISSING;
     if (!AllSound({A, B, S, jpvt, work, rwork, iwork})) return ZEL_E_INVALID;
-    return DispatchDenseGeneral(A, [&]<class T>(T) {
-        return MinNormSolve<T>(driver, A, B, S, jpvt, work, rwork, iwork, rcond);
-    });
+    return DispatchDenseGeneral(
+        A, [&]<class T>(T) { return MinNormSolve<T>(driver, A, B, S, jpvt, work, rwork, iwork, rcond); });
 }
 
 }  // namespace

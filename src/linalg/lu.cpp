@@ -16,9 +16,9 @@
 #include <type_traits>
 
 #include "frame/frame.hpp"
+#include "kit/dense.hpp"
 #include "linalg/common.hpp"
 #include "linalg/lu.hpp"
-#include "kit/dense.hpp"
 #include "objects/access.hpp"
 #include "objects/kind.hpp"
 
@@ -26,8 +26,8 @@ namespace zel {
 namespace {
 
 // Condition estimates answer these as doubles in their status slot.
-constexpr int32_t kNoSparseSolver = ZEL_E_DIFFER;      // no sparse condition estimate exists
-constexpr int32_t kConditionUnsupported = -9999;       // A of a kind the family does not take
+constexpr int32_t kNoSparseSolver = ZEL_E_DIFFER;  // no sparse condition estimate exists
+constexpr int32_t kConditionUnsupported = -9999;   // A of a kind the family does not take
 
 enum class Method { Unsupported, Sparse, Band, Lu, Cholesky, Symmetric, Hermitian, Triangle };
 
@@ -200,8 +200,7 @@ int Factor(const System& s, int* ipiv, void* work, int lwork) {
             return s.route.packed ? kit::Sptrf(uplo, s.n, a, ipiv) : kit::Sytrf(uplo, s.n, a, ipiv, work, lwork);
         case Method::Hermitian:
             if constexpr (kComplex<T>)
-                return s.route.packed ? kit::Hptrf(uplo, s.n, a, ipiv)
-                                      : kit::Hetrf(uplo, s.n, a, ipiv, work, lwork);
+                return s.route.packed ? kit::Hptrf(uplo, s.n, a, ipiv) : kit::Hetrf(uplo, s.n, a, ipiv, work, lwork);
             return ZEL_E_TYPE;
         case Method::Triangle: return ZEL_OK;  // nothing to factor
         default: return ZEL_E_INVALID;
@@ -217,14 +216,12 @@ int SolveWith(const System& s, const int* ipiv, char trans, void* bdata, int nrh
     switch (s.route.method) {
         case Method::Band: return kit::Gbtrs(trans, s.n, s.kl, s.ku, nrhs, a, s.ldab, ipiv, b);
         case Method::Lu: return kit::Getrs(trans, s.n, nrhs, a, ipiv, b);
-        case Method::Cholesky:
-            return packed ? kit::Pptrs(uplo, s.n, nrhs, a, b) : kit::Potrs(uplo, s.n, nrhs, a, b);
+        case Method::Cholesky: return packed ? kit::Pptrs(uplo, s.n, nrhs, a, b) : kit::Potrs(uplo, s.n, nrhs, a, b);
         case Method::Symmetric:
             return packed ? kit::Sptrs(uplo, s.n, nrhs, a, ipiv, b) : kit::Sytrs(uplo, s.n, nrhs, a, ipiv, b);
         case Method::Hermitian:
             if constexpr (kComplex<T>)
-                return packed ? kit::Hptrs(uplo, s.n, nrhs, a, ipiv, b)
-                              : kit::Hetrs(uplo, s.n, nrhs, a, ipiv, b);
+                return packed ? kit::Hptrs(uplo, s.n, nrhs, a, ipiv, b) : kit::Hetrs(uplo, s.n, nrhs, a, ipiv, b);
             return ZEL_E_TYPE;
         case Method::Triangle:
             return packed ? kit::Tptrs(uplo, trans, s.n, nrhs, a, b) : kit::Trtrs(uplo, trans, s.n, nrhs, a, b);
@@ -252,8 +249,7 @@ int Estimate(const System& s, const int* ipiv, char norm, double anorm, double* 
                               : kit::Hecon(uplo, s.n, a, ipiv, anorm, rcond, w, w2);
             return ZEL_E_TYPE;
         case Method::Triangle:
-            return packed ? kit::Tpcon(norm, uplo, s.n, a, rcond, w, w2)
-                          : kit::Trcon(norm, uplo, s.n, a, rcond, w, w2);
+            return packed ? kit::Tpcon(norm, uplo, s.n, a, rcond, w, w2) : kit::Trcon(norm, uplo, s.n, a, rcond, w, w2);
         default: return ZEL_E_INVALID;
     }
 }
@@ -312,8 +308,8 @@ int32_t SolveDense(ZelMatrix* a, const ObjectKind& kind, const Route& route, voi
     return DispatchFloating(s.elem, [&](auto t) { return SolveWith<decltype(t)>(s, ipiv, letter, b, nrhs); });
 }
 
-ZelConditionResult Condition(ZelMatrix* a, const ObjectKind& kind, const Route& route, ZelVector* work,
-                             char norm, double anorm, ZelVector* pivots) {
+ZelConditionResult Condition(ZelMatrix* a, const ObjectKind& kind, const Route& route, ZelVector* work, char norm,
+                             double anorm, ZelVector* pivots) {
     System s;
     if (int32_t rc = CheckSystem(a, kind, route, false, s); rc != ZEL_OK) return {0.0, static_cast<double>(rc)};
     if (work == nullptr) return {0.0, ZEL_E_MISSING};
@@ -330,8 +326,8 @@ ZelConditionResult Condition(ZelMatrix* a, const ObjectKind& kind, const Route& 
     void* w = work->data;
     void* w2 = second > 0 ? static_cast<char*>(w) + 512 * n : nullptr;
     double rcond = 0.0;
-    const int info = DispatchFloating(
-        s.elem, [&](auto t) { return Estimate<decltype(t)>(s, ipiv, norm, anorm, &rcond, w, w2); });
+    const int info =
+        DispatchFloating(s.elem, [&](auto t) { return Estimate<decltype(t)>(s, ipiv, norm, anorm, &rcond, w, w2); });
     return {rcond, static_cast<double>(info)};
 }
 

@@ -33,8 +33,8 @@ int32_t Call(ZelLuSolver* solver, int mtype, int phase, const ZelMatrix* a, int 
     int error = 0;
     kit::SparseDirect(solver->sparse_handle, kMaxfct, kMnum, mtype, phase, a != nullptr ? a->columns : 0,
                       a != nullptr ? a->data : nullptr, a != nullptr ? a->u.csr.row_start : nullptr,
-                      a != nullptr ? a->u.csr.col_index : nullptr, nullptr, nrhs, solver->sparse_params, kMsglvl, b,
-                      x, &error);
+                      a != nullptr ? a->u.csr.col_index : nullptr, nullptr, nrhs, solver->sparse_params, kMsglvl, b, x,
+                      &error);
     return error;
 }
 
@@ -50,8 +50,8 @@ int32_t CheckSparse(const ZelMatrix* a, const ObjectKind& kind, int mtype) {
 
 void SetParameters(int32_t* iparm) {
     std::fill(iparm, iparm + kit::kSparseParams, 0);
-    iparm[0] = 1;   // the values below, not the defaults
-    iparm[1] = 2;   // nested dissection
+    iparm[0] = 1;  // the values below, not the defaults
+    iparm[1] = 2;  // nested dissection
     iparm[2] = ZelProcessorCount.load(std::memory_order_relaxed);
     iparm[7] = 2;   // refinement steps at most
     iparm[9] = 13;  // pivot perturbation 1e-13
@@ -89,8 +89,8 @@ int32_t ZelLuSolveSparse(ZelLuSolver* solver, ZelMatrix* a, void* b, void* x, Ze
     if (int32_t rc = CheckRhs(x, kind.elem, a->rows, &xdata, &xcols); rc != ZEL_OK) return solver->status = rc;
     if (bcols != xcols) return solver->status = ZEL_E_SIZE;
     if (bcols < 1) return solver->status = ZEL_OK;  // no right-hand sides
-    solver->sparse_params[5] = 0;   // the solution goes to X, B stays
-    solver->sparse_params[11] = 0;  // A X = B whatever the transpose code
+    solver->sparse_params[5] = 0;                   // the solution goes to X, B stays
+    solver->sparse_params[11] = 0;                  // A X = B whatever the transpose code
     return solver->status = Call(solver, mtype, kSolve, a, bcols, bdata, xdata);
 }
 

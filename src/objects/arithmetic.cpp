@@ -48,7 +48,8 @@ public:
     T* data() const { return data_; }
     int32_t Commit() {
         if (data_ == nullptr) return ZEL_E_MEMORY;
-        if (scratch_ != nullptr) std::memcpy(static_cast<void*>(target_), scratch_, static_cast<std::size_t>(n_) * sizeof(T));
+        if (scratch_ != nullptr)
+            std::memcpy(static_cast<void*>(target_), scratch_, static_cast<std::size_t>(n_) * sizeof(T));
         return ZEL_OK;
     }
 

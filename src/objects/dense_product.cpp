@@ -83,8 +83,8 @@ template <int W, int MV, int NR>
 }
 
 template <int W, int MV, int NR>
-[[gnu::always_inline]] inline void Blocked(int64_t m, int64_t n, int64_t k, const double* a, const double* b,
-                                           double* c, double* apack, double* bpack) {
+[[gnu::always_inline]] inline void Blocked(int64_t m, int64_t n, int64_t k, const double* a, const double* b, double* c,
+                                           double* apack, double* bpack) {
     constexpr int MR = W * MV;
     for (int64_t jc = 0; jc < n; jc += kNc) {
         const int64_t nc = std::min(kNc, n - jc);
@@ -106,16 +106,15 @@ template <int W, int MV, int NR>
 }
 
 // One body per instruction set, chosen once at run time.
-__attribute__((target("avx512f"))) void BlockedAvx512(int64_t m, int64_t n, int64_t k, const double* a,
-                                                      const double* b, double* c, double* ap, double* bp) {
+__attribute__((target("avx512f"))) void BlockedAvx512(int64_t m, int64_t n, int64_t k, const double* a, const double* b,
+                                                      double* c, double* ap, double* bp) {
     Blocked<8, 3, 8>(m, n, k, a, b, c, ap, bp);
 }
 __attribute__((target("avx2"))) void BlockedAvx2(int64_t m, int64_t n, int64_t k, const double* a, const double* b,
                                                  double* c, double* ap, double* bp) {
     Blocked<4, 3, 4>(m, n, k, a, b, c, ap, bp);
 }
-void BlockedBase(int64_t m, int64_t n, int64_t k, const double* a, const double* b, double* c, double* ap,
-                 double* bp) {
+void BlockedBase(int64_t m, int64_t n, int64_t k, const double* a, const double* b, double* c, double* ap, double* bp) {
     Blocked<2, 2, 4>(m, n, k, a, b, c, ap, bp);
 }
 

@@ -155,10 +155,7 @@ struct VectorView {
     int32_t length;
 
     explicit VectorView(const ZelVector* v)
-        : data(Elems<T>(v)),
-          indices(KindOf(v).sparse() ? v->indices : nullptr),
-          count(v->count),
-          length(v->size) {}
+        : data(Elems<T>(v)), indices(KindOf(v).sparse() ? v->indices : nullptr), count(v->count), length(v->size) {}
 
     int32_t IndexAt(int32_t k) const { return indices ? indices[k] : k + 1; }
 

@@ -89,10 +89,20 @@ constexpr bool HasKnownElem(uint32_t flags) {
 }
 
 // Element types as stored.
-template <ElemType> struct ElemOf;
-template <> struct ElemOf<ElemType::Int32> { using type = int32_t; };
-template <> struct ElemOf<ElemType::Double> { using type = double; };
-template <> struct ElemOf<ElemType::Complex> { using type = ZelComplex; };
+template <ElemType>
+struct ElemOf;
+template <>
+struct ElemOf<ElemType::Int32> {
+    using type = int32_t;
+};
+template <>
+struct ElemOf<ElemType::Double> {
+    using type = double;
+};
+template <>
+struct ElemOf<ElemType::Complex> {
+    using type = ZelComplex;
+};
 
 // Calls f with a value-initialised element of the decoded type, so a kernel
 // templated on the element type is chosen once.

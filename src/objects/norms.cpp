@@ -64,9 +64,8 @@ bool SparseOneNorm(ZelMatrix* m, const ObjectKind& kind, double* best) {
     } catch (...) {
         return false;
     }
-    std::sort(terms.begin(), terms.end(), [](const Term& a, const Term& b) {
-        return a.column != b.column ? a.column < b.column : a.row < b.row;
-    });
+    std::sort(terms.begin(), terms.end(),
+              [](const Term& a, const Term& b) { return a.column != b.column ? a.column < b.column : a.row < b.row; });
     for (std::size_t q = 0; q < terms.size();) {
         double sum = 0.0;
         const int32_t column = terms[q].column;

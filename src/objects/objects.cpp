@@ -120,7 +120,8 @@ ZEL_API ZelVector* ZelVectorClone(ZelVector* v) {
     *copy = *v;
     copy->last_error = 0;
     copy->data = CopyArray(v->data, v->capacity, kind.width());
-    copy->indices = kind.sparse() ? static_cast<int32_t*>(CopyArray(v->indices, v->capacity, sizeof(int32_t))) : nullptr;
+    copy->indices =
+        kind.sparse() ? static_cast<int32_t*>(CopyArray(v->indices, v->capacity, sizeof(int32_t))) : nullptr;
     if (copy->data == nullptr || (kind.sparse() && copy->indices == nullptr)) {
         ZelFree(copy->data);
         ZelFree(copy->indices);
@@ -332,9 +333,7 @@ ZEL_API int32_t ZelMatrixFree(ZelMatrix* m) {
     return ZEL_OK;
 }
 
-ZEL_API ZelTypeFlags ZelGetType(const void* object) {
-    return object ? *static_cast<const ZelTypeFlags*>(object) : 0;
-}
+ZEL_API ZelTypeFlags ZelGetType(const void* object) { return object ? *static_cast<const ZelTypeFlags*>(object) : 0; }
 ZEL_API ZelTypeFlags ZelVectorType(const void* object) __attribute__((alias("ZelGetType")));
 ZEL_API ZelTypeFlags ZelMatrixType(const void* object) __attribute__((alias("ZelGetType")));
 

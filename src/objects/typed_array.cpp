@@ -89,11 +89,15 @@ int32_t ApplyScalar(T* a, int64_t m, bool forward, ScalarOp op, T x) {
             return ZEL_OK;
         case ScalarOp::Sub:
             if constexpr (std::is_same_v<T, double>) {
-                if (forward) for (int64_t i = 0; i < m; ++i) a[i] = a[i] - x;
-                else for (int64_t i = 0; i < m; ++i) a[i] = x - a[i];
+                if (forward)
+                    for (int64_t i = 0; i < m; ++i) a[i] = a[i] - x;
+                else
+                    for (int64_t i = 0; i < m; ++i) a[i] = x - a[i];
             } else {
-                if (forward) for (int64_t i = 0; i < m; ++i) a[i] = {a[i].re - x.re, a[i].im - x.im};
-                else for (int64_t i = 0; i < m; ++i) a[i] = {x.re - a[i].re, x.im - a[i].im};
+                if (forward)
+                    for (int64_t i = 0; i < m; ++i) a[i] = {a[i].re - x.re, a[i].im - x.im};
+                else
+                    for (int64_t i = 0; i < m; ++i) a[i] = {x.re - a[i].re, x.im - a[i].im};
             }
             return ZEL_OK;
         case ScalarOp::Mult:
@@ -258,8 +262,7 @@ ZEL_API int32_t ZelArrayCopy(ZelArray* dst, const ZelArray* src) {
     return m;
 }
 
-ZEL_API int32_t ZelArrayCopyN(ZelArray* dst, int32_t dst_offset, const ZelArray* src, int32_t src_offset,
-                              int32_t n) {
+ZEL_API int32_t ZelArrayCopyN(ZelArray* dst, int32_t dst_offset, const ZelArray* src, int32_t src_offset, int32_t n) {
     if (dst == nullptr || src == nullptr || dst_offset < 0 || src_offset < 0) return 0;
     if (!RecordSound(dst) || !RecordSound(src)) return ZEL_E_SIZE;
     const int64_t src_left = static_cast<int64_t>(src->count) - src_offset;

@@ -76,7 +76,8 @@ void Elementwise(VecOp op, bool conj, const VectorView<T>& x, const VectorView<T
         std::memmove(z, x.data, static_cast<std::size_t>(L) * sizeof(T));
     } else if (yd) {
         if (op == VecOp::Add) std::memmove(z, y.data, static_cast<std::size_t>(L) * sizeof(T));
-        else for (int32_t i = 0; i < L; ++i) z[i] = Negated(y.data[i]);
+        else
+            for (int32_t i = 0; i < L; ++i) z[i] = Negated(y.data[i]);
         for (int32_t k = 0; k < x.count; ++k) AddTo(z[x.indices[k] - 1], x.data[k]);
         return;
     } else {

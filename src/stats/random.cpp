@@ -122,30 +122,26 @@ ZEL_API int32_t ZelBrngGetValueBits(const ZelBrngStream* h) { return h ? h->nbit
 ZEL_API int32_t ZelBrngGetValueBytes(const ZelBrngStream* h) { return h ? h->word_size : 0; }
 
 ZEL_API int32_t ZelBrngUniformD(ZelBrngStream* h, ZelVector* v, double a, double b) {
-    return DrawDoubles(h, v, [&](rng::Stream* s, int32_t n, double* r) {
-        return rng::Uniform(rng::kAccurate, s, n, r, a, b);
-    });
+    return DrawDoubles(
+        h, v, [&](rng::Stream* s, int32_t n, double* r) { return rng::Uniform(rng::kAccurate, s, n, r, a, b); });
 }
 
 ZEL_API int32_t ZelBrngUniformI(ZelBrngStream* h, ZelVector* v, int32_t a, int32_t b) {
-    return DrawIntegers<int32_t>(h, v, [&](rng::Stream* s, int32_t n, int32_t* r) {
-        return rng::UniformInt(0, s, n, r, a, b);
-    });
+    return DrawIntegers<int32_t>(
+        h, v, [&](rng::Stream* s, int32_t n, int32_t* r) { return rng::UniformInt(0, s, n, r, a, b); });
 }
 
 ZEL_API int32_t ZelBrngGaussian(ZelBrngStream* h, ZelVector* v, double a, double sigma, int32_t method) {
-    const int kit_method = method == 1 ? rng::kGaussianBoxMuller
+    const int kit_method = method == 1   ? rng::kGaussianBoxMuller
                            : method == 2 ? rng::kGaussianBoxMuller2
                                          : rng::kGaussianIcdf;
-    return DrawDoubles(h, v, [&](rng::Stream* s, int32_t n, double* r) {
-        return rng::Gaussian(kit_method, s, n, r, a, sigma);
-    });
+    return DrawDoubles(
+        h, v, [&](rng::Stream* s, int32_t n, double* r) { return rng::Gaussian(kit_method, s, n, r, a, sigma); });
 }
 
 ZEL_API int32_t ZelBrngExponential(ZelBrngStream* h, ZelVector* v, double a, double beta) {
-    return DrawDoubles(h, v, [&](rng::Stream* s, int32_t n, double* r) {
-        return rng::Exponential(rng::kAccurate, s, n, r, a, beta);
-    });
+    return DrawDoubles(
+        h, v, [&](rng::Stream* s, int32_t n, double* r) { return rng::Exponential(rng::kAccurate, s, n, r, a, beta); });
 }
 
 ZEL_API int32_t ZelBrngLaplace(ZelBrngStream* h, ZelVector* v, double a, double beta) {
@@ -164,9 +160,8 @@ ZEL_API int32_t ZelBrngCauchy(ZelBrngStream* h, ZelVector* v, double a, double b
 }
 
 ZEL_API int32_t ZelBrngRayleigh(ZelBrngStream* h, ZelVector* v, double a, double beta) {
-    return DrawDoubles(h, v, [&](rng::Stream* s, int32_t n, double* r) {
-        return rng::Rayleigh(rng::kAccurate, s, n, r, a, beta);
-    });
+    return DrawDoubles(
+        h, v, [&](rng::Stream* s, int32_t n, double* r) { return rng::Rayleigh(rng::kAccurate, s, n, r, a, beta); });
 }
 
 ZEL_API int32_t ZelBrngLognormal(ZelBrngStream* h, ZelVector* v, double a, double sigma, double b, double beta,
@@ -188,27 +183,23 @@ ZEL_API int32_t ZelBrngGamma(ZelBrngStream* h, ZelVector* v, double alpha, doubl
 }
 
 ZEL_API int32_t ZelBrngBeta(ZelBrngStream* h, ZelVector* v, double p, double q, double a, double beta) {
-    return DrawDoubles(h, v, [&](rng::Stream* s, int32_t n, double* r) {
-        return rng::Beta(rng::kAccurate, s, n, r, p, q, a, beta);
-    });
+    return DrawDoubles(
+        h, v, [&](rng::Stream* s, int32_t n, double* r) { return rng::Beta(rng::kAccurate, s, n, r, p, q, a, beta); });
 }
 
 ZEL_API int32_t ZelBrngBernoulli(ZelBrngStream* h, ZelVector* v, double p) {
-    return DrawIntegers<int32_t>(h, v, [&](rng::Stream* s, int32_t n, int32_t* r) {
-        return rng::Bernoulli(0, s, n, r, p);
-    });
+    return DrawIntegers<int32_t>(h, v,
+                                 [&](rng::Stream* s, int32_t n, int32_t* r) { return rng::Bernoulli(0, s, n, r, p); });
 }
 
 ZEL_API int32_t ZelBrngGeometric(ZelBrngStream* h, ZelVector* v, double p) {
-    return DrawIntegers<int32_t>(h, v, [&](rng::Stream* s, int32_t n, int32_t* r) {
-        return rng::Geometric(0, s, n, r, p);
-    });
+    return DrawIntegers<int32_t>(h, v,
+                                 [&](rng::Stream* s, int32_t n, int32_t* r) { return rng::Geometric(0, s, n, r, p); });
 }
 
 ZEL_API int32_t ZelBrngBinomial(ZelBrngStream* h, ZelVector* v, int32_t ntrial, double p) {
-    return DrawIntegers<int32_t>(h, v, [&](rng::Stream* s, int32_t n, int32_t* r) {
-        return rng::Binomial(0, s, n, r, ntrial, p);
-    });
+    return DrawIntegers<int32_t>(
+        h, v, [&](rng::Stream* s, int32_t n, int32_t* r) { return rng::Binomial(0, s, n, r, ntrial, p); });
 }
 
 ZEL_API int32_t ZelBrngHypergeometric(ZelBrngStream* h, ZelVector* v, int32_t lot, int32_t sample, int32_t marked) {
@@ -219,9 +210,8 @@ ZEL_API int32_t ZelBrngHypergeometric(ZelBrngStream* h, ZelVector* v, int32_t lo
 
 ZEL_API int32_t ZelBrngPoisson(ZelBrngStream* h, ZelVector* v, double lambda, int32_t method) {
     const int kit_method = method != 0 ? rng::kPoissonNorm : rng::kPoissonPtpe;
-    return DrawIntegers<int32_t>(h, v, [&](rng::Stream* s, int32_t n, int32_t* r) {
-        return rng::Poisson(kit_method, s, n, r, lambda);
-    });
+    return DrawIntegers<int32_t>(
+        h, v, [&](rng::Stream* s, int32_t n, int32_t* r) { return rng::Poisson(kit_method, s, n, r, lambda); });
 }
 
 // The vector's storage holds the means and receives the counts.
@@ -232,9 +222,8 @@ ZEL_API int32_t ZelBrngPoissonV(ZelBrngStream* h, ZelVector* v) {
 }
 
 ZEL_API int32_t ZelBrngNegbinomial(ZelBrngStream* h, ZelVector* v, double a, double p) {
-    return DrawIntegers<int32_t>(h, v, [&](rng::Stream* s, int32_t n, int32_t* r) {
-        return rng::NegBinomial(0, s, n, r, a, p);
-    });
+    return DrawIntegers<int32_t>(
+        h, v, [&](rng::Stream* s, int32_t n, int32_t* r) { return rng::NegBinomial(0, s, n, r, a, p); });
 }
 
 // Generator words of the generator's size, never more than the vector's

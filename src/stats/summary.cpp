@@ -51,11 +51,22 @@ constexpr Slot kMedianAbsDev{ZEL_VSL_SLOT_MEDIAN_ABS_DEV, ss::kParamMedianAbsDev
 constexpr Slot kMeanAbsDev{ZEL_VSL_SLOT_MEAN_ABS_DEV, ss::kParamMeanAbsDev, ss::kMeanAbsDev, Action::Zero, false};
 
 // Slots zeroed at a fresh start (minima and maxima are seeded instead).
-constexpr int kZeroedAtStart[] = {
-    ZEL_VSL_SLOT_SUM,      ZEL_VSL_SLOT_MEAN,      ZEL_VSL_SLOT_RAW2,       ZEL_VSL_SLOT_RAW3,
-    ZEL_VSL_SLOT_RAW4,     ZEL_VSL_SLOT_CENTRAL2,  ZEL_VSL_SLOT_CENTRAL3,   ZEL_VSL_SLOT_CENTRAL4,
-    ZEL_VSL_SLOT_VARIATION, ZEL_VSL_SLOT_KURTOSIS, ZEL_VSL_SLOT_SKEWNESS,   ZEL_VSL_SLOT_COV,
-    ZEL_VSL_SLOT_COR,      ZEL_VSL_SLOT_STREAM_QUANTILES, ZEL_VSL_SLOT_MEDIAN_ABS_DEV, ZEL_VSL_SLOT_MEAN_ABS_DEV};
+constexpr int kZeroedAtStart[] = {ZEL_VSL_SLOT_SUM,
+                                  ZEL_VSL_SLOT_MEAN,
+                                  ZEL_VSL_SLOT_RAW2,
+                                  ZEL_VSL_SLOT_RAW3,
+                                  ZEL_VSL_SLOT_RAW4,
+                                  ZEL_VSL_SLOT_CENTRAL2,
+                                  ZEL_VSL_SLOT_CENTRAL3,
+                                  ZEL_VSL_SLOT_CENTRAL4,
+                                  ZEL_VSL_SLOT_VARIATION,
+                                  ZEL_VSL_SLOT_KURTOSIS,
+                                  ZEL_VSL_SLOT_SKEWNESS,
+                                  ZEL_VSL_SLOT_COV,
+                                  ZEL_VSL_SLOT_COR,
+                                  ZEL_VSL_SLOT_STREAM_QUANTILES,
+                                  ZEL_VSL_SLOT_MEDIAN_ABS_DEV,
+                                  ZEL_VSL_SLOT_MEAN_ABS_DEV};
 
 ss::Task* Kit(const ZelVslTask* h) { return static_cast<ss::Task*>(h->task); }
 const ZelArray* Obj(const void* o) { return static_cast<const ZelArray*>(o); }
@@ -194,8 +205,8 @@ ZEL_API ZelVslTask* ZelVslAlloc(ZelMatrix* x) {
     h->cov_storage = h->cor_storage = ss::kPackedTriangle;
     h->pooled_storage = h->group_storage = ss::kPackedTriangle;
     ss::Task* task = nullptr;
-    const int status = ss::NewTask(&task, &h->p, &h->n, &h->data_storage, static_cast<const double*>(x->data),
-                                   nullptr, nullptr);
+    const int status =
+        ss::NewTask(&task, &h->p, &h->n, &h->data_storage, static_cast<const double*>(x->data), nullptr, nullptr);
     SetLastError(status);
     if (status != 0) {
         if (task != nullptr) ss::DeleteTask(&task);
@@ -407,9 +418,9 @@ ZEL_API int32_t ZelVslPooledGroupCov(ZelVslTask* h, void* grp, void* pmean, void
     ss::Task* t = Kit(h);
     ss::EditInts(t, ss::kParamPooledStorage, &h->pooled_storage);
     ss::EditInts(t, ss::kParamGroupStorage, &h->group_storage);
-    h->status = ss::EditPooledCov(t, grp ? static_cast<int32_t*>(Obj(grp)->data) : nullptr, Doubles(pmean),
-                                  Doubles(pcov), req ? static_cast<int32_t*>(Obj(req)->data) : nullptr,
-                                  Doubles(gmeans), Doubles(gcovs));
+    h->status =
+        ss::EditPooledCov(t, grp ? static_cast<int32_t*>(Obj(grp)->data) : nullptr, Doubles(pmean), Doubles(pcov),
+                          req ? static_cast<int32_t*>(Obj(req)->data) : nullptr, Doubles(gmeans), Doubles(gcovs));
     h->status = ss::Compute(t, ss::kPooledCov | ss::kGroupCov, ss::kMethodOnePass);
     return h->status;
 }
@@ -458,9 +469,9 @@ ZEL_API int32_t ZelVslComputeMissing(ZelVslTask* h, int32_t copies, double accur
         ZelFree(est);
         return h->status = ZEL_E_SIZE;
     }
-    h->status = ss::EditMissingValues(Kit(h), &h->missing_param_count, h->missing_params, &h->missing_initial_count,
-                                      nullptr, nullptr, nullptr, &h->missing_simulated_count, sim,
-                                      &h->missing_estimates_count, est);
+    h->status =
+        ss::EditMissingValues(Kit(h), &h->missing_param_count, h->missing_params, &h->missing_initial_count, nullptr,
+                              nullptr, nullptr, &h->missing_simulated_count, sim, &h->missing_estimates_count, est);
     if (h->status == 0) h->status = ss::Compute(Kit(h), ss::kMissingValues, ss::kMethodImputation);
     ZelFree(sim);
     ZelFree(est);

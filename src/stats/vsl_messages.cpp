@@ -43,8 +43,7 @@ constexpr Row kRows[] = {
     {-1120, "number of updated entries in buffer is invalid", false},
     {-1121, "zero number of updated entries in buffer", false},
     {-1122, "abstract random stream is invalid", false},
-    {-1130, "Non-deterministic random number generator is not supported on the CPU which runs the application",
-     false},
+    {-1130, "Non-deterministic random number generator is not supported on the CPU which runs the application", false},
     {-1131,
      "Number of retries to generate a random number by using non-deterministic random number generator exceeds "
      "threshold",

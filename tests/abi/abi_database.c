@@ -1,8 +1,8 @@
 /* The database exports from a C host: handle layout, a round trip through a
  * file, and refusals of bad calls. */
 #include <stdio.h>
-#include <string.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include "abi.h"

@@ -9,10 +9,10 @@
 
 ABI_GROUP(decimal) {
     static const char* const exports[] = {
-        "VpAllocReal", "VpFreeReal", "VpClone", "VpBase", "VpBaseFig", "VpDigits", "VpPrec",
-        "VpExponent", "VpMaxPrec", "VpGetSign", "VpNegate", "VpValueType", "VpGetRoundMode",
-        "VpSetRoundMode", "VpMidRound", "VpLeftRound", "VpAddSub", "VpMult", "VpDivd", "VpComp",
-        "VpSqrt", "VpVtoD", "VpFromString", "VpToString"};
+        "VpAllocReal",    "VpFreeReal",     "VpClone",    "VpBase",      "VpBaseFig",    "VpDigits",
+        "VpPrec",         "VpExponent",     "VpMaxPrec",  "VpGetSign",   "VpNegate",     "VpValueType",
+        "VpGetRoundMode", "VpSetRoundMode", "VpMidRound", "VpLeftRound", "VpAddSub",     "VpMult",
+        "VpDivd",         "VpComp",         "VpSqrt",     "VpVtoD",      "VpFromString", "VpToString"};
     for (size_t k = 0; k < sizeof exports / sizeof exports[0]; ++k) abi_sym(exports[k]);
     static const char* const hidden[] = {"VpInitConstants", "_Z15VpInitConstantsv", "VpNormalize"};
     for (size_t k = 0; k < sizeof hidden / sizeof hidden[0]; ++k) ABI_CHECK(dlsym(abi_lib, hidden[k]) == NULL);

@@ -7,9 +7,9 @@
 #include "abi.h"
 
 static const char* const kLuExports[] = {
-    "ZelLuSolverAlloc", "ZelLuSolverFree", "ZelLuDecomp", "ZelLuSolve", "ZelLuCondition", "ZelGemv", "ZelGbmv",
-    "ZelHpmv",          "ZelDspmv",        "ZelTpmv",     "ZelLeMvv",   "ZelGemm",        "ZelCsrGemv", "ZelCsrSymv",
-    "ZelCsrmv",         "ZelCsrmm",
+    "ZelLuSolverAlloc", "ZelLuSolverFree", "ZelLuDecomp", "ZelLuSolve", "ZelLuCondition", "ZelGemv",
+    "ZelGbmv",          "ZelHpmv",         "ZelDspmv",    "ZelTpmv",    "ZelLeMvv",       "ZelGemm",
+    "ZelCsrGemv",       "ZelCsrSymv",      "ZelCsrmv",    "ZelCsrmm",
 };
 
 ABI_GROUP(lu) {

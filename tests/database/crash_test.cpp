@@ -1,12 +1,12 @@
 // Atomic checkpoints and one writer per file: a writer killed at random
 // moments and at every kind of write boundary, persistent I/O errors, and
 // second opens of a file that is being written.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -134,8 +134,8 @@ void ExpectSomeState(const std::string& path, const Outcome& o, const std::strin
         if (n >= o.committed && m == found) return;
         if (n < o.issued) Apply(m, Draw(rng, n));
     }
-    ADD_FAILURE() << what << ": the file matches no state from operation " << o.committed << " to " << o.issued
-                  << " (" << found.size() << " records)";
+    ADD_FAILURE() << what << ": the file matches no state from operation " << o.committed << " to " << o.issued << " ("
+                  << found.size() << " records)";
 }
 
 class Crash : public testing::Test {

@@ -128,7 +128,12 @@ TEST(Damage, EveryDamageAnswersWithACode) {
         {"free link to a live page", [&](auto& b) { PutU64(b, At(l.freeBlock, 0), l.leaf); }, 0},
         {"free chain cycle", [&](auto& b) { PutU64(b, At(l.freeBlock, 0), l.freeBlock); }, 0},
         {"root beyond the last block", [&](auto& b) { PutU64(b, 48, total); }, WNB_E_DAMAGED},
-        {"root is block 0", [&](auto& b) { PutU64(b, 48, 0); PutU64(b, 24, 0); }, 0},
+        {"root is block 0",
+         [&](auto& b) {
+             PutU64(b, 48, 0);
+             PutU64(b, 24, 0);
+         },
+         0},
         {"total blocks huge", [&](auto& b) { PutU64(b, 16, uint64_t{1} << 60); }, 0},
         {"key type out of range", [](auto& b) { PutI32(b, 56, 99); }, WNB_E_KEY_TYPE},
         {"file ends inside a block", [&](auto& b) { b.resize(b.size() - kBlock / 2); }, 0},

@@ -35,8 +35,8 @@ TEST(Format, DefaultItemsPerPageAndBlockSize) {
         int32_t blockSize;
     };
     const Row rows[] = {
-        {1, 80, 752},    {55, 80, 5072},  {56, 64, 4128},  {76, 64, 5408},  {77, 48, 4112},
-        {118, 48, 6080}, {119, 32, 4096}, {161, 32, 5440}, {162, 24, 4112}, {245, 24, 6104},
+        {1, 80, 752},    {55, 80, 5072},  {56, 64, 4128},  {76, 64, 5408},   {77, 48, 4112},
+        {118, 48, 6080}, {119, 32, 4096}, {161, 32, 5440}, {162, 24, 4112},  {245, 24, 6104},
         {246, 16, 4096}, {499, 16, 8144}, {500, 8, 4096},  {4000, 8, 32096},
     };
     for (const Row& r : rows) {
@@ -132,16 +132,12 @@ TEST(Format, OpenModes) {
         EXPECT_EQ(Message(h), c.message);
         WNB_Free(h);
         switch (c.after) {
-            case kRecord:
-                EXPECT_TRUE(HoldsRecord(path));
-                break;
+            case kRecord: EXPECT_TRUE(HoldsRecord(path)); break;
             case kEmpty:
                 EXPECT_EQ(ReadFile(path).size(), 1952u);
                 EXPECT_FALSE(HoldsRecord(path));
                 break;
-            case kNoFile:
-                EXPECT_FALSE(FileExists(path));
-                break;
+            case kNoFile: EXPECT_FALSE(FileExists(path)); break;
         }
     }
 }
@@ -152,8 +148,12 @@ TEST(Format, RefusedCreationLeavesFilesAlone) {
         int32_t code;
     };
     const Case cases[] = {
-        {0, 8, 0, WNB_E_KEY_SIZE},   {-8, 8, 0, WNB_E_KEY_SIZE},  {8, 0, 0, WNB_E_DATA_SIZE},
-        {8, -1, 0, WNB_E_DATA_SIZE}, {8, 8, -4, WNB_E_BLOCK_SIZE}, {8, 8, 1 << 30, WNB_E_BLOCK_SIZE},
+        {0, 8, 0, WNB_E_KEY_SIZE},
+        {-8, 8, 0, WNB_E_KEY_SIZE},
+        {8, 0, 0, WNB_E_DATA_SIZE},
+        {8, -1, 0, WNB_E_DATA_SIZE},
+        {8, 8, -4, WNB_E_BLOCK_SIZE},
+        {8, 8, 1 << 30, WNB_E_BLOCK_SIZE},
         {1, 1, 2, WNB_E_BLOCK_SIZE},  // 52 bytes cannot hold block 0's headers
         {INT32_MAX, INT32_MAX, 0, WNB_E_BLOCK_SIZE},
     };
@@ -162,7 +162,8 @@ TEST(Format, RefusedCreationLeavesFilesAlone) {
         const std::string existing = SmallDatabase("keep.wnb");
         const std::string fresh = TempPath("fresh.wnb");
         WNB_Handle* h = WNB_Alloc();
-        EXPECT_EQ(WNB_Open(h, existing.c_str(), "NT", WNB_SINT64, c.keySize, WNB_SINT64, c.dataSize, c.items, 0), c.code);
+        EXPECT_EQ(WNB_Open(h, existing.c_str(), "NT", WNB_SINT64, c.keySize, WNB_SINT64, c.dataSize, c.items, 0),
+                  c.code);
         EXPECT_EQ(WNB_Open(h, fresh.c_str(), "NW", WNB_SINT64, c.keySize, WNB_SINT64, c.dataSize, c.items, 0), c.code);
         EXPECT_EQ(WNB_IO_CALL(WNB_OP_FIRST, h, nullptr, 0, nullptr, 0), WNB_E_NOT_OPEN);
         WNB_Free(h);
@@ -191,17 +192,23 @@ TEST(Format, ExistingFileChecks) {
          },
          8, 8, 8, WNB_E_READ, nullptr},
         {"no blocks", [](std::vector<uint8_t>& b) { PutU64(b, 16, 0); }, 8, 8, 8, WNB_E_DAMAGED, kMsgBadTotalBlocks},
-        {"free chain top", [](std::vector<uint8_t>& b) { PutU64(b, 24, total); }, 8, 8, 8, WNB_E_DAMAGED, kMsgBadTopDeleted},
-        {"block size 0", [](std::vector<uint8_t>& b) { PutU64(b, 32, 0); }, 8, 8, 8, WNB_E_BLOCK_SIZE, kMsgBadBlockByteSize},
-        {"block size 40", [](std::vector<uint8_t>& b) { PutU64(b, 32, 40); }, 8, 8, 8, WNB_E_DAMAGED, kMsgBadBlockByteSize},
-        {"block size not S*M+32", [](std::vector<uint8_t>& b) { PutU64(b, 32, 1984); }, 8, 8, 8, WNB_E_DAMAGED, nullptr},
-        {"odd items per page", [](std::vector<uint8_t>& b) { PutI32(b, 72, 79); }, 8, 8, 8, WNB_E_DAMAGED, kMsgBadMaxItems},
-        {"root past the file", [](std::vector<uint8_t>& b) { PutU64(b, 48, total); }, 8, 8, 8, WNB_E_DAMAGED, kMsgBadRootPage},
+        {"free chain top", [](std::vector<uint8_t>& b) { PutU64(b, 24, total); }, 8, 8, 8, WNB_E_DAMAGED,
+         kMsgBadTopDeleted},
+        {"block size 0", [](std::vector<uint8_t>& b) { PutU64(b, 32, 0); }, 8, 8, 8, WNB_E_BLOCK_SIZE,
+         kMsgBadBlockByteSize},
+        {"block size 40", [](std::vector<uint8_t>& b) { PutU64(b, 32, 40); }, 8, 8, 8, WNB_E_DAMAGED,
+         kMsgBadBlockByteSize},
+        {"block size not S*M+32", [](std::vector<uint8_t>& b) { PutU64(b, 32, 1984); }, 8, 8, 8, WNB_E_DAMAGED,
+         nullptr},
+        {"odd items per page", [](std::vector<uint8_t>& b) { PutI32(b, 72, 79); }, 8, 8, 8, WNB_E_DAMAGED,
+         kMsgBadMaxItems},
+        {"root past the file", [](std::vector<uint8_t>& b) { PutU64(b, 48, total); }, 8, 8, 8, WNB_E_DAMAGED,
+         kMsgBadRootPage},
         {"key type", nullptr, 7, 8, 8, WNB_E_KEY_TYPE, kMsgKeyTypeMismatch},
         {"key size", nullptr, 8, 4, 8, WNB_E_KEY_SIZE, kMsgKeySizeMismatch},
         {"data size", nullptr, 8, 8, 16, WNB_E_KEY_SIZE, kMsgDataSizeMismatch},
-        {"block size read as its low 32 bits", [](std::vector<uint8_t>& b) { PutU64(b, 32, (uint64_t{1} << 32) + 1952); },
-         8, 8, 8, 0, ""},
+        {"block size read as its low 32 bits",
+         [](std::vector<uint8_t>& b) { PutU64(b, 32, (uint64_t{1} << 32) + 1952); }, 8, 8, 8, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -272,7 +279,8 @@ TEST(Format, KeyOrders) {
         std::vector<uint8_t> high = c.high, low = c.low;
         uint8_t data = 1;
         ASSERT_EQ(WNB_IO_CALL(WNB_OP_INSERT, h, high.data(), static_cast<uint32_t>(high.size()), &data, 1), 0);
-        EXPECT_EQ(WNB_IO_CALL(WNB_OP_INSERT, h, low.data(), static_cast<uint32_t>(low.size()), &data, 1), c.same ? 1 : 0);
+        EXPECT_EQ(WNB_IO_CALL(WNB_OP_INSERT, h, low.data(), static_cast<uint32_t>(low.size()), &data, 1),
+                  c.same ? 1 : 0);
         std::vector<uint8_t> first(static_cast<std::size_t>(c.keySize));
         ASSERT_EQ(WNB_IO_CALL(WNB_OP_FIRST, h, first.data(), static_cast<uint32_t>(first.size()), nullptr, 0), 0);
         EXPECT_EQ(first, c.same ? high : low);

@@ -33,7 +33,10 @@ std::string Dump(const std::string& path) {
 
 TEST(Reports, TextsAreCp932Bytes) {
     EXPECT_STREQ(kMsgDamaged,
-                 "Wrenbox \x83t\x83@\x83""C\x83\x8b\x93\xe0\x97""e\x82\xaa\x95s\x90\xb3\x82\xc5\x82\xb7\x81""B");
+                 "Wrenbox \x83t\x83@\x83"
+                 "C\x83\x8b\x93\xe0\x97"
+                 "e\x82\xaa\x95s\x90\xb3\x82\xc5\x82\xb7\x81"
+                 "B");
 }
 
 TEST(Reports, HeaderDump) {

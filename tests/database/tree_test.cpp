@@ -60,11 +60,10 @@ TEST_F(SmallTree, SplitPlacesPendingItemAndMedian) {
         const char* shape;
     };
     const Case cases[] = {
-        {5, "20{5 10|30 40}"},   // before item 0
+        {5, "20{5 10|30 40}"},    // before item 0
         {15, "20{10 15|30 40}"},  // in the left half
         {25, "25{10 20|30 40}"},  // the new record is itself the median
-        {35, "30{10 20|35 40}"},
-        {45, "30{10 20|40 45}"},
+        {35, "30{10 20|35 40}"}, {45, "30{10 20|40 45}"},
     };
     for (const Case& c : cases) {
         Open(4);
@@ -94,7 +93,7 @@ TEST_F(SmallTree, DeletionBorrowsMergesAndShrinksTheRoot) {
         {80, "40{10 20 25 30|45 50 60 70}", 1},  // merges into the left sibling
         {40, "30{10 20 25|45 50 60 70}", 1},     // internal key replaced by its predecessor
         {10, "30{20 25|45 50 60 70}", 1},
-        {20, "45{25 30|50 60 70}", 1},        // leftmost leaf borrows from the right
+        {20, "45{25 30|50 60 70}", 1},  // leftmost leaf borrows from the right
         {25, "50{30 45|60 70}", 1},
         {30, "45 50 60 70", 3},  // leftmost merge empties the root, which is freed
     };

@@ -72,12 +72,24 @@ TEST(DecimalArith, ComparisonTable) {
     struct Case {
         const char *a, *b;
         int32_t expected;
-    } cases[] = {{"Infinity", "Infinity", 999}, {"-Infinity", "Infinity", -1}, {"Infinity", "-Infinity", 1},
-                 {"NaN", "1", 999},            {"1", "NaN", 999},            {"-0", "0", 0},
-                 {"1.5", "1.25", 1},           {"1.25", "1.5", -1},          {"-1.5", "-1.25", -1},
-                 {"0", "3", -1},               {"0", "-3", 1},               {"-3", "0", -1},
-                 {"5", "Infinity", -1},        {"5", "-Infinity", 1},        {"-Infinity", "5", -1},
-                 {"12345.678", "12345.678", 0}, {"10000", "9999.9999", 1},    {"-1", "1", -1},
+    } cases[] = {{"Infinity", "Infinity", 999},
+                 {"-Infinity", "Infinity", -1},
+                 {"Infinity", "-Infinity", 1},
+                 {"NaN", "1", 999},
+                 {"1", "NaN", 999},
+                 {"-0", "0", 0},
+                 {"1.5", "1.25", 1},
+                 {"1.25", "1.5", -1},
+                 {"-1.5", "-1.25", -1},
+                 {"0", "3", -1},
+                 {"0", "-3", 1},
+                 {"-3", "0", -1},
+                 {"5", "Infinity", -1},
+                 {"5", "-Infinity", 1},
+                 {"-Infinity", "5", -1},
+                 {"12345.678", "12345.678", 0},
+                 {"10000", "9999.9999", 1},
+                 {"-1", "1", -1},
                  {"1.00000001", "1", 1}};
     for (const Case& c : cases) {
         Num a(c.a, 20), b(c.b, 20);
@@ -128,8 +140,8 @@ TEST(DecimalArith, AddSubCutsAndRounds) {
         ModeScope mode(c.mode);
         Num a(c.a, 80), b(c.b, 80), r(W(c.words));
         VpAddSub(r, a, b, c.op, 0);
-        EXPECT_EQ(Text(r), c.expected) << c.a << (c.op > 0 ? " + " : " - ") << c.b << " words " << c.words
-                                       << " mode " << c.mode;
+        EXPECT_EQ(Text(r), c.expected) << c.a << (c.op > 0 ? " + " : " - ") << c.b << " words " << c.words << " mode "
+                                       << c.mode;
         EXPECT_LE(r->Prec, r->MaxPrec);
         for (uint32_t i = 0; i < r->Prec; ++i) EXPECT_LT(r->frac[i], kBase);
     }
@@ -382,7 +394,9 @@ TEST(DecimalArith, LongSumsAndDifferencesUndoEachOther) {
     auto fill = [&](VpNumber* x, uint32_t words, int kind) {
         x->Prec = words;
         for (uint32_t k = 0; k < words; ++k)
-            x->frac[k] = kind == 0 ? static_cast<uint32_t>(next() % 10000) : kind == 1 ? 9999u : (k % 13 == 0 ? 1u : 0u);
+            x->frac[k] = kind == 0   ? static_cast<uint32_t>(next() % 10000)
+                         : kind == 1 ? 9999u
+                                     : (k % 13 == 0 ? 1u : 0u);
         x->frac[0] = std::max<uint32_t>(x->frac[0], 1);
         x->frac[words - 1] = std::max<uint32_t>(x->frac[words - 1], 1);
         x->sign = next() % 2 ? 2 : -2;

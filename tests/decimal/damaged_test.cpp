@@ -42,13 +42,34 @@ const std::vector<Damage>& Damages() {
         {"sign code -4", [](VpNumber* x) { x->sign = -4; }},
         {"exponent past the top", [](VpNumber* x) { x->exponent = static_cast<int32_t>(kMaxExponent + 1); }},
         {"exponent past the bottom", [](VpNumber* x) { x->exponent = static_cast<int32_t>(kMinExponent - 1); }},
-        {"zero holding a word", [](VpNumber* x) { x->sign = 1; x->Prec = 1; }},
-        {"NaN of two words", [](VpNumber* x) { x->sign = 0; x->Prec = 2; x->frac[0] = 0; }},
+        {"zero holding a word",
+         [](VpNumber* x) {
+             x->sign = 1;
+             x->Prec = 1;
+         }},
+        {"NaN of two words",
+         [](VpNumber* x) {
+             x->sign = 0;
+             x->Prec = 2;
+             x->frac[0] = 0;
+         }},
         {"infinity holding a word", [](VpNumber* x) { x->sign = -3; }},
         // Long records, whose words are scanned in vector lanes.
-        {"word of 10000 deep in a long record", [](VpNumber* x) { Lengthen(x); x->frac[37] = 10000; }},
-        {"word of 2^32-1 in a long record", [](VpNumber* x) { Lengthen(x); x->frac[9] = UINT32_MAX; }},
-        {"word of 10000 in a long record's tail", [](VpNumber* x) { Lengthen(x); x->frac[41] = 10000; }},
+        {"word of 10000 deep in a long record",
+         [](VpNumber* x) {
+             Lengthen(x);
+             x->frac[37] = 10000;
+         }},
+        {"word of 2^32-1 in a long record",
+         [](VpNumber* x) {
+             Lengthen(x);
+             x->frac[9] = UINT32_MAX;
+         }},
+        {"word of 10000 in a long record's tail",
+         [](VpNumber* x) {
+             Lengthen(x);
+             x->frac[41] = 10000;
+         }},
     };
     return damages;
 }
@@ -66,7 +87,7 @@ struct Damaged {
 };
 
 TEST(DecimalDamaged, EveryExportRefusesDamagedRecords) {
-    using Check = std::function<bool(VpNumber* bad)>;  // true when the export answered as it should
+    using Check = std::function<bool(VpNumber * bad)>;  // true when the export answered as it should
     const std::vector<std::pair<const char*, Check>> exports = {
         {"VpClone", [](VpNumber* x) { return VpClone(x) == nullptr; }},
         {"VpDigits", [](VpNumber* x) { return VpDigits(x) == 0; }},
@@ -76,34 +97,47 @@ TEST(DecimalDamaged, EveryExportRefusesDamagedRecords) {
         {"VpGetSign", [](VpNumber* x) { return VpGetSign(x) == 0; }},
         {"VpNegate", [](VpNumber* x) { return VpNegate(x) == 0; }},
         {"VpValueType", [](VpNumber* x) { return VpValueType(x, 1) == 0 && VpValueType(x, -1) == 0; }},
-        {"VpMidRound", [](VpNumber* x) { VpMidRound(x, 3, 1); return true; }},
-        {"VpLeftRound", [](VpNumber* x) { VpLeftRound(x, 1, 2); return true; }},
-        {"VpVtoD", [](VpNumber* x) {
+        {"VpMidRound",
+         [](VpNumber* x) {
+             VpMidRound(x, 3, 1);
+             return true;
+         }},
+        {"VpLeftRound",
+         [](VpNumber* x) {
+             VpLeftRound(x, 1, 2);
+             return true;
+         }},
+        {"VpVtoD",
+         [](VpNumber* x) {
              const VpDoubleParts p = VpVtoD(x);
              return std::isnan(p.mantissa) && p.exponent == 0;
          }},
         {"VpFromString", [](VpNumber* x) { return VpFromString(x, "42") == VP_E_MALFORMED; }},
         {"VpToString", [](VpNumber* x) { return VpToString(x, "+F,3", nullptr) >= 4 && Text(x, "+F,3") == "NaN"; }},
-        {"VpComp", [](VpNumber* x) {
+        {"VpComp",
+         [](VpNumber* x) {
              Num one("1", 8);
              return VpComp(x, one) == 999 && VpComp(one, x) == 999 && VpComp(x, x) == 999;
          }},
         // As an operand the result becomes NaN; as a result the call answers 0 and writes nothing.
-        {"VpAddSub", [](VpNumber* x) {
+        {"VpAddSub",
+         [](VpNumber* x) {
              Num one("1", 8), c("7", 40);
              if (VpAddSub(c, x, one, 1, 0) != 0 || VpGetSign(c) != 0) return false;
              VpFromString(c, "7");
              if (VpAddSub(c, one, x, -1, 3) != 0 || VpGetSign(c) != 0) return false;
              return VpAddSub(x, one, one, 1, 0) == 0;
          }},
-        {"VpMult", [](VpNumber* x) {
+        {"VpMult",
+         [](VpNumber* x) {
              Num two("2", 8), c("7", 40);
              if (VpMult(c, x, two, 0) != 0 || VpGetSign(c) != 0) return false;
              VpFromString(c, "7");
              if (VpMult(c, two, x, 0) != 0 || VpGetSign(c) != 0) return false;
              return VpMult(x, two, two, 0) == 0;
          }},
-        {"VpDivd", [](VpNumber* x) {
+        {"VpDivd",
+         [](VpNumber* x) {
              Num two("2", 8), c("7", 40), r(80);
              if (VpDivd(c, r, x, two, 0) != 0 || VpGetSign(c) != 0) return false;
              VpFromString(c, "7");
@@ -112,7 +146,8 @@ TEST(DecimalDamaged, EveryExportRefusesDamagedRecords) {
              if (VpDivd(c, x, two, two, 0) != 0 || VpGetSign(c) != 2) return false;  // damaged remainder
              return VpDivd(x, r, two, two, 0) == 0;
          }},
-        {"VpSqrt", [](VpNumber* x) {
+        {"VpSqrt",
+         [](VpNumber* x) {
              Num c("7", 40), four("4", 8);
              if (VpSqrt(c, x, 0) != 0 || VpGetSign(c) != 0) return false;
              return VpSqrt(x, four, 0) == 0;
@@ -144,7 +179,12 @@ TEST(DecimalDamaged, EdgesOfTheRuleAreValues) {
         {"words of 9999", [](VpNumber* x) { VpFromString(x, "9999.99999999"); }, 2, " 9999.99999999"},
         {"exponent at the top", [](VpNumber* x) { x->exponent = static_cast<int32_t>(kMaxExponent); }, 2, nullptr},
         {"exponent at the bottom", [](VpNumber* x) { x->exponent = static_cast<int32_t>(kMinExponent); }, 2, nullptr},
-        {"zero with an exponent", [](VpNumber* x) { VpFromString(x, "-0"); x->exponent = INT32_MIN; }, -1, "-0.0"},
+        {"zero with an exponent",
+         [](VpNumber* x) {
+             VpFromString(x, "-0");
+             x->exponent = INT32_MIN;
+         },
+         -1, "-0.0"},
         {"one word of 1", [](VpNumber* x) { VpFromString(x, "1E-4"); }, 2, " 0.0001"},
         {"words past Prec of 10000", [](VpNumber* x) { x->frac[5] = 10000; }, 2, " 12345.678"},
         {"a long record of 9999s", [](VpNumber* x) { Lengthen(x); }, 2, nullptr},

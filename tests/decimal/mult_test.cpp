@@ -143,17 +143,26 @@ TEST(DecimalMult, LongProductKernelsAgree) {
     };
     const uint64_t k = kKaratsubaWords, t = kNttWords;
     const std::pair<uint64_t, uint64_t> sizes[] = {
-        {1, 1},         {2, 9},         {k, k},           {k + 1, k + 1},        {k + 1, 5 * k + 3},
-        {2 * k + 3, k + 2}, {3 * k, 2 * k}, {4 * k + 1, 4 * k - 1}, {t - 1, t - 1}, {t, t},
+        {1, 1},
+        {2, 9},
+        {k, k},
+        {k + 1, k + 1},
+        {k + 1, 5 * k + 3},
+        {2 * k + 3, k + 2},
+        {3 * k, 2 * k},
+        {4 * k + 1, 4 * k - 1},
+        {t - 1, t - 1},
+        {t, t},
     };
     for (const auto& [na, nb] : sizes) {
         for (int kind = na < t / 2 ? 0 : 1; kind < (na < t / 2 ? 3 : 2); ++kind) {  // one case at the transform's sizes
             std::vector<uint32_t> a(na), b(nb);
             for (auto* v : {&a, &b})
                 for (size_t i = 0; i < v->size(); ++i)
-                    (*v)[i] = kind == 0   ? 9999u
-                              : kind == 1 ? static_cast<uint32_t>(next() % 10000)
-                                          : (i / 97) % 3 == 0 ? 0u : static_cast<uint32_t>(next() % 10000);
+                    (*v)[i] = kind == 0           ? 9999u
+                              : kind == 1         ? static_cast<uint32_t>(next() % 10000)
+                              : (i / 97) % 3 == 0 ? 0u
+                                                  : static_cast<uint32_t>(next() % 10000);
             check(a, b);
             if (na == nb) check(a, a);  // a square takes one forward transform
         }

@@ -73,7 +73,7 @@ TEST(DecimalRecord, DigitCountsAndExponent) {
     struct Case {
         const char* text;
         int32_t exponent, digits;
-    } cases[] = {{"12345.678", 5, 8}, {"1", 1, 1}, {"0.5", 0, 1}, {"0.00012", -3, 2},
+    } cases[] = {{"12345.678", 5, 8}, {"1", 1, 1}, {"0.5", 0, 1},       {"0.00012", -3, 2},
                  {"10000", 5, 1},     {"0", 0, 0}, {"-9999.0001", 4, 8}};
     for (const Case& c : cases) {
         Num x(c.text, 40);
@@ -92,18 +92,37 @@ TEST(DecimalRecord, MidRoundByMode) {
         int32_t mode, nf;
         const char* expected;
     } cases[] = {
-        {"2.345", 1, 2, " 2.35"},   {"2.345", 2, 2, " 2.34"},     {"2.345", 3, 2, " 2.35"},
-        {"2.345", 4, 2, " 2.34"},   {"2.345", 5, 2, " 2.35"},     {"2.345", 6, 2, " 2.34"},
-        {"2.345", 7, 2, " 2.34"},   {"2.355", 7, 2, " 2.36"},     {"-2.345", 5, 2, "-2.34"},
-        {"-2.345", 6, 2, "-2.35"},  {"2.346", 4, 2, " 2.35"},     {"2.3451", 4, 2, " 2.34"},
-        {"1.0001", 1, 2, " 1"},     {"9999.99", 3, 1, " 10000"},  {"9999.99", 2, 1, " 9999.9"},
+        {"2.345", 1, 2, " 2.35"},
+        {"2.345", 2, 2, " 2.34"},
+        {"2.345", 3, 2, " 2.35"},
+        {"2.345", 4, 2, " 2.34"},
+        {"2.345", 5, 2, " 2.35"},
+        {"2.345", 6, 2, " 2.34"},
+        {"2.345", 7, 2, " 2.34"},
+        {"2.355", 7, 2, " 2.36"},
+        {"-2.345", 5, 2, "-2.34"},
+        {"-2.345", 6, 2, "-2.35"},
+        {"2.346", 4, 2, " 2.35"},
+        {"2.3451", 4, 2, " 2.34"},
+        {"1.0001", 1, 2, " 1"},
+        {"9999.99", 3, 1, " 10000"},
+        {"9999.99", 2, 1, " 9999.9"},
         // Ties at a word boundary: the last kept digit is the previous word's.
-        {"1.00035", 7, 4, " 1.0004"}, {"1.00025", 7, 4, " 1.0002"}, {"0.5", 7, 0, " 0.0"},
-        {"1.5", 7, 0, " 2"},        {"99999999.5", 3, 0, " 100000000"},
+        {"1.00035", 7, 4, " 1.0004"},
+        {"1.00025", 7, 4, " 1.0002"},
+        {"0.5", 7, 0, " 0.0"},
+        {"1.5", 7, 0, " 2"},
+        {"99999999.5", 3, 0, " 100000000"},
         // The rounding position left of the number.
-        {"0.05", 1, -1, " 0.0"},    {"0.05", 5, -1, " 0.0"},      {"0.5", 5, -1, " 10"},
-        {"-0.5", 6, -1, "-10"},     {"-0.5", 5, -1, "-0.0"},      {"0.5", 3, -1, " 0.0"},
-        {"7000", 5, -5, " 100000"}, {"7", 5, -5, " 0.0"},    {"123", 3, 5, " 123"},
+        {"0.05", 1, -1, " 0.0"},
+        {"0.05", 5, -1, " 0.0"},
+        {"0.5", 5, -1, " 10"},
+        {"-0.5", 6, -1, "-10"},
+        {"-0.5", 5, -1, "-0.0"},
+        {"0.5", 3, -1, " 0.0"},
+        {"7000", 5, -5, " 100000"},
+        {"7", 5, -5, " 0.0"},
+        {"123", 3, 5, " 123"},
     };
     for (const Case& c : cases) {
         Num x(c.text, 40);
@@ -117,8 +136,11 @@ TEST(DecimalRecord, LeftRoundToSignificantDigits) {
         const char* text;
         int32_t mode, n;
         const char* expected;
-    } cases[] = {{"123456", 3, 2, " 120000"}, {"123456", 1, 2, " 130000"}, {"0.00123456", 3, 3, " 0.00123"},
-                 {"9.99", 3, 2, " 10"},       {"-0.0456", 6, 1, "-0.05"}};
+    } cases[] = {{"123456", 3, 2, " 120000"},
+                 {"123456", 1, 2, " 130000"},
+                 {"0.00123456", 3, 3, " 0.00123"},
+                 {"9.99", 3, 2, " 10"},
+                 {"-0.0456", 6, 1, "-0.05"}};
     for (const Case& c : cases) {
         Num x(c.text, 40);
         VpLeftRound(x, c.mode, c.n);
@@ -150,9 +172,12 @@ TEST(DecimalRecord, NormalFormAndExponentRange) {
         int64_t delta;
         int result, sign;
         uint16_t flag;
-    } cases[] = {{kMaxExponent, 1, 1, 3, VP_FLAG_OVERFLOW},      {kMinExponent, -1, 4, 1, VP_FLAG_UNDERFLOW},
-                 {-5, INT64_C(4294967296), 1, 3, VP_FLAG_OVERFLOW}, {5, -INT64_C(4294967296), 4, 1, VP_FLAG_UNDERFLOW},
-                 {kMaxExponent, -1, 1, 2, 0},                     {kMinExponent, 1, 1, 2, 0}};
+    } cases[] = {{kMaxExponent, 1, 1, 3, VP_FLAG_OVERFLOW},
+                 {kMinExponent, -1, 4, 1, VP_FLAG_UNDERFLOW},
+                 {-5, INT64_C(4294967296), 1, 3, VP_FLAG_OVERFLOW},
+                 {5, -INT64_C(4294967296), 4, 1, VP_FLAG_UNDERFLOW},
+                 {kMaxExponent, -1, 1, 2, 0},
+                 {kMinExponent, 1, 1, 2, 0}};
     for (const Case& c : cases) {
         Num y("5", 8);
         y->exponent = c.exponent;
@@ -179,10 +204,10 @@ TEST(DecimalRecord, RoundDigitTestByMode) {
         int sign;
         char d, last;
         bool up;
-    } cases[] = {{1, 1, '1', '0', true},  {1, 1, '0', '9', false}, {2, 1, '9', '0', false}, {3, 1, '5', '0', true},
-                 {3, 1, '4', '0', false}, {4, 1, '5', '0', false}, {4, 1, '6', '0', true},  {5, 1, '1', '0', true},
+    } cases[] = {{1, 1, '1', '0', true},   {1, 1, '0', '9', false}, {2, 1, '9', '0', false}, {3, 1, '5', '0', true},
+                 {3, 1, '4', '0', false},  {4, 1, '5', '0', false}, {4, 1, '6', '0', true},  {5, 1, '1', '0', true},
                  {5, -1, '9', '0', false}, {6, -1, '1', '0', true}, {6, 1, '9', '0', false}, {7, 1, '5', '7', true},
-                 {7, 1, '5', '8', false}, {7, 1, '6', '8', true}};
+                 {7, 1, '5', '8', false},  {7, 1, '6', '8', true}};
     for (const Case& c : cases) {
         EXPECT_EQ(VpRoundDigitTest(c.sign, c.d, c.last, c.mode), c.up) << c.mode << c.d << c.last;
     }
@@ -233,8 +258,8 @@ TEST(DecimalRecord, RoundingPositionsDoNotWrap) {
         int sign;
         uint16_t flag;
     } cases[] = {
-        {static_cast<int32_t>(kMaxExponent), 3, INT32_MAX, 2, 0},  // nothing dropped
-        {static_cast<int32_t>(kMinExponent), 3, INT32_MIN, 1, 0},  // rounds to zero
+        {static_cast<int32_t>(kMaxExponent), 3, INT32_MAX, 2, 0},                 // nothing dropped
+        {static_cast<int32_t>(kMinExponent), 3, INT32_MIN, 1, 0},                 // rounds to zero
         {static_cast<int32_t>(kMinExponent), 5, INT32_MIN, 3, VP_FLAG_OVERFLOW},  // one unit at 10^2147483648
         {static_cast<int32_t>(kMinExponent), 6, INT32_MIN, 1, 0},
         {-5, 5, INT32_MIN, 3, VP_FLAG_OVERFLOW},

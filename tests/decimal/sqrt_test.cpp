@@ -72,7 +72,10 @@ TEST(DecimalSqrt, ConvergesAcrossTheExponentRange) {
     struct Case {
         const char* x;
         int32_t exponent;  // decimal exponent of the root
-    } cases[] = {{"2E-400", -199}, {"2E400", 201}, {"0.2E-100000001", -50000000}, {"2E500000000", 250000001},
+    } cases[] = {{"2E-400", -199},
+                 {"2E400", 201},
+                 {"0.2E-100000001", -50000000},
+                 {"2E500000000", 250000001},
                  {"0.00000002", -3}};
     for (const Case& c : cases) {
         Num x(c.x, 40), y(60);
@@ -130,7 +133,7 @@ TEST(DecimalSqrt, FromDoubleRoundsByTheMode) {
         uint32_t words;
         int32_t mode;
         const char* expected;
-    } cases[] = {{0.5, 2, 3, " 0.5"},      {-1234.5, 3, 3, "-1234.5"}, {0.0, 2, 3, " 0.0"},
+    } cases[] = {{0.5, 2, 3, " 0.5"},          {-1234.5, 3, 3, "-1234.5"},       {0.0, 2, 3, " 0.0"},
                  {1e-9, 4, 3, " 0.000000001"}, {2.0 / 3.0, 2, 3, " 0.66666667"}, {2.0 / 3.0, 2, 2, " 0.66666666"}};
     for (const Case& c : cases) {
         Num y(W(c.words));

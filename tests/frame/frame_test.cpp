@@ -52,7 +52,7 @@ TEST(Frame, ProcessorCountRule) {
         {"4", "8", 4},
         {nullptr, "8", 8},
         {nullptr, nullptr, 1},
-        {"1234567890", "8", 8},  // too long for the 10-byte buffer: falls through
+        {"1234567890", "8", 8},         // too long for the 10-byte buffer: falls through
         {"123456789", "8", 123456789},  // nine characters still fit
         {"1234567890", "1234567890", 1},
         {nullptr, "abc", 1},

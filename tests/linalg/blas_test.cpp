@@ -265,7 +265,7 @@ TYPED_TEST(Blas, RankUpdatesByKind) {
             for (int j = 0; j < n; ++j) {
                 cd add;
                 if (r.kind == ZEL_GENERAL) add = s * xv[i] * (r.conj ? std::conj(yv[j]) : yv[j]);
-                else if (!r.withY) add = s.real() * xv[i] * std::conj(xv[j]);   // real alpha on the packed paths
+                else if (!r.withY) add = s.real() * xv[i] * std::conj(xv[j]);  // real alpha on the packed paths
                 else add = s * xv[i] * std::conj(yv[j]) + std::conj(s) * yv[i] * std::conj(xv[j]);
                 if (r.kind != ZEL_GENERAL && i > j) continue;  // only the upper triangle is stored
                 EXPECT_LT(std::abs(TestFixture::Get(a.get(), i + 1, j + 1) - (m.at(i, j) + add)), 1e-12)
@@ -279,8 +279,8 @@ TYPED_TEST(Blas, SparseProductsEveryKindAndCode) {
     struct Shape {
         uint32_t kind;
         int r, c;
-    } shapes[] = {{ZEL_GENERAL, 5, 4}, {ZEL_GENERAL, 4, 4}, {ZEL_SYMMETRIC, 4, 4},
-                  {ZEL_HERMITIAN, 4, 4}, {ZEL_UPPER, 4, 4},  {ZEL_LOWER, 4, 4}};
+    } shapes[] = {{ZEL_GENERAL, 5, 4},   {ZEL_GENERAL, 4, 4}, {ZEL_SYMMETRIC, 4, 4},
+                  {ZEL_HERMITIAN, 4, 4}, {ZEL_UPPER, 4, 4},   {ZEL_LOWER, 4, 4}};
     for (const Shape& s : shapes)
         for (int32_t t : kCodes) {
             SCOPED_TRACE(testing::Message() << std::hex << s.kind << std::dec << " " << s.r << "x" << s.c);
@@ -421,8 +421,7 @@ TYPED_TEST(Blas, ZeroScalarsDoNotReadTheirOperands) {
             for (int i = 0; i < n; ++i) bk[i] = lb.at(i, k);
             const std::vector<cd> ak = MatVec(la, 'N', bk);
             for (int i = 0; i < n; ++i)
-                EXPECT_LT(std::abs(TestFixture::Get(c.get(), i + 1, k + 1) - this->Scalar(this->alpha) * ak[i]),
-                          1e-12);
+                EXPECT_LT(std::abs(TestFixture::Get(c.get(), i + 1, k + 1) - this->Scalar(this->alpha) * ak[i]), 1e-12);
         }
         for (int i = 1; i <= n; ++i)
             for (int k = 1; k <= 2; ++k) TestFixture::Put(c.get(), i, k, mc.at(i - 1, k - 1));

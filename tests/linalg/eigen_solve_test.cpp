@@ -45,7 +45,9 @@ enum class Layout { Dense, Packed, Band };
 template <class T>
 constexpr ZelTypeFlags LayoutFlags(Layout l) {
     const ZelTypeFlags packed = std::is_same_v<T, double> ? ZEL_SYMMETRIC : ZEL_HERMITIAN;
-    const ZelTypeFlags shape = l == Layout::Dense ? ZelTypeFlags{ZEL_GENERAL} : l == Layout::Packed ? packed : ZelTypeFlags{ZEL_BAND};
+    const ZelTypeFlags shape = l == Layout::Dense    ? ZelTypeFlags{ZEL_GENERAL}
+                               : l == Layout::Packed ? packed
+                                                     : ZelTypeFlags{ZEL_BAND};
     return shape | ZEL_DENSE | ElemFlag<T>();
 }
 
@@ -200,11 +202,11 @@ TEST(EigenSolveHand, RangeSelection) {
         std::vector<double> values;
     };
     const Case cases[] = {
-        {0, 0, 1, 0, {1, 2, 3, 4}},   // vu <= vl and iu < il: all
-        {5, 1, 3, 2, {1, 2, 3, 4}},   // reversed bounds: all
-        {1.5, 3.5, 1, 0, {2, 3}},     // interval (vl, vu]
-        {0, 10, 2, 3, {2, 3}},        // indices win over the interval
-        {0, 0, 4, 4, {4}},            // one index
+        {0, 0, 1, 0, {1, 2, 3, 4}},  // vu <= vl and iu < il: all
+        {5, 1, 3, 2, {1, 2, 3, 4}},  // reversed bounds: all
+        {1.5, 3.5, 1, 0, {2, 3}},    // interval (vl, vu]
+        {0, 10, 2, 3, {2, 3}},       // indices win over the interval
+        {0, 0, 4, 4, {4}},           // one index
     };
     for (const Case& c : cases) {
         auto A = General<double>(4, 4, {1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4});
@@ -233,17 +235,20 @@ TEST(EigenSolveHand, ReportedWorkLengths) {
         int32_t work, rwork;  // -1: the driver's answer
     };
     const Case cases[] = {
-        {ZEL_SYMMETRIC | ZEL_DENSE | ZEL_DOUBLE, 33, 0}, {ZEL_BAND | ZEL_DENSE | ZEL_DOUBLE, 29, 0},
-        {ZEL_HERMITIAN | ZEL_DENSE | ZEL_COMPLEX, 9, 29}, {ZEL_BAND | ZEL_DENSE | ZEL_COMPLEX, 5, 29},
-        {kDenseGeneral | ZEL_DOUBLE, -1, 0},              {kDenseGeneral | ZEL_COMPLEX, -1, 29},
+        {ZEL_SYMMETRIC | ZEL_DENSE | ZEL_DOUBLE, 33, 0},
+        {ZEL_BAND | ZEL_DENSE | ZEL_DOUBLE, 29, 0},
+        {ZEL_HERMITIAN | ZEL_DENSE | ZEL_COMPLEX, 9, 29},
+        {ZEL_BAND | ZEL_DENSE | ZEL_COMPLEX, 5, 29},
+        {kDenseGeneral | ZEL_DOUBLE, -1, 0},
+        {kDenseGeneral | ZEL_COMPLEX, -1, 29},
     };
     for (const Case& c : cases) {
         auto A = NewMatrix(4, 4, c.flags, 1, 1);
         auto W = NewVector(4, kDenseVector | ZEL_COMPLEX);
         auto info = NewVector(5, kDenseVector | ZEL_INT);
         std::fill_n(Data<int32_t>(info.get()), 5, 77);
-        EXPECT_EQ(ZelEgvSolve(A.get(), nullptr, W.get(), nullptr, nullptr, 0, 0, 1, 0, 0, nullptr, nullptr,
-                              info.get(), nullptr),
+        EXPECT_EQ(ZelEgvSolve(A.get(), nullptr, W.get(), nullptr, nullptr, 0, 0, 1, 0, 0, nullptr, nullptr, info.get(),
+                              nullptr),
                   0);
         const auto r = Values<int32_t>(info.get(), 5);
         EXPECT_EQ(r[0], 0);
@@ -319,8 +324,8 @@ TYPED_TEST(EigenSolve, Refusals) {
 
     const ZelTypeFlags other_packed = real ? ZEL_HERMITIAN : ZEL_SYMMETRIC;
     const ZelTypeFlags kinds[] = {
-        ZEL_LOWER | ZEL_DENSE | ElemFlag<T>(),  ZEL_UPPER | ZEL_DENSE | ElemFlag<T>(),
-        other_packed | ZEL_DENSE | ElemFlag<T>(), ZEL_GENERAL | ZEL_SPARSE | ElemFlag<T>(),
+        ZEL_LOWER | ZEL_DENSE | ElemFlag<T>(),      ZEL_UPPER | ZEL_DENSE | ElemFlag<T>(),
+        other_packed | ZEL_DENSE | ElemFlag<T>(),   ZEL_GENERAL | ZEL_SPARSE | ElemFlag<T>(),
         ZEL_SYMMETRIC | ZEL_SPARSE | ElemFlag<T>(), kDenseGeneral | ZEL_INT,
     };
     for (ZelTypeFlags flags : kinds) {
@@ -338,10 +343,8 @@ TYPED_TEST(EigenSolve, Refusals) {
 
     auto A = Store<T>(Layout::Dense, h, n, 1);
     auto packed = Store<T>(Layout::Packed, h, n, 1);
-    auto call = [&](ZelMatrix* a, ZelMatrix* b, ZelVector* w, ZelMatrix* z, ZelVector* f, ZelVector* wk,
-                    ZelVector* rw, ZelVector* in, ZelMatrix* q) {
-        return ZelEgvSolve(a, b, w, z, f, 0, 0, 1, 0, 0, wk, rw, in, q);
-    };
+    auto call = [&](ZelMatrix* a, ZelMatrix* b, ZelVector* w, ZelMatrix* z, ZelVector* f, ZelVector* wk, ZelVector* rw,
+                    ZelVector* in, ZelMatrix* q) { return ZelEgvSolve(a, b, w, z, f, 0, 0, 1, 0, 0, wk, rw, in, q); };
     // B must be in A's layout and element type.
     EXPECT_EQ(call(A.get(), packed.get(), W.get(), nullptr, nullptr, work.get(), rwork.get(), info.get(), nullptr),
               ZEL_E_TYPE);
@@ -376,9 +379,9 @@ TYPED_TEST(EigenSolve, Refusals) {
     auto Q_tall = NewMatrix(n + 1, n, kDenseGeneral | ElemFlag<T>());
     EXPECT_EQ(call(A.get(), nullptr, W.get(), Z_tall.get(), ifail.get(), work.get(), rwork.get(), info.get(), nullptr),
               ZEL_E_SIZE);
-    EXPECT_EQ(call(band.get(), nullptr, W.get(), Z.get(), ifail.get(), work.get(), rwork.get(), info.get(),
-                   Q_tall.get()),
-              ZEL_E_SIZE);
+    EXPECT_EQ(
+        call(band.get(), nullptr, W.get(), Z.get(), ifail.get(), work.get(), rwork.get(), info.get(), Q_tall.get()),
+        ZEL_E_SIZE);
     EXPECT_EQ(call(A.get(), nullptr, W_short.get(), nullptr, nullptr, work.get(), rwork.get(), info.get(), nullptr),
               ZEL_E_SIZE);
     EXPECT_EQ(call(A.get(), nullptr, W.get(), nullptr, nullptr, work.get(), rwork.get(), info_short.get(), nullptr),
@@ -389,11 +392,12 @@ TYPED_TEST(EigenSolve, Refusals) {
               ZEL_E_SIZE);
     EXPECT_EQ(call(A.get(), nullptr, W.get(), Z_short.get(), ifail.get(), work.get(), rwork.get(), info.get(), nullptr),
               ZEL_E_SIZE);
-    EXPECT_EQ(call(band.get(), nullptr, W.get(), Z.get(), ifail.get(), work.get(), rwork.get(), info.get(),
-                   Q_short.get()),
-              ZEL_E_SIZE);
-    EXPECT_EQ(call(packed.get(), nullptr, W.get(), nullptr, nullptr, work_short.get(), rwork.get(), info.get(), nullptr),
-              ZEL_E_SIZE);
+    EXPECT_EQ(
+        call(band.get(), nullptr, W.get(), Z.get(), ifail.get(), work.get(), rwork.get(), info.get(), Q_short.get()),
+        ZEL_E_SIZE);
+    EXPECT_EQ(
+        call(packed.get(), nullptr, W.get(), nullptr, nullptr, work_short.get(), rwork.get(), info.get(), nullptr),
+        ZEL_E_SIZE);
     // Element types: integers where the driver writes doubles, or doubles
     // where it writes integers, would reach the host as raw bits, however
     // many bytes the array has.

@@ -91,7 +91,7 @@ int32_t MinNormSolve(int driver, ZelMatrix* A, ZelVector* B, double rcond, std::
     auto rwork = NewVector(1000, kDenseVector | ZEL_DOUBLE);
     auto iwork = NewVector(1000, kDenseVector | ZEL_INT);
     auto work = NewVector(1000, kDenseVector | ElemFlag<T>());
-    const int32_t rank = driver == 0 ? ZelGeLsd(A, B, S.get(), work.get(), rwork.get(), iwork.get(), rcond)
+    const int32_t rank = driver == 0   ? ZelGeLsd(A, B, S.get(), work.get(), rwork.get(), iwork.get(), rcond)
                          : driver == 1 ? ZelGeLss(A, B, S.get(), work.get(), rwork.get(), rcond)
                                        : ZelGeLsy(A, B, jpvt.get(), work.get(), rwork.get(), rcond);
     s = Values<double>(S.get(), k);
@@ -222,14 +222,16 @@ TEST(LsqSolveChecks, KindsPresenceAndRhsShape) {
     auto B = Dense<double>(RandomValues<double>(6, 20));
     auto work = NewVector(500, kDenseVector | ZEL_DOUBLE);
     const ZelTypeFlags refused[] = {
-        ZEL_SYMMETRIC | ZEL_DENSE | ZEL_DOUBLE, ZEL_UPPER | ZEL_DENSE | ZEL_DOUBLE, ZEL_LOWER | ZEL_DENSE | ZEL_DOUBLE,
-        ZEL_BAND | ZEL_DENSE | ZEL_DOUBLE,      ZEL_GENERAL | ZEL_SPARSE | ZEL_DOUBLE, kDenseGeneral | ZEL_INT,
+        ZEL_SYMMETRIC | ZEL_DENSE | ZEL_DOUBLE, ZEL_UPPER | ZEL_DENSE | ZEL_DOUBLE,
+        ZEL_LOWER | ZEL_DENSE | ZEL_DOUBLE,     ZEL_BAND | ZEL_DENSE | ZEL_DOUBLE,
+        ZEL_GENERAL | ZEL_SPARSE | ZEL_DOUBLE,  kDenseGeneral | ZEL_INT,
     };
     for (ZelTypeFlags flags : refused) {
         auto A = NewMatrix(6, 6, flags, 1, 1);
         ASSERT_NE(A, nullptr);
         auto C = General<double>(2, 6, RandomValues<double>(12, 21));
-        auto c = Dense<double>(RandomValues<double>(6, 22)), d = Dense<double>({1, 2}), x = Dense<double>({0, 0, 0, 0, 0, 0});
+        auto c = Dense<double>(RandomValues<double>(6, 22)), d = Dense<double>({1, 2}),
+             x = Dense<double>({0, 0, 0, 0, 0, 0});
         auto S = NewVector(6, kDenseVector | ZEL_DOUBLE);
         EXPECT_EQ(ZelGeLs(0, A.get(), B.get(), work.get()), ZEL_E_INVALID) << std::hex << flags;
         EXPECT_EQ(ZelGeLsd(A.get(), B.get(), S.get(), work.get(), nullptr, nullptr, -1), ZEL_E_INVALID);
@@ -293,7 +295,7 @@ TEST(LsqSolveChecks, EqualityConstrainedSizes) {
     auto x2 = Dense<double>({0, 0}), d4 = Dense<double>({1, 2, 3, 4});
     auto B = General<double>(1, 3, {1, 1, 1});
     auto B4 = General<double>(4, 3, RandomValues<double>(12, 28));  // p = 4 > n = 3
-    auto B2 = General<double>(1, 2, {1, 1});                          // columns differ from n
+    auto B2 = General<double>(1, 2, {1, 1});                        // columns differ from n
     auto Bc = General<cplx>(1, 3, {1, 1, 1});
     EXPECT_EQ(ZelGeLse(A.get(), B4.get(), c.get(), d4.get(), x.get(), work.get()), ZEL_E_SIZE);
     EXPECT_EQ(ZelGeLse(A.get(), B.get(), c2.get(), d.get(), x.get(), work.get()), ZEL_E_SIZE);

@@ -98,7 +98,9 @@ Mat ToSparse(const Dense& d, Form form, uint32_t elem) {
     return m;
 }
 
-Mat DenseColumns(int n, int k, uint32_t elem) { return Mat(ZelMatrixAlloc(n, k, 0, 0, ZEL_GENERAL | ZEL_DENSE | elem)); }
+Mat DenseColumns(int n, int k, uint32_t elem) {
+    return Mat(ZelMatrixAlloc(n, k, 0, 0, ZEL_GENERAL | ZEL_DENSE | elem));
+}
 
 cd At(const ZelMatrix* m, size_t p) {
     if (m->type & ZEL_DOUBLE) return static_cast<const double*>(m->data)[p];
@@ -106,10 +108,8 @@ cd At(const ZelMatrix* m, size_t p) {
     return {z.re, z.im};
 }
 void Put(ZelMatrix* m, size_t p, cd v) {
-    if (m->type & ZEL_DOUBLE)
-        static_cast<double*>(m->data)[p] = v.real();
-    else
-        static_cast<ZelComplex*>(m->data)[p] = {v.real(), v.imag()};
+    if (m->type & ZEL_DOUBLE) static_cast<double*>(m->data)[p] = v.real();
+    else static_cast<ZelComplex*>(m->data)[p] = {v.real(), v.imag()};
 }
 
 // max |A x - b| / (|A| |x| + |b|) over the columns.
@@ -197,7 +197,8 @@ TEST(LuSparse, WorkedTwoByTwoWithAVector) {
     ZelMatrixSetDouble(a.get(), 1, 1, 2);
     ZelMatrixSetDouble(a.get(), 2, 2, 1);
     ZelMatrixSetDouble(a.get(), 3, 2, 2);
-    Vec b(ZelVectorAlloc(2, ZEL_VECTOR | ZEL_DENSE | ZEL_DOUBLE)), x(ZelVectorAlloc(2, ZEL_VECTOR | ZEL_DENSE | ZEL_DOUBLE));
+    Vec b(ZelVectorAlloc(2, ZEL_VECTOR | ZEL_DENSE | ZEL_DOUBLE)),
+        x(ZelVectorAlloc(2, ZEL_VECTOR | ZEL_DENSE | ZEL_DOUBLE));
     ZelVectorSetDouble(b.get(), 9, 1);
     ZelVectorSetDouble(b.get(), 13, 2);
     Solver s(ZelLuSolverAlloc());
@@ -238,7 +239,8 @@ TEST(LuSparse, FailedFactorisationsAreReportedAndNotSolvedWith) {
         Solver s(ZelLuSolverAlloc());
         EXPECT_EQ(ZelLuDecomp(s.get(), a.get(), nullptr, nullptr, fc.options), fc.decomp);
         EXPECT_EQ(s->status, fc.decomp);
-        Vec b(ZelVectorAlloc(3, ZEL_VECTOR | ZEL_DENSE | ZEL_DOUBLE)), x(ZelVectorAlloc(3, ZEL_VECTOR | ZEL_DENSE | ZEL_DOUBLE));
+        Vec b(ZelVectorAlloc(3, ZEL_VECTOR | ZEL_DENSE | ZEL_DOUBLE)),
+            x(ZelVectorAlloc(3, ZEL_VECTOR | ZEL_DENSE | ZEL_DOUBLE));
         ZelVectorSetDouble(b.get(), 1, 1);
         const int expected = fc.decomp == 0 ? 0 : kit::kSparseInput;  // no factorisation to solve with
         EXPECT_EQ(ZelLuSolve(s.get(), a.get(), b.get(), x.get(), nullptr, nullptr, 0, fc.options), expected);
@@ -278,7 +280,8 @@ TEST(LuSparse, RefusesObjectsThePathCannotRead) {
         {"a column out of range", withDiagonal(general(3, 3, ZEL_DOUBLE)), 0, kit::kSparseInput},
         {"a repeated column", withDiagonal(general(3, 3, ZEL_DOUBLE)), 0, kit::kSparseInput},
         {"no column array", withDiagonal(general(3, 3, ZEL_DOUBLE)), 0, ZEL_E_SIZE},
-        {"lower element in a symmetric matrix", withDiagonal(Mat(ZelMatrixAlloc(3, 3, 0, 0, ZEL_SYMMETRIC | ZEL_SPARSE | ZEL_DOUBLE))), 0, kit::kSparseInput},
+        {"lower element in a symmetric matrix",
+         withDiagonal(Mat(ZelMatrixAlloc(3, 3, 0, 0, ZEL_SYMMETRIC | ZEL_SPARSE | ZEL_DOUBLE))), 0, kit::kSparseInput},
     };
     decomps[3].a->u.csr.row_start[3] = decomps[3].a->capacity + 2;
     decomps[4].a->u.csr.row_start[1] = 3;
@@ -331,7 +334,8 @@ TEST(LuSparse, SolvesOnlyWithTheFactorisationOfThatMatrix) {
     Mat a = ToSparse(d, Form::General, ZEL_DOUBLE);
     Mat other = ToSparse(Dense(4), Form::General, ZEL_DOUBLE);  // diagonal pattern only
     Mat sym = ToSparse(d, Form::Symmetric, ZEL_DOUBLE);
-    Vec b(ZelVectorAlloc(4, ZEL_VECTOR | ZEL_DENSE | ZEL_DOUBLE)), x(ZelVectorAlloc(4, ZEL_VECTOR | ZEL_DENSE | ZEL_DOUBLE));
+    Vec b(ZelVectorAlloc(4, ZEL_VECTOR | ZEL_DENSE | ZEL_DOUBLE)),
+        x(ZelVectorAlloc(4, ZEL_VECTOR | ZEL_DENSE | ZEL_DOUBLE));
     Solver s(ZelLuSolverAlloc());
     EXPECT_EQ(ZelLuSolve(s.get(), a.get(), b.get(), x.get(), nullptr, nullptr, 0, 0), kit::kSparseInput);
     ASSERT_EQ(ZelLuDecomp(s.get(), a.get(), nullptr, nullptr, 0), 0);
@@ -428,9 +432,9 @@ TEST(SparseDirectKit, SystemsAndRefinementPerType) {
         int mtype;
         Form form;
         bool complex, pd;
-    } const types[] = {{11, Form::General, false, false}, {13, Form::General, true, false},
+    } const types[] = {{11, Form::General, false, false},   {13, Form::General, true, false},
                        {-2, Form::Symmetric, false, false}, {2, Form::Symmetric, false, true},
-                       {-4, Form::Hermitian, true, false}, {4, Form::Hermitian, true, true},
+                       {-4, Form::Hermitian, true, false},  {4, Form::Hermitian, true, true},
                        {6, Form::Symmetric, true, false}};
     constexpr int n = 30;
     for (const auto& t : types) {

@@ -122,7 +122,9 @@ Dense Generate(Gen g, int n, bool complex, std::mt19937& rng) {
                 case Gen::Upper: m(i, j) = i <= j ? rnd() : 0.0; break;
                 case Gen::Lower: m(i, j) = i >= j ? rnd() : 0.0; break;
                 case Gen::Band: m(i, j) = (i - j <= kKl && j - i <= kKu) ? rnd() : 0.0; break;
-                case Gen::Symmetric: if (i <= j) m(i, j) = m(j, i) = rnd(); break;
+                case Gen::Symmetric:
+                    if (i <= j) m(i, j) = m(j, i) = rnd();
+                    break;
                 case Gen::Hermitian:
                 case Gen::HermitianPd:
                     if (i < j) m(i, j) = rnd(), m(j, i) = std::conj(m(i, j));
@@ -141,9 +143,9 @@ struct Case {
     uint32_t shape;  // ZEL_GENERAL etc.
     Gen gen;
     int32_t options;
-    bool transposes;    // the route honours the transpose code
+    bool transposes;  // the route honours the transpose code
     bool complexOnly;
-    char ignored = 0;   // dense general storage whose 'U' or 'L' triangle the route ignores
+    char ignored = 0;  // dense general storage whose 'U' or 'L' triangle the route ignores
 };
 
 const Case kCases[] = {
@@ -394,13 +396,13 @@ TEST(LuFamily, SparseSolverTypeTable) {
         int32_t options;
         int32_t type;
     } rows[] = {
-        {ZEL_GENERAL | ZEL_SPARSE | ZEL_DOUBLE, 0, 11},   {ZEL_GENERAL | ZEL_SPARSE | ZEL_DOUBLE, kSym, 1},
-        {ZEL_GENERAL | ZEL_SPARSE | ZEL_COMPLEX, 0, 13},  {ZEL_GENERAL | ZEL_SPARSE | ZEL_COMPLEX, kSym, 3},
+        {ZEL_GENERAL | ZEL_SPARSE | ZEL_DOUBLE, 0, 11},     {ZEL_GENERAL | ZEL_SPARSE | ZEL_DOUBLE, kSym, 1},
+        {ZEL_GENERAL | ZEL_SPARSE | ZEL_COMPLEX, 0, 13},    {ZEL_GENERAL | ZEL_SPARSE | ZEL_COMPLEX, kSym, 3},
         {ZEL_HERMITIAN | ZEL_SPARSE | ZEL_COMPLEX, kPd, 4}, {ZEL_HERMITIAN | ZEL_SPARSE | ZEL_COMPLEX, 0, -4},
-        {ZEL_SYMMETRIC | ZEL_SPARSE | ZEL_DOUBLE, kPd, 2}, {ZEL_SYMMETRIC | ZEL_SPARSE | ZEL_DOUBLE, 0, -2},
+        {ZEL_SYMMETRIC | ZEL_SPARSE | ZEL_DOUBLE, kPd, 2},  {ZEL_SYMMETRIC | ZEL_SPARSE | ZEL_DOUBLE, 0, -2},
         {ZEL_SYMMETRIC | ZEL_SPARSE | ZEL_COMPLEX, kPd, 6}, {ZEL_SYMMETRIC | ZEL_SPARSE | ZEL_COMPLEX, 0, 6},
-        {ZEL_UPPER | ZEL_SPARSE | ZEL_DOUBLE, 0, 11},     {ZEL_LOWER | ZEL_SPARSE | ZEL_COMPLEX, 0, 13},
-        {ZEL_VECTOR | ZEL_SPARSE | ZEL_DOUBLE, 0, 0},     {0, 0, 0},
+        {ZEL_UPPER | ZEL_SPARSE | ZEL_DOUBLE, 0, 11},       {ZEL_LOWER | ZEL_SPARSE | ZEL_COMPLEX, 0, 13},
+        {ZEL_VECTOR | ZEL_SPARSE | ZEL_DOUBLE, 0, 0},       {0, 0, 0},
     };
     for (const Row& r : rows) EXPECT_EQ(zel::ZelSparseMatrixType(r.kind, r.options), r.type) << std::hex << r.kind;
 }
@@ -435,8 +437,7 @@ TEST(LuFamily, RefusesObjectsTheRouteCannotRead) {
         {"Hermitian option, real A", ZelLuDecomp(s.get(), real.get(), piv.get(), work.get(), kHer), ZEL_E_TYPE},
         {"Hermitian kind, real A", ZelLuDecomp(s.get(), herm.get(), piv.get(), work.get(), 0), ZEL_E_TYPE},
         {"not square, symmetric", ZelLuDecomp(s.get(), wide.get(), piv.get(), work.get(), kSym), ZEL_E_SIZE},
-        {"solve not square", ZelLuSolve(s.get(), wide.get(), nullptr, x.get(), piv.get(), nullptr, 0, 0),
-         ZEL_E_SIZE},
+        {"solve not square", ZelLuSolve(s.get(), wide.get(), nullptr, x.get(), piv.get(), nullptr, 0, 0), ZEL_E_SIZE},
         {"band without fill-in room", ZelLuDecomp(s.get(), band.get(), piv.get(), work.get(), 0), ZEL_E_INVALID},
         {"factor", ZelLuDecomp(s.get(), real.get(), piv.get(), work.get(), 0), 0},
         {"no X", ZelLuSolve(s.get(), real.get(), nullptr, nullptr, piv.get(), nullptr, 0, 0), ZEL_E_MISSING},

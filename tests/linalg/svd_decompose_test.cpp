@@ -65,7 +65,8 @@ TYPED_TEST(SvdDecompose, FactorsReconstructTheMatrix) {
             const auto u = Values<T>(U.get(), m * m), vt = Values<T>(VT.get(), n * n);
             std::vector<T> us(static_cast<size_t>(m) * n, T{});
             for (int j = 0; j < k; ++j)
-                for (int i = 0; i < m; ++i) us[static_cast<size_t>(j) * m + i] = u[static_cast<size_t>(j) * m + i] * s[j];
+                for (int i = 0; i < m; ++i)
+                    us[static_cast<size_t>(j) * m + i] = u[static_cast<size_t>(j) * m + i] * s[j];
             EXPECT_LT(MaxDiff(Multiply(us, m, n, vt, n), a), 1e-13) << m << "x" << n << " divide " << divide;
             // U^H U = I.
             std::vector<T> eye(static_cast<size_t>(m) * m, T{});

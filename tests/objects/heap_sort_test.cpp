@@ -35,8 +35,8 @@ TEST(HeapSort, InPlace) {
         {{5, 4, 3, 2, 1}, 2, 4, 0, {5, 4, 1, 2, 3}},
         {{2, 1}, 1, 1, 0, {2, 1}},
         {{2, 1}, 1, 0, 0, {2, 1}},
-        {{2, 1}, 0, 2, 0, {2, 1}},    // end beyond the elements: refused
-        {{2, 1}, -1, 1, 0, {2, 1}},   // negative start: refused
+        {{2, 1}, 0, 2, 0, {2, 1}},   // end beyond the elements: refused
+        {{2, 1}, -1, 1, 0, {2, 1}},  // negative start: refused
         {{9, -4, 7, 0, 7, -4, 1, 8, 3}, 0, 8, 0, {-4, -4, 0, 1, 3, 7, 7, 8, 9}},
     };
     for (const Case& c : cases) {

@@ -224,7 +224,8 @@ TEST(MatrixOps, HermitianDestinationKeepsARealDiagonal) {
             SCOPED_TRACE(testing::Message() << "storage " << storage << (sub ? " sub-matrix" : " copy"));
             ASSERT_EQ(sub ? ZelMatrixSubMatrix(h.get(), 1, 1, g.get()) : ZelMatrixCopy(h.get(), g.get()), 0);
             for (int32_t i : {1, 2}) {
-                const ZelComplexResult d = ZelArrayGetElement(AsArray(h.get()), zel::ZelMatrixElementPos(h.get(), i, i, false));
+                const ZelComplexResult d =
+                    ZelArrayGetElement(AsArray(h.get()), zel::ZelMatrixElementPos(h.get(), i, i, false));
                 EXPECT_EQ(Bits(d.im), Bits(0.0)) << i;
             }
             EXPECT_EQ(ZelGetInfNorm(h.get()), inf);
@@ -331,8 +332,10 @@ TEST(MatrixOps, ComparisonRules) {
 
 TEST(MatrixOps, ArithmeticChecksAndTheirLastErrors) {
     const uint32_t general = ZEL_DENSE | ZEL_GENERAL;
-    MatrixPtr a23(ZelMatrixAlloc(2, 3, 0, 0, general | ZEL_DOUBLE)), b23(ZelMatrixAlloc(2, 3, 0, 0, general | ZEL_DOUBLE));
-    MatrixPtr c22(ZelMatrixAlloc(2, 2, 0, 0, general | ZEL_DOUBLE)), cx(ZelMatrixAlloc(2, 3, 0, 0, general | ZEL_COMPLEX));
+    MatrixPtr a23(ZelMatrixAlloc(2, 3, 0, 0, general | ZEL_DOUBLE)),
+        b23(ZelMatrixAlloc(2, 3, 0, 0, general | ZEL_DOUBLE));
+    MatrixPtr c22(ZelMatrixAlloc(2, 2, 0, 0, general | ZEL_DOUBLE)),
+        cx(ZelMatrixAlloc(2, 3, 0, 0, general | ZEL_COMPLEX));
     MatrixPtr sym(ZelMatrixAlloc(2, 2, 0, 0, ZEL_DENSE | ZEL_SYMMETRIC | ZEL_DOUBLE));
     VectorPtr v(ZelVectorAlloc(2, ZEL_DENSE | ZEL_VECTOR | ZEL_DOUBLE));
     auto* vm = reinterpret_cast<ZelMatrix*>(v.get());
@@ -401,7 +404,7 @@ TEST(MatrixOps, NormsOfAWideSparseMatrix) {
     const int32_t wide = std::numeric_limits<int32_t>::max();
     MatrixPtr m(ZelMatrixAlloc(1, wide, 0, 0, ZEL_SPARSE | ZEL_GENERAL | ZEL_DOUBLE));
     ASSERT_NE(m, nullptr);
-    ZelMatrixSetDouble(m.get(), 2.0, 1, 1);     // the stored diagonal
+    ZelMatrixSetDouble(m.get(), 2.0, 1, 1);      // the stored diagonal
     ZelMatrixSetDouble(m.get(), -5.0, 1, wide);  // fits the first capacity
     ASSERT_EQ(m->count, 2);
     m->last_error = 0;
@@ -508,11 +511,11 @@ TEST(MatrixOps, DamagedRecordsAreRefused) {
         void (*apply)(ZelMatrix*, bool undo);
     };
     const Damage damages[] = {
-        {"column beyond the matrix", ZEL_SPARSE,
-         [](ZelMatrix* m, bool undo) { m->u.csr.col_index[0] = undo ? 1 : 7; }},
+        {"column beyond the matrix", ZEL_SPARSE, [](ZelMatrix* m, bool undo) { m->u.csr.col_index[0] = undo ? 1 : 7; }},
         {"column zero", ZEL_SPARSE, [](ZelMatrix* m, bool undo) { m->u.csr.col_index[0] = undo ? 1 : 0; }},
         {"row starts going back", ZEL_SPARSE, [](ZelMatrix* m, bool undo) { m->u.csr.row_start[1] = undo ? 2 : 4; }},
-        {"row starts past the count", ZEL_SPARSE, [](ZelMatrix* m, bool undo) { m->u.csr.row_start[3] = undo ? 4 : 9; }},
+        {"row starts past the count", ZEL_SPARSE,
+         [](ZelMatrix* m, bool undo) { m->u.csr.row_start[3] = undo ? 4 : 9; }},
         {"dense rows grown", ZEL_DENSE, [](ZelMatrix* m, bool undo) { m->rows = undo ? 3 : 5; }},
     };
     const ZelComplex one{1.0, 0.0};

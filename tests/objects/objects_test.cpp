@@ -226,14 +226,14 @@ struct PosCase {
 
 TEST(Objects, PositionsByKind) {
     const PosCase cases[] = {
-        {ZEL_LOWER, 0, 0, false, 3, 2, 6},      {ZEL_LOWER, 0, 0, false, 2, 3, -1},
-        {ZEL_LOWER, 0, 0, false, 4, 4, 10},     {ZEL_UPPER, 0, 0, false, 2, 3, 5},
-        {ZEL_UPPER, 0, 0, false, 3, 2, -1},     {ZEL_SYMMETRIC, 0, 0, false, 3, 2, 5},
-        {ZEL_SYMMETRIC, 0, 0, false, 2, 3, 5},  {ZEL_HERMITIAN, 0, 0, false, 4, 1, 7},
-        {ZEL_GENERAL, 0, 0, false, 2, 3, 10},   {ZEL_GENERAL, 0, 0, false, 5, 1, -3},
-        {ZEL_BAND, 1, 2, false, 1, 1, 2},       {ZEL_BAND, 1, 2, false, 3, 1, 4},
-        {ZEL_BAND, 1, 2, false, 1, 3, -1},      {ZEL_BAND, 1, 2, false, 4, 1, -1},
-        {ZEL_BAND, 1, 2, true, 3, 1, 6},        {ZEL_BAND, 1, 2, true, 1, 1, 4},
+        {ZEL_LOWER, 0, 0, false, 3, 2, 6},     {ZEL_LOWER, 0, 0, false, 2, 3, -1},
+        {ZEL_LOWER, 0, 0, false, 4, 4, 10},    {ZEL_UPPER, 0, 0, false, 2, 3, 5},
+        {ZEL_UPPER, 0, 0, false, 3, 2, -1},    {ZEL_SYMMETRIC, 0, 0, false, 3, 2, 5},
+        {ZEL_SYMMETRIC, 0, 0, false, 2, 3, 5}, {ZEL_HERMITIAN, 0, 0, false, 4, 1, 7},
+        {ZEL_GENERAL, 0, 0, false, 2, 3, 10},  {ZEL_GENERAL, 0, 0, false, 5, 1, -3},
+        {ZEL_BAND, 1, 2, false, 1, 1, 2},      {ZEL_BAND, 1, 2, false, 3, 1, 4},
+        {ZEL_BAND, 1, 2, false, 1, 3, -1},     {ZEL_BAND, 1, 2, false, 4, 1, -1},
+        {ZEL_BAND, 1, 2, true, 3, 1, 6},       {ZEL_BAND, 1, 2, true, 1, 1, 4},
     };
     for (const auto& c : cases) {
         const int n = c.kind == ZEL_BAND ? 5 : 4;
@@ -425,8 +425,7 @@ TEST(Objects, SparseMatchesModel) {
             ASSERT_LE(m->count, m->capacity);
             for (int r = 1; r <= rows; ++r) {
                 ASSERT_EQ(m->u.csr.row_end[r - 1], rs[r]);
-                for (int p = rs[r - 1]; p < rs[r] - 1; ++p)
-                    ASSERT_LT(m->u.csr.col_index[p - 1], m->u.csr.col_index[p]);
+                for (int p = rs[r - 1]; p < rs[r] - 1; ++p) ASSERT_LT(m->u.csr.col_index[p - 1], m->u.csr.col_index[p]);
             }
         }
         for (int i = 1; i <= rows; ++i)
@@ -459,7 +458,7 @@ TEST(Objects, DenseWalkMatchesPositions) {
         int expected_total;
     };
     const WalkCase cases[] = {
-        {ZEL_GENERAL, 3, 4, 0, 0, 12}, {ZEL_UPPER, 4, 4, 0, 0, 10},   {ZEL_LOWER, 4, 4, 0, 0, 10},
+        {ZEL_GENERAL, 3, 4, 0, 0, 12},   {ZEL_UPPER, 4, 4, 0, 0, 10}, {ZEL_LOWER, 4, 4, 0, 0, 10},
         {ZEL_SYMMETRIC, 4, 4, 0, 0, 10}, {ZEL_BAND, 3, 3, 2, 2, 9},   {ZEL_BAND, 6, 4, 1, 2, 15},
     };
     for (const auto& c : cases) {
@@ -592,16 +591,16 @@ TEST(Objects, DamagedRecordsAreRefused) {
 // The element-access shortcut agrees with the one decoding on every
 // combination of the bits the decoding reads.
 TEST(Kinds, DenseGeneralDoubleShortcutAgreesWithTheDecoding) {
-    const uint32_t bits[] = {ZEL_INT, ZEL_DOUBLE, ZEL_COMPLEX, 0x10, 0x20, ZEL_OBJECT, 0x1000, 0x10000, 0x20000,
-                             0x40000, 0x80000, 0x100000, 0x200000, 0x1000000, ZEL_BAND_EXTENDED};
+    const uint32_t bits[] = {ZEL_INT,    ZEL_DOUBLE, ZEL_COMPLEX, 0x10,      0x20,
+                             ZEL_OBJECT, 0x1000,     0x10000,     0x20000,   0x40000,
+                             0x80000,    0x100000,   0x200000,    0x1000000, ZEL_BAND_EXTENDED};
     const uint32_t n = sizeof bits / sizeof bits[0];
     for (uint32_t c = 0; c < (1u << n); ++c) {
         uint32_t f = 0;
         for (uint32_t i = 0; i < n; ++i)
             if ((c >> i) & 1) f |= bits[i];
         const zel::ObjectKind k = zel::DecodeKind(f);
-        const bool decoded =
-            k.elem == zel::ElemType::Double && k.dense() && k.matrix && k.shape == zel::Shape::General;
+        const bool decoded = k.elem == zel::ElemType::Double && k.dense() && k.matrix && k.shape == zel::Shape::General;
         ASSERT_EQ(decoded, zel::IsDenseGeneralDouble(f)) << std::hex << f;
     }
 }

@@ -47,16 +47,11 @@ struct Kind {
 
 inline const std::vector<Kind>& AllKinds() {
     static const std::vector<Kind> kinds = {
-        {"dense general", ZEL_DENSE | ZEL_GENERAL},
-        {"dense upper", ZEL_DENSE | ZEL_UPPER},
-        {"dense lower", ZEL_DENSE | ZEL_LOWER},
-        {"dense symmetric", ZEL_DENSE | ZEL_SYMMETRIC},
-        {"dense hermitian", ZEL_DENSE | ZEL_HERMITIAN},
-        {"dense band", ZEL_DENSE | ZEL_BAND, 1, 2},
-        {"sparse general", ZEL_SPARSE | ZEL_GENERAL},
-        {"sparse upper", ZEL_SPARSE | ZEL_UPPER},
-        {"sparse lower", ZEL_SPARSE | ZEL_LOWER},
-        {"sparse symmetric", ZEL_SPARSE | ZEL_SYMMETRIC},
+        {"dense general", ZEL_DENSE | ZEL_GENERAL},       {"dense upper", ZEL_DENSE | ZEL_UPPER},
+        {"dense lower", ZEL_DENSE | ZEL_LOWER},           {"dense symmetric", ZEL_DENSE | ZEL_SYMMETRIC},
+        {"dense hermitian", ZEL_DENSE | ZEL_HERMITIAN},   {"dense band", ZEL_DENSE | ZEL_BAND, 1, 2},
+        {"sparse general", ZEL_SPARSE | ZEL_GENERAL},     {"sparse upper", ZEL_SPARSE | ZEL_UPPER},
+        {"sparse lower", ZEL_SPARSE | ZEL_LOWER},         {"sparse symmetric", ZEL_SPARSE | ZEL_SYMMETRIC},
         {"sparse hermitian", ZEL_SPARSE | ZEL_HERMITIAN},
     };
     return kinds;

@@ -111,10 +111,8 @@ TEST(TypedArray, ComplexDivision) {
         int32_t n;
     };
     const Extreme extremes[] = {
-        {{1, 2}, {1e-200, 0}, {1e200, 2e200}, 1},
-        {{3e200, 0}, {1e200, 0}, {3, 0}, 1},
-        {{1e300, 0}, {1e10, 0}, {1e290, 0}, 1},
-        {{1e-200, 1e-200}, {2, 0}, {1e200, -1e200}, -1},
+        {{1, 2}, {1e-200, 0}, {1e200, 2e200}, 1},  {{3e200, 0}, {1e200, 0}, {3, 0}, 1},
+        {{1e300, 0}, {1e10, 0}, {1e290, 0}, 1},    {{1e-200, 1e-200}, {2, 0}, {1e200, -1e200}, -1},
         {{1, 1}, {1e-300, 1e-300}, {1e300, 0}, 1},
     };
     for (const Extreme& t : extremes) {
@@ -135,8 +133,13 @@ TEST(TypedArray, IntegerConversionsAndNegation) {
         double value;
         int32_t stored;
     };
-    const Case cases[] = {{2.9, 2},          {-2.9, -2},      {NaNBits(), 0}, {1e10, INT_MAX},
-                          {-1e10, INT_MIN},  {2147483647.9, INT_MAX}, {-2147483648.9, INT_MIN},
+    const Case cases[] = {{2.9, 2},
+                          {-2.9, -2},
+                          {NaNBits(), 0},
+                          {1e10, INT_MAX},
+                          {-1e10, INT_MIN},
+                          {2147483647.9, INT_MAX},
+                          {-2147483648.9, INT_MIN},
                           {-std::numeric_limits<double>::infinity(), INT_MIN}};
     for (const Case& c : cases) {
         VectorPtr v = Ints({7, 7});

@@ -48,8 +48,8 @@ TEST(VectorOps, ElementwiseOverEveryStoragePair) {
                 const std::vector<Cx> fx = Dense(x.get()), fy = Dense(y.get());
                 VectorPtr z = Make(ZEL_DENSE, complex, 6, {{6, {9, 9}}});
                 for (int op = 0; op < 4; ++op) {
-                    SCOPED_TRACE(testing::Message() << "storages " << sx << "," << sy << " complex " << complex
-                                                    << " op " << op);
+                    SCOPED_TRACE(testing::Message()
+                                 << "storages " << sx << "," << sy << " complex " << complex << " op " << op);
                     int32_t status;
                     if (op == 0) status = ZelVecVecAdd(z.get(), x.get(), y.get());
                     else if (op == 1) status = ZelVecVecSub(z.get(), x.get(), y.get());
@@ -151,7 +151,8 @@ TEST(VectorOps, Comparison) {
     VectorPtr a = Make(ZEL_DENSE, false, 2, {}), b = Make(ZEL_DENSE, false, 3, {});
     EXPECT_EQ(ZelVecVecEq(a.get(), b.get(), 0.1), ZEL_E_SIZE);
     EXPECT_EQ(a->last_error, ZEL_E_SIZE);
-    VectorPtr i1(ZelVectorAlloc(2, ZEL_DENSE | ZEL_VECTOR | ZEL_INT)), i2(ZelVectorAlloc(2, ZEL_DENSE | ZEL_VECTOR | ZEL_INT));
+    VectorPtr i1(ZelVectorAlloc(2, ZEL_DENSE | ZEL_VECTOR | ZEL_INT)),
+        i2(ZelVectorAlloc(2, ZEL_DENSE | ZEL_VECTOR | ZEL_INT));
     ZelVectorSetInt(i1.get(), 3, 2);
     EXPECT_EQ(ZelVecVecEq(i1.get(), i2.get(), 0.1), ZEL_E_DIFFER);
     ZelVectorSetInt(i2.get(), 3, 2);

@@ -18,7 +18,7 @@ namespace rng = kit::rng;
 namespace {
 
 __attribute__((target("aes,sse4.1"))) void ReferenceBlock(const uint32_t ctr[4], const uint32_t key[4],
-                                                         uint32_t out[4]) {
+                                                          uint32_t out[4]) {
     r123::ARS4x32_R<5> ars;
     const r123::ARS4x32_R<5>::ctr_type c = {{ctr[0], ctr[1], ctr[2], ctr[3]}};
     const r123::ARS4x32_R<5>::key_type k = {{key[0], key[1], key[2], key[3]}};

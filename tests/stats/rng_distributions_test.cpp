@@ -50,7 +50,7 @@ struct ContinuousCase {
     const char* name;
     Draw draw;
     std::function<double(double)> cdf;
-    double mean, var, var_tol;  // var_tol 0: no moment check (no finite moments)
+    double mean, var, var_tol;             // var_tol 0: no moment check (no finite moments)
     double lo = -INFINITY, hi = INFINITY;  // support
 };
 
@@ -67,8 +67,8 @@ TEST(Distributions, ContinuousMatchTheirLaws) {
         {"gaussian icdf", [](auto s, auto v) { return ZelBrngGaussian(s, v, 1.0, 2.0, 0); }, normal(1, 2), 1, 4, 0.03},
         {"gaussian box-muller", [](auto s, auto v) { return ZelBrngGaussian(s, v, 1.0, 2.0, 1); }, normal(1, 2), 1, 4,
          0.03},
-        {"gaussian box-muller 2", [](auto s, auto v) { return ZelBrngGaussian(s, v, 1.0, 2.0, 2); }, normal(1, 2), 1,
-         4, 0.03},
+        {"gaussian box-muller 2", [](auto s, auto v) { return ZelBrngGaussian(s, v, 1.0, 2.0, 2); }, normal(1, 2), 1, 4,
+         0.03},
         {"exponential", [](auto s, auto v) { return ZelBrngExponential(s, v, 1.0, 2.0); },
          [](double x) { return x < 1 ? 0.0 : 1 - std::exp(-(x - 1) / 2); }, 3, 4, 0.05, 1.0},
         {"laplace", [](auto s, auto v) { return ZelBrngLaplace(s, v, 1.0, 2.0); },
@@ -81,14 +81,14 @@ TEST(Distributions, ContinuousMatchTheirLaws) {
          [](double x) { return bm::cdf(bm::cauchy(1, 2), x); }, 0, 0, 0},
         // a + beta sqrt(-ln u)
         {"rayleigh", [](auto s, auto v) { return ZelBrngRayleigh(s, v, 1.0, 2.0); },
-         [](double x) { return x < 1 ? 0.0 : 1 - std::exp(-((x - 1) / 2) * ((x - 1) / 2)); },
-         1 + 2 * std::sqrt(pi) / 2, 4 * (1 - pi / 4), 0.03, 1.0},
+         [](double x) { return x < 1 ? 0.0 : 1 - std::exp(-((x - 1) / 2) * ((x - 1) / 2)); }, 1 + 2 * std::sqrt(pi) / 2,
+         4 * (1 - pi / 4), 0.03, 1.0},
         {"lognormal box-muller 2", [](auto s, auto v) { return ZelBrngLognormal(s, v, 0.5, 0.4, 1.0, 2.0, 2); },
-         [=](double x) { return x <= 1 ? 0.0 : bm::cdf(ln, (x - 1) / 2); }, 1 + 2 * bm::mean(ln),
-         4 * bm::variance(ln), 0.05, 1.0},
+         [=](double x) { return x <= 1 ? 0.0 : bm::cdf(ln, (x - 1) / 2); }, 1 + 2 * bm::mean(ln), 4 * bm::variance(ln),
+         0.05, 1.0},
         {"lognormal icdf", [](auto s, auto v) { return ZelBrngLognormal(s, v, 0.5, 0.4, 1.0, 2.0, 0); },
-         [=](double x) { return x <= 1 ? 0.0 : bm::cdf(ln, (x - 1) / 2); }, 1 + 2 * bm::mean(ln),
-         4 * bm::variance(ln), 0.05, 1.0},
+         [=](double x) { return x <= 1 ? 0.0 : bm::cdf(ln, (x - 1) / 2); }, 1 + 2 * bm::mean(ln), 4 * bm::variance(ln),
+         0.05, 1.0},
         // the minimum form: mean a - euler beta
         {"gumbel", [](auto s, auto v) { return ZelBrngGumbel(s, v, 1.0, 2.0); },
          [](double x) { return 1 - std::exp(-std::exp((x - 1) / 2)); }, 1 - euler * 2, pi * pi / 6 * 4, 0.04},
@@ -96,14 +96,14 @@ TEST(Distributions, ContinuousMatchTheirLaws) {
         {"gamma 1", [](auto s, auto v) { return ZelBrngGamma(s, v, 1.0, 2.0, 3.0); }, gamma(1, 2, 3), 5, 9, 0.05, 2.0},
         {"gamma 0.3", [](auto s, auto v) { return ZelBrngGamma(s, v, 0.3, 0.0, 1.0); }, gamma(0.3, 0, 1), 0.3, 0.3,
          0.08, 0.0},
-        {"gamma 4.5", [](auto s, auto v) { return ZelBrngGamma(s, v, 4.5, -1.0, 0.5); }, gamma(4.5, -1, 0.5),
-         -1 + 2.25, 4.5 * 0.25, 0.03, -1.0},
+        {"gamma 4.5", [](auto s, auto v) { return ZelBrngGamma(s, v, 4.5, -1.0, 0.5); }, gamma(4.5, -1, 0.5), -1 + 2.25,
+         4.5 * 0.25, 0.03, -1.0},
         {"beta 2 3", [](auto s, auto v) { return ZelBrngBeta(s, v, 2.0, 3.0, 1.0, 2.0); },
          [](double x) { return bm::ibeta(2.0, 3.0, std::clamp((x - 1) / 2, 0.0, 1.0)); }, 1 + 2 * 0.4,
          4 * 6.0 / (25 * 6), 0.03, 1.0, 3.0},
         {"beta 0.5 0.4", [](auto s, auto v) { return ZelBrngBeta(s, v, 0.5, 0.4, 0.0, 1.0); },
-         [](double x) { return bm::ibeta(0.5, 0.4, std::clamp(x, 0.0, 1.0)); }, 0.5 / 0.9,
-         0.5 * 0.4 / (0.81 * 1.9), 0.03, 0.0, 1.0},
+         [](double x) { return bm::ibeta(0.5, 0.4, std::clamp(x, 0.0, 1.0)); }, 0.5 / 0.9, 0.5 * 0.4 / (0.81 * 1.9),
+         0.03, 0.0, 1.0},
     };
     for (const ContinuousCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,7 +169,9 @@ TEST(Distributions, DiscreteMatchTheirLaws) {
         {"uniform [a, b)", [](auto s, auto v) { return ZelBrngUniformI(s, v, -3, 7); },
          [](int64_t k) { return k >= -3 && k < 7 ? 0.1 : 0.0; }, 1.5, 8.25, -3, 6},
         {"bernoulli", [](auto s, auto v) { return ZelBrngBernoulli(s, v, 0.3); },
-         [](int64_t k) { return k == 1 ? 0.3 : k == 0 ? 0.7 : 0.0; }, 0.3, 0.21, 0, 1},
+         [](int64_t k) { return k == 1   ? 0.3
+                                : k == 0 ? 0.7
+                                         : 0.0; }, 0.3, 0.21, 0, 1},
         {"geometric counts failures", [](auto s, auto v) { return ZelBrngGeometric(s, v, 0.2); },
          [](int64_t k) { return 0.2 * std::pow(0.8, static_cast<double>(k)); }, 4.0, 20.0, 0, 1 << 30},
         {"binomial small", [](auto s, auto v) { return ZelBrngBinomial(s, v, 20, 0.3); }, binomial(20, 0.3), 6.0, 4.2,
@@ -195,9 +197,10 @@ TEST(Distributions, DiscreteMatchTheirLaws) {
          1 << 30},
         {"poisson method 1", [](auto s, auto v) { return ZelBrngPoisson(s, v, 40.0, 1); }, poisson(40), 40, 40, 0,
          1 << 30},
-        {"poisson method 1 small", [](auto s, auto v) { return ZelBrngPoisson(s, v, 0.4, 1); }, poisson(0.4), 0.4,
-         0.4, 0, 1 << 30},
-        {"poisson vector", [](auto s, auto v) {
+        {"poisson method 1 small", [](auto s, auto v) { return ZelBrngPoisson(s, v, 0.4, 1); }, poisson(0.4), 0.4, 0.4,
+         0, 1 << 30},
+        {"poisson vector",
+         [](auto s, auto v) {
              for (int32_t i = 0; i < v->count; ++i) static_cast<double*>(v->data)[i] = 6.5;
              return ZelBrngPoissonV(s, v);
          },

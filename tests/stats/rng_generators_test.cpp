@@ -18,7 +18,9 @@ namespace {
 
 struct StreamPtr {
     rng::Stream* s = nullptr;
-    explicit StreamPtr(int32_t brng, uint32_t seed) { EXPECT_EQ(rng::NewStream(&s, brng, seed), 0) << std::hex << brng; }
+    explicit StreamPtr(int32_t brng, uint32_t seed) {
+        EXPECT_EQ(rng::NewStream(&s, brng, seed), 0) << std::hex << brng;
+    }
     StreamPtr(int32_t brng, std::vector<uint32_t> seeds) {
         EXPECT_EQ(rng::NewStreamEx(&s, brng, static_cast<int32_t>(seeds.size()), seeds.data()), 0);
     }
@@ -150,14 +152,28 @@ TEST(Generators, CodesPropertiesAndRefusals) {
         int status, word, bits;
     };
     const Case cases[] = {
-        {rng::kMcg31, 0, 4, 31},          {rng::kR250, 0, 4, 32},          {rng::kMrg32k3a, 0, 4, 32},
-        {rng::kMcg59, 0, 8, 59},          {rng::kWichmannHill, 0, 4, 32},  {rng::kWichmannHill + 272, 0, 4, 32},
-        {rng::kSobol, 0, 4, 32},          {rng::kNiederreiter, 0, 4, 32},  {rng::kMt19937, 0, 4, 32},
-        {rng::kSfmt19937, 0, 4, 32},      {rng::kArs5, 0, 4, 32},          {rng::kPhilox4x32x10, 0, 4, 32},
-        {rng::kMt2203, 0, 4, 32},         {rng::kMt2203 + 127, 0, 4, 32},
-        {rng::kWichmannHill + 273, -1000, 0, 0}, {rng::kMt2203 + 128, -1000, 0, 0}, {rng::kMt2203 + 6023, -1000, 0, 0},
-        {0xA00000, -1000, 0, 0},          {0xC00000, -1000, 0, 0},         {0, -1000, 0, 0},
-        {-1, -1000, 0, 0},                {0x800001, -1000, 0, 0},
+        {rng::kMcg31, 0, 4, 31},
+        {rng::kR250, 0, 4, 32},
+        {rng::kMrg32k3a, 0, 4, 32},
+        {rng::kMcg59, 0, 8, 59},
+        {rng::kWichmannHill, 0, 4, 32},
+        {rng::kWichmannHill + 272, 0, 4, 32},
+        {rng::kSobol, 0, 4, 32},
+        {rng::kNiederreiter, 0, 4, 32},
+        {rng::kMt19937, 0, 4, 32},
+        {rng::kSfmt19937, 0, 4, 32},
+        {rng::kArs5, 0, 4, 32},
+        {rng::kPhilox4x32x10, 0, 4, 32},
+        {rng::kMt2203, 0, 4, 32},
+        {rng::kMt2203 + 127, 0, 4, 32},
+        {rng::kWichmannHill + 273, -1000, 0, 0},
+        {rng::kMt2203 + 128, -1000, 0, 0},
+        {rng::kMt2203 + 6023, -1000, 0, 0},
+        {0xA00000, -1000, 0, 0},
+        {0xC00000, -1000, 0, 0},
+        {0, -1000, 0, 0},
+        {-1, -1000, 0, 0},
+        {0x800001, -1000, 0, 0},
     };
     for (const Case& c : cases) {
         rng::Stream* s = nullptr;
@@ -180,10 +196,10 @@ TEST(Generators, CodesPropertiesAndRefusals) {
 // Chi-square of 10^5 uniforms over 100 cells, for every generator; the
 // bound sits far in the tail (about 7 standard deviations).
 TEST(Generators, DoublesAreUniform) {
-    const int32_t codes[] = {rng::kMcg31,  rng::kR250,         rng::kMrg32k3a,       rng::kMcg59,
-                             rng::kWichmannHill + 17, rng::kSobol, rng::kNiederreiter, rng::kMt19937,
-                             rng::kSfmt19937, rng::kNondeterministic, rng::kArs5, rng::kPhilox4x32x10,
-                             rng::kMt2203 + 30};
+    const int32_t codes[] = {
+        rng::kMcg31, rng::kR250,          rng::kMrg32k3a,   rng::kMcg59,     rng::kWichmannHill + 17,
+        rng::kSobol, rng::kNiederreiter,  rng::kMt19937,    rng::kSfmt19937, rng::kNondeterministic,
+        rng::kArs5,  rng::kPhilox4x32x10, rng::kMt2203 + 30};
     constexpr int kN = 100000, kCells = 100;
     std::vector<double> u(kN);
     for (int32_t brng : codes) {
@@ -237,8 +253,8 @@ TEST(RngMath, LogarithmAndTurnsAgreeWithTheLibrary) {
 
 TEST(RngMath, NormalQuantileInvertsTheDistributionFunction) {
     // Both sides of the central and tail regions, deep tails included.
-    for (double p : {1e-300, 1e-20, 1e-10, 0.001, 0.02, 0.0749, 0.0751, 0.1, 0.3, 0.5, 0.7, 0.9249, 0.9251, 0.97,
-                     0.999, 1 - 1e-12}) {
+    for (double p : {1e-300, 1e-20, 1e-10, 0.001, 0.02, 0.0749, 0.0751, 0.1, 0.3, 0.5, 0.7, 0.9249, 0.9251, 0.97, 0.999,
+                     1 - 1e-12}) {
         const double x = rng::NormalIcdf(p);
         const double back = p < 0.5 ? 0.5 * std::erfc(-x / std::sqrt(2.0)) : 0.5 * std::erfc(x / std::sqrt(2.0));
         EXPECT_NEAR(back / (p < 0.5 ? p : 1 - p), 1.0, 1e-13) << p;

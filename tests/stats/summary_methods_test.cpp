@@ -78,7 +78,8 @@ TEST(SummaryMethods, RobustCovarianceIgnoresPlantedOutliers) {
     const auto m = Values(mean.get()), c = Values(cov.get());
     for (int i = 0; i < d.kP; ++i) EXPECT_NEAR(m[i], d.mu[i], 0.15) << i;
     for (int j = 0; j < d.kP; ++j)
-        for (int i = 0; i <= j; ++i) EXPECT_NEAR(c[j * (j + 1) / 2 + i], d.Cov(i, j), 0.1 * (1 + d.Cov(j, j))) << i << j;
+        for (int i = 0; i <= j; ++i)
+            EXPECT_NEAR(c[j * (j + 1) / 2 + i], d.Cov(i, j), 0.1 * (1 + d.Cov(j, j))) << i << j;
     EXPECT_EQ(ZelVslRobustStat(t.get(), 0.7, 0.001, 1e-6, 10), -3);
     ASSERT_EQ(ZelVslMean(t.get(), nullptr), 0);
     EXPECT_EQ(ZelVslRobustStat(t.get(), 0.45, 0.001, 1e-6, 10), -4028);
@@ -90,8 +91,8 @@ TEST(SummaryMethods, RobustCovarianceIgnoresPlantedOutliers) {
 double SmallestEigenvalue(const std::vector<double>& a) {
     const double m[3][3] = {{a[0], a[1], a[3]}, {a[1], a[2], a[4]}, {a[3], a[4], a[5]}};
     auto det = [&](double s) {
-        const double b[3][3] = {{m[0][0] - s, m[0][1], m[0][2]}, {m[1][0], m[1][1] - s, m[1][2]},
-                                {m[2][0], m[2][1], m[2][2] - s}};
+        const double b[3][3] = {
+            {m[0][0] - s, m[0][1], m[0][2]}, {m[1][0], m[1][1] - s, m[1][2]}, {m[2][0], m[2][1], m[2][2] - s}};
         return b[0][0] * (b[1][1] * b[2][2] - b[1][2] * b[2][1]) - b[0][1] * (b[1][0] * b[2][2] - b[1][2] * b[2][0]) +
                b[0][2] * (b[1][0] * b[2][1] - b[1][1] * b[2][0]);
     };

@@ -17,14 +17,11 @@ struct Registered {
     bool triangle;
 };
 constexpr Registered kMoments[] = {
-    {"sum", ZelVslSum, false},           {"mean", ZelVslMean, false},
-    {"raw2", ZelVslMomentR2, false},     {"raw3", ZelVslMomentR3, false},
-    {"raw4", ZelVslMomentR4, false},     {"central2", ZelVslMomentC2, false},
-    {"central3", ZelVslMomentC3, false}, {"central4", ZelVslMomentC4, false},
-    {"variation", ZelVslVarC, false},    {"skewness", ZelVslSkewness, false},
-    {"kurtosis", ZelVslKurtosis, false}, {"cov", ZelVslCovMatrix, true},
-    {"cor", ZelVslCorMatrix, true},      {"min", ZelVslMin, false},
-    {"max", ZelVslMax, false},
+    {"sum", ZelVslSum, false},           {"mean", ZelVslMean, false},         {"raw2", ZelVslMomentR2, false},
+    {"raw3", ZelVslMomentR3, false},     {"raw4", ZelVslMomentR4, false},     {"central2", ZelVslMomentC2, false},
+    {"central3", ZelVslMomentC3, false}, {"central4", ZelVslMomentC4, false}, {"variation", ZelVslVarC, false},
+    {"skewness", ZelVslSkewness, false}, {"kurtosis", ZelVslKurtosis, false}, {"cov", ZelVslCovMatrix, true},
+    {"cor", ZelVslCorMatrix, true},      {"min", ZelVslMin, false},           {"max", ZelVslMax, false},
 };
 
 struct Outputs {
@@ -195,9 +192,9 @@ TEST(SummaryOracle, PooledAndGroupCovariance) {
     ASSERT_EQ(ZelVslPooledGroupCov(t.get(), groups.get(), pmean.get(), pcov2.get(), nullptr, nullptr, nullptr), 0);
     EXPECT_EQ(Values(pcov2.get()), Values(pcov.get()));
     auto small = Vector(p);
-    EXPECT_EQ(ZelVslPooledGroupCov(t.get(), groups.get(), pmean.get(), pcov.get(), requested.get(), small.get(),
-                                   gcovs.get()),
-              -3);
+    EXPECT_EQ(
+        ZelVslPooledGroupCov(t.get(), groups.get(), pmean.get(), pcov.get(), requested.get(), small.get(), gcovs.get()),
+        -3);
 }
 
 }  // namespace

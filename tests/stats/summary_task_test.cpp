@@ -68,8 +68,11 @@ TEST(SummaryTask, OutputsThatCannotHoldTheEstimateAreRefused) {
     struct Case {
         int32_t (*reg)(ZelVslTask*, void*);
         void* object;
-    } cases[] = {{ZelVslMean, small.get()},     {ZelVslMean, ints.get()}, {ZelVslMean, damaged.get()},
-                 {ZelVslCovMatrix, cov.get()},  {ZelVslCorMatrix, small.get()}};
+    } cases[] = {{ZelVslMean, small.get()},
+                 {ZelVslMean, ints.get()},
+                 {ZelVslMean, damaged.get()},
+                 {ZelVslCovMatrix, cov.get()},
+                 {ZelVslCorMatrix, small.get()}};
     for (const Case& c : cases) {
         const uint64_t mask = t->estimates;
         EXPECT_EQ(c.reg(t.get(), c.object), -3);
@@ -250,9 +253,7 @@ TEST(SummaryTask, NullHandlesAndBadDataMatrices) {
     // values past what it holds now; nothing is seeded or computed.
     auto mn = Vector(2, {4, 4}), w = Vector(3), orders = Vector(1, {0.5}), q = Vector(2);
     ASSERT_EQ(ZelVslMean(t.get(), v.get()), 0);
-    const struct {
-        int32_t rows, columns, status;
-    } changes[] = {{2048, 2, -4001}, {2, 2, -4002}, {3, 1, -4001}};
+    const struct { int32_t rows, columns, status; } changes[] = {{2048, 2, -4001}, {2, 2, -4002}, {3, 1, -4001}};
     for (const auto& c : changes) {
         x->rows = c.rows, x->columns = c.columns;
         EXPECT_EQ(ZelVslMin(t.get(), mn.get()), 0);
