@@ -10,12 +10,19 @@ ZEL_EXTERN_C_BEGIN
  * edited but not constructed. This build constructs: linear splines;
  * quadratic splines (default and Subbotin types) with a continuous first
  * derivative through the data, decided by one condition at the left end
- * (first or second derivative, free end, or not-a-knot: the first two cells
- * share a parabola); cubic splines of the default and natural types (one
- * condition per end, or periodic), Bessel, Akima and Hyman types; step-wise
- * constants and look-up tables at any order. Other combinations answer
- * -1011. Hermite splines need internal conditions, which the task never
- * passes: -1013. */
+ * (first or second derivative, free end, not-a-knot: the first two cells
+ * share a parabola, or quadratic value); cubic splines of the default and
+ * natural types (one condition per end, or periodic), Bessel, Akima and
+ * Hyman types; step-wise constants and look-up tables at any order. Other
+ * combinations answer -1011. Hermite splines need internal conditions,
+ * which the task never passes: -1013.
+ * The quadratic value (ZEL_DF_BC_Q_VAL) is the spline's value at the
+ * midpoint of an end cell: the first boundary value at (x0 + x1) / 2, the
+ * second at the midpoint of the last cell. A quadratic takes the first only;
+ * a cubic takes it at each end that no other flag fills, the values in order,
+ * left first (with ZEL_DF_BC_1ST_LEFT the derivative is the first value and
+ * the right midpoint value the second). Over a single cubic cell both
+ * midpoints coincide: the parabola through the ends and the first value. */
 enum {
     ZEL_DF_ORDER_STD = 0,
     ZEL_DF_ORDER_LINEAR = 2,

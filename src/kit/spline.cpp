@@ -74,6 +74,14 @@ struct EndRow {
     double a, b, rhs;  // a d_end + b d_next = rhs
 };
 
+// A quadratic value fixes the spline at the midpoint of an end cell. For a
+// Hermite cubic over a cell of width h, p(h/2) = (y_0 + y_1)/2 + h (d_0 - d_1)/8,
+// so the value q gives d_end - d_next = +-8 (q - mean) / h (minus at the
+// right end, where the cell runs from d_next to d_end).
+EndRow MidpointRow(double y0, double y1, double h, double q, double sign) {
+    return {1.0, -1.0, sign * 8.0 * (q - 0.5 * (y0 + y1)) / h};
+}
+
 void BesselSlopes(const Cells& c, std::vector<double>& d);
 
 int32_t StandardSlopes(const Cells& c, int32_t bc_type, const double* bc, std::vector<double>& d) {
@@ -129,6 +137,8 @@ int32_t StandardSlopes(const Cells& c, int32_t bc_type, const double* bc, std::v
         left = {1.0, 0.0, take()};
     } else if (bc_type & kBcSecondLeft) {
         left = {2.0, 1.0, 3.0 * s0 - take() * h0 / 2.0};
+    } else if (bc_type & kBcQuadratic) {
+        left = MidpointRow(c.y[0], c.y[1], h0, take(), 1.0);
     } else {
         return kBadBoundary;
     }
@@ -141,6 +151,12 @@ int32_t StandardSlopes(const Cells& c, int32_t bc_type, const double* bc, std::v
         right = {1.0, 0.0, take()};
     } else if (bc_type & kBcSecondRight) {
         right = {2.0, 1.0, 3.0 * sl + take() * hl / 2.0};
+    } else if ((bc_type & kBcQuadratic) && n == 2 && !(bc_type & (kBcFirstLeft | kBcSecondLeft))) {
+        // One cell: both midpoints are the same point, and the two rows
+        // would be one. Take the parabola through the ends and that value.
+        right = {1.0, 1.0, 2.0 * sl};
+    } else if (bc_type & kBcQuadratic) {
+        right = MidpointRow(c.y[n - 1], c.y[n - 2], hl, take(), -1.0);
     } else {
         return kBadBoundary;
     }
@@ -158,7 +174,7 @@ int32_t StandardSlopes(const Cells& c, int32_t bc_type, const double* bc, std::v
     diag[n - 1] = right.a;
     sub[n - 1] = right.b;
     rhs[n - 1] = right.rhs;
-    if (n == 2 && !(bc_type & (kBcFirstLeft | kBcFirstRight | kBcSecondLeft | kBcSecondRight))) {
+    if (n == 2 && !(bc_type & (kBcFirstLeft | kBcFirstRight | kBcSecondLeft | kBcSecondRight | kBcQuadratic))) {
         d.assign(2, s0);  // a line
         return 0;
     }
@@ -170,8 +186,9 @@ int32_t StandardSlopes(const Cells& c, int32_t bc_type, const double* bc, std::v
 // Slopes of the quadratic spline with continuous first derivative through
 // the data: each cell's parabola fixes the next slope, d_{i+1} = 2 s_i - d_i,
 // so one condition at the left end decides: the first or second derivative
-// there, a free end (second derivative 0), or not-a-knot (the first two
-// cells share one parabola).
+// there, a free end (second derivative 0), not-a-knot (the first two cells
+// share one parabola), or the value q at the first cell's midpoint, where
+// p(h/2) = (3 y_0 + y_1 + d_0 h) / 4.
 int32_t QuadraticSlopes(const Cells& c, int32_t bc_type, const double* bc, std::vector<double>& d) {
     const int32_t n = c.n;
     const double h0 = c.h(0), s0 = c.slope(0);
@@ -185,6 +202,8 @@ int32_t QuadraticSlopes(const Cells& c, int32_t bc_type, const double* bc, std::
         d0 = s0 - bc[0] * h0 / 2.0;
     } else if (bc_type & (kBcFreeEnd | kBcNotAKnot)) {
         d0 = s0;
+    } else if (bc_type & kBcQuadratic) {
+        d0 = (4.0 * bc[0] - 3.0 * c.y[0] - c.y[1]) / h0;
     } else {
         return kBadBoundary;
     }

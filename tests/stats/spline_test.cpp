@@ -175,6 +175,80 @@ TEST(SplineProperties, QuadraticReproducesQuadratics) {
     }
 }
 
+// The quadratic value fixes the spline at the midpoint of the first cell
+// (first value) and, for cubics, of the last cell (second value); a cubic
+// takes it at whichever end no other flag fills, values in order, left first.
+TEST(SplineProperties, QuadraticValueBoundary) {
+    auto cubic = [](double s) { return 1 + s - 2 * s * s + 0.5 * s * s * s; };
+    auto slope = [](double s) { return 1 - 4 * s + 1.5 * s * s; };
+    const std::vector<double> xs = {0, 0.5, 1.5, 2, 3.5, 4};
+    std::vector<double> ys;
+    for (double v : xs) ys.push_back(cubic(v));
+    const double first_mid = 0.25, last_mid = 3.75;
+    // Conditions a cubic polynomial meets, so the spline must be that cubic.
+    const struct {
+        const char* name;
+        int32_t type, bc;
+        double bc1, bc2;
+    } reproduce[] = {
+        {"both midpoints", ZEL_DF_TYPE_NATURAL, ZEL_DF_BC_Q_VAL, cubic(first_mid), cubic(last_mid)},
+        {"default type", ZEL_DF_TYPE_DEFAULT, ZEL_DF_BC_Q_VAL, cubic(first_mid), cubic(last_mid)},
+        {"first derivative left", ZEL_DF_TYPE_NATURAL, ZEL_DF_BC_1ST_LEFT | ZEL_DF_BC_Q_VAL, slope(0), cubic(last_mid)},
+        {"second derivative right", ZEL_DF_TYPE_NATURAL, ZEL_DF_BC_Q_VAL | ZEL_DF_BC_2ND_RIGHT, cubic(first_mid),
+         -4 + 3 * 4.0},
+    };
+    for (const auto& r : reproduce) {
+        Obj x(xs), y(ys);
+        Task task(ZelDfAlloc(x.a(), y.a()));
+        ASSERT_EQ(ZelDfEditSpline(task.t, ZEL_DF_ORDER_CUBIC, r.type, r.bc, r.bc1, r.bc2), 0) << r.name;
+        for (double s : {-0.5, 0.1, 0.25, 1.0, 2.7, 3.75, 4.5})
+            EXPECT_NEAR(ZelDfComputeAt1(task.t, s).value, cubic(s), 1e-11) << r.name << " " << s;
+    }
+    // Values no polynomial meets: the midpoints still take them, the
+    // breakpoints keep the data.
+    {
+        Obj x(xs), y(ys);
+        Task task(ZelDfAlloc(x.a(), y.a()));
+        ASSERT_EQ(ZelDfEditSpline(task.t, ZEL_DF_ORDER_CUBIC, ZEL_DF_TYPE_NATURAL, ZEL_DF_BC_Q_VAL, 7.0, -3.0), 0);
+        EXPECT_NEAR(ZelDfComputeAt1(task.t, first_mid).value, 7.0, 1e-12);
+        EXPECT_NEAR(ZelDfComputeAt1(task.t, last_mid).value, -3.0, 1e-12);
+        for (size_t i = 0; i < xs.size(); ++i) EXPECT_NEAR(ZelDfComputeAt1(task.t, xs[i]).value, ys[i], 1e-12);
+    }
+    // Worked by hand. Quadratic over x = 0, 1, 2 with y = 0, 1, 0 and the
+    // value 0.5 at x = 0.5: the first piece is the line y = x, slope 1 at
+    // x = 1, so the second is 1 + t - 2 t^2: 1 at x = 1.5. The second value
+    // is not used (a quadratic takes one condition).
+    // One cubic cell from (0, 0) to (2, 4) with 1 at x = 1: the parabola x^2
+    // (both midpoints are x = 1; the second value is not used).
+    const double area = 0.5 + (1 + 0.5 - 2.0 / 3);  // of the quadratic over [0, 2]
+    const struct {
+        const char* name;
+        std::vector<double> x, y;
+        int32_t order, type;
+        double bc1, bc2, site, want, integral;  // integral over [x_0, x_last]
+    } hand[] = {
+        {"quadratic", {0, 1, 2}, {0, 1, 0}, ZEL_DF_ORDER_QUADRATIC, ZEL_DF_TYPE_DEFAULT, 0.5, 99, 1.5, 1.0, area},
+        {"subbotin", {0, 1, 2}, {0, 1, 0}, ZEL_DF_ORDER_QUADRATIC, ZEL_DF_TYPE_SUBBOTIN, 0.5, 0, 1.5, 1.0, area},
+        {"one cubic cell", {0, 2}, {0, 4}, ZEL_DF_ORDER_CUBIC, ZEL_DF_TYPE_NATURAL, 1.0, 5.0, 1.5, 2.25, 8.0 / 3},
+    };
+    for (const auto& h : hand) {
+        Obj x(h.x), y(h.y);
+        Task task(ZelDfAlloc(x.a(), y.a()));
+        ASSERT_EQ(ZelDfEditSpline(task.t, h.order, h.type, ZEL_DF_BC_Q_VAL, h.bc1, h.bc2), 0) << h.name;
+        EXPECT_NEAR(ZelDfComputeAt1(task.t, h.site).value, h.want, 1e-14) << h.name;
+        EXPECT_NEAR(ZelDfComputeAt1(task.t, 0.5 * (h.x[0] + h.x[1])).value, h.bc1, 1e-14) << h.name;
+        EXPECT_NEAR(ZelDfIntegrate1(task.t, h.x.front(), h.x.back()).value, h.integral, 1e-14) << h.name;
+    }
+    // A quadratic reproduces a quadratic given its midpoint value.
+    Obj x(xs), y({1, 1.875, 5.875, 9, 22.875, 29});  // 1 + x + 1.5 x^2
+    Task task(ZelDfAlloc(x.a(), y.a()));
+    ASSERT_EQ(ZelDfEditSpline(task.t, ZEL_DF_ORDER_QUADRATIC, ZEL_DF_TYPE_DEFAULT, ZEL_DF_BC_Q_VAL,
+                              1 + 0.25 + 1.5 * 0.0625, 0),
+              0);
+    for (double s : {-0.5, 0.2, 1.0, 2.7, 3.9, 4.5})
+        EXPECT_NEAR(ZelDfComputeAt1(task.t, s).value, 1 + s + 1.5 * s * s, 1e-11) << s;
+}
+
 TEST(SplineProperties, LookUpAnswersAtBreakpointsOnly) {
     Obj x({0, 1, 2}), y({10, 20, 30, 1, 2, 3}, 3);
     Task task(ZelDfAlloc(x.a(), y.a()));
