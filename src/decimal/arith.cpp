@@ -216,12 +216,17 @@ bool ShortSumOrDifference(VpNumber* c, const VpNumber* L, const VpNumber* S, boo
     uint32_t o[9];
     o[0] = add ? ShortBlock<true>(o + 1, L->frac, static_cast<int>(pL), S->frac, static_cast<int>(pS), static_cast<int>(s))
                : ShortBlock<false>(o + 1, L->frac, static_cast<int>(pL), S->frac, static_cast<int>(pS), static_cast<int>(s));
-    uint64_t lead = 0;  // a difference never borrows out: |L| >= |S|
+    uint64_t lead = 0, last = N;  // a difference never borrows out: |L| >= |S|
     while (lead + 1 < N && o[lead] == 0) ++lead;
-    for (uint64_t i = lead; i < N; ++i) c->frac[i - lead] = o[i];
+    while (last > lead + 1 && o[last - 1] == 0) --last;
+    for (uint64_t i = lead; i < last; ++i) c->frac[i - lead] = o[i];
     c->sign = static_cast<int16_t>(2 * sign);
-    c->Prec = static_cast<uint32_t>(N - lead);
-    Settle(c, static_cast<int64_t>(L->exponent) + 1 - static_cast<int64_t>(lead));
+    c->Prec = static_cast<uint32_t>(last - lead);
+    const int64_t e = static_cast<int64_t>(L->exponent) + 1 - static_cast<int64_t>(lead);
+    // Already in normal form; only a result at the edge of the range (or a
+    // zero word left alone) needs the settling rules.
+    if (o[lead] == 0 || e > kMaxExponent || e < kMinExponent) Settle(c, e);
+    else c->exponent = static_cast<int32_t>(e);
     return true;
 #else
     (void)c, (void)L, (void)S, (void)add, (void)sign;
