@@ -73,6 +73,10 @@ __attribute__((target("avx2"))) uint32_t CombineBlock(uint32_t* o, const uint32_
                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w)), c);
 }
 
+__attribute__((target("avx2"))) void CopyEight(uint32_t* to, const uint32_t* from) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)));
+}
+
 // o[0..8) = the frame positions 1..8 of l (pl words) +- w (pw words shifted
 // right by s), pl <= 8 and pw + s <= 8; returns the carry word. Words past
 // either record's Prec are never read.
@@ -219,7 +223,12 @@ bool ShortSumOrDifference(VpNumber* c, const VpNumber* L, const VpNumber* S, boo
     uint64_t lead = 0, last = N;  // a difference never borrows out: |L| >= |S|
     while (lead + 1 < N && o[lead] == 0) ++lead;
     while (last > lead + 1 && o[last - 1] == 0) --last;
-    for (uint64_t i = lead; i < last; ++i) c->frac[i - lead] = o[i];
+    // One whole-vector copy when the words start at the block's first lane:
+    // the record checks of the next operation then read words that one store
+    // wrote, not a run of single-word stores they would have to wait out.
+    if (lead == 1 && c->MaxPrec >= 7) CopyEight(c->frac, o + 1);
+    else
+        for (uint64_t i = lead; i < last; ++i) c->frac[i - lead] = o[i];
     c->sign = static_cast<int16_t>(2 * sign);
     c->Prec = static_cast<uint32_t>(last - lead);
     const int64_t e = static_cast<int64_t>(L->exponent) + 1 - static_cast<int64_t>(lead);
