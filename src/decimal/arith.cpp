@@ -42,11 +42,10 @@ int CompareMagnitude(const VpNumber* a, const VpNumber* b) {
 // ((G << 1 | c) + P) ^ P marks the lanes a carry reaches, as in a binary
 // adder, and bit 8 of the sum is the carry out.
 template <bool kAdd>
-__attribute__((target("avx2"))) uint32_t CombineBlock(uint32_t* o, const uint32_t* l, const uint32_t* w, uint32_t c) {
+__attribute__((target("avx2"), always_inline)) inline uint32_t CombineVectors(uint32_t* o, __m256i a, __m256i b,
+                                                                              uint32_t c) {
     const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
     const __m256i nines = _mm256_set1_epi32(kBase - 1), base = _mm256_set1_epi32(kBase);
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(l));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w));
     __m256i v = kAdd ? _mm256_add_epi32(a, b) : _mm256_sub_epi32(a, b);
     const __m256i r = _mm256_permutevar8x32_epi32(v, reverse);
     const __m256i g = kAdd ? _mm256_cmpgt_epi32(r, nines) : _mm256_cmpgt_epi32(_mm256_setzero_si256(), r);
@@ -66,6 +65,33 @@ __attribute__((target("avx2"))) uint32_t CombineBlock(uint32_t* o, const uint32_
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), v);
     return t >> 8;
+}
+
+template <bool kAdd>
+__attribute__((target("avx2"))) uint32_t CombineBlock(uint32_t* o, const uint32_t* l, const uint32_t* w, uint32_t c) {
+    return CombineVectors<kAdd>(o, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(l)),
+                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w)), c);
+}
+
+__attribute__((target("avx2"))) void CopyEight(uint32_t* to, const uint32_t* from) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)));
+}
+
+// o[0..8) = the frame positions 1..8 of l (pl words) +- w (pw words shifted
+// right by s), pl <= 8 and pw + s <= 8; returns the carry word. Words past
+// either record's Prec are never read.
+template <bool kAdd>
+__attribute__((target("avx2"))) uint32_t ShortBlock(uint32_t* o, const uint32_t* l, int pl, const uint32_t* w, int pw,
+                                                    int s) {
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i a = _mm256_maskload_epi32(reinterpret_cast<const int*>(l),
+                                            _mm256_cmpgt_epi32(_mm256_set1_epi32(pl), lane));
+    const __m256i shift = _mm256_set1_epi32(s);
+    __m256i b = _mm256_maskload_epi32(reinterpret_cast<const int*>(w), _mm256_cmpgt_epi32(_mm256_set1_epi32(pw), lane));
+    // Lane i takes S's word i - s; lanes before s come out zero.
+    b = _mm256_permutevar8x32_epi32(b, _mm256_sub_epi32(lane, shift));
+    b = _mm256_andnot_si256(_mm256_cmpgt_epi32(shift, lane), b);
+    return CombineVectors<kAdd>(o, a, b, 0);
 }
 
 #endif
@@ -179,6 +205,44 @@ struct Frame {
     }
 };
 
+}  // namespace
+
+// Frames of at most eight words past the carry word with nothing dropped (20
+// digits and so): both operands loaded into one vector each, L at lanes
+// 0..pL-1 and S at lanes s..s+pS-1 (masked loads, no stores to stack frames
+// that the vector loads would wait on), and one eight-lane block.
+bool ShortSumOrDifference(VpNumber* c, const VpNumber* L, const VpNumber* S, bool add, int sign) {
+#if defined(__x86_64__)
+    const uint64_t s = static_cast<uint64_t>(static_cast<int64_t>(L->exponent) - S->exponent);
+    const uint64_t pL = L->Prec, pS = S->Prec;
+    if (!kHasAvx2 || pL > 8 || pS + s > 8 || std::max(pL, pS + s) + 1 > c->MaxPrec) return false;
+    const uint64_t N = std::max(pL, pS + s) + 1;
+    uint32_t o[9];
+    o[0] = add ? ShortBlock<true>(o + 1, L->frac, static_cast<int>(pL), S->frac, static_cast<int>(pS), static_cast<int>(s))
+               : ShortBlock<false>(o + 1, L->frac, static_cast<int>(pL), S->frac, static_cast<int>(pS), static_cast<int>(s));
+    uint64_t lead = 0, last = N;  // a difference never borrows out: |L| >= |S|
+    while (lead + 1 < N && o[lead] == 0) ++lead;
+    while (last > lead + 1 && o[last - 1] == 0) --last;
+    // One whole-vector copy when the words start at the block's first lane:
+    // the record checks of the next operation then read words that one store
+    // wrote, not a run of single-word stores they would have to wait out.
+    if (lead == 1 && c->MaxPrec >= 7) CopyEight(c->frac, o + 1);
+    else
+        for (uint64_t i = lead; i < last; ++i) c->frac[i - lead] = o[i];
+    c->sign = static_cast<int16_t>(2 * sign);
+    c->Prec = static_cast<uint32_t>(last - lead);
+    const int64_t e = static_cast<int64_t>(L->exponent) + 1 - static_cast<int64_t>(lead);
+    // Already in normal form; only a result at the edge of the range (or a
+    // zero word left alone) needs the settling rules.
+    if (o[lead] == 0 || e > kMaxExponent || e < kMinExponent) Settle(c, e);
+    else c->exponent = static_cast<int32_t>(e);
+    return true;
+#else
+    (void)c, (void)L, (void)S, (void)add, (void)sign;
+    return false;
+#endif
+}
+
 // c = |L| + |S| (add) or |L| - |S| with the given sign (+-1), |L| >= |S|.
 void SumOrDifference(VpNumber* c, const VpNumber* L, const VpNumber* S, bool add, int sign, int32_t mode) {
     const uint64_t M = c->MaxPrec;
@@ -222,8 +286,6 @@ void SumOrDifference(VpNumber* c, const VpNumber* L, const VpNumber* S, bool add
     c->Prec = static_cast<uint32_t>(M);
     RoundAt(c, c->Prec, c->frac[M - 1], dropped, e, mode);
 }
-
-}  // namespace
 
 bool VpSpecialOperands(VpNumber* c, const VpNumber* a, const VpNumber* b, char operation) {
     if (IsNaN(a) || IsNaN(b)) {
@@ -276,7 +338,9 @@ int32_t AddSub(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t op, in
             } else {
                 const bool a_larger = cmp >= 0;
                 const int sign = same || a_larger ? SignOf(a->sign) : SignOf(bs);
-                SumOrDifference(c, a_larger ? a : b, a_larger ? b : a, same, sign, mode);
+                const VpNumber* L = a_larger ? a : b;
+                const VpNumber* S = a_larger ? b : a;
+                if (!ShortSumOrDifference(c, L, S, same, sign)) SumOrDifference(c, L, S, same, sign, mode);
             }
         }
     }
@@ -374,6 +438,7 @@ extern "C" {
 
 ZEL_API int32_t VpAddSub(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t op, int32_t n) {
     if (!Checked(c, a, b)) return 0;
+    if (a != c && b != c) return AddSub(c, a, b, op < 0 ? -1 : 1, n, RoundMode());
     DistinctOperands in(a, b, c, nullptr);
     if (!in.ok()) return 0;
     return AddSub(c, in.a(), in.b(), op < 0 ? -1 : 1, n, RoundMode());

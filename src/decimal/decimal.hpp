@@ -115,6 +115,11 @@ int LeadingZeroDigits(uint32_t word);
 // The arithmetic layer (operands already checked, results distinct from them).
 bool VpSpecialOperands(VpNumber* c, const VpNumber* a, const VpNumber* b, char operation);
 void VpCopySigned(VpNumber* c, const VpNumber* x, int factor, int32_t mode);
+// c = |L| + |S| (add) or |L| - |S| with the given sign (+-1), |L| >= |S|,
+// cut to c's words and rounded; the short one serves frames of at most eight
+// words with nothing dropped and declines (c untouched) otherwise.
+void SumOrDifference(VpNumber* c, const VpNumber* L, const VpNumber* S, bool add, int sign, int32_t mode);
+bool ShortSumOrDifference(VpNumber* c, const VpNumber* L, const VpNumber* S, bool add, int sign);
 int32_t AddSub(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t op, int32_t n, int32_t mode);
 int32_t Mult(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t n, int32_t mode);
 int32_t Divd(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b, int32_t n, int32_t mode);

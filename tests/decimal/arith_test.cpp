@@ -420,3 +420,58 @@ TEST(DecimalArith, LongSumsAndDifferencesUndoEachOther) {
 
 }  // namespace
 }  // namespace zel::decimal::test
+
+namespace zel::decimal::test {
+namespace {
+
+// The eight-word sum and difference agree field for field with the general
+// frame on random short operands: exponent gaps 0..9, edge words (1, 9999,
+// runs of 9999 that carry through), result records of 1..12 words, where
+// the short one declines whenever something would be dropped.
+TEST(DecimalArith, ShortSumsAgreeWithTheGeneralFrame) {
+#if defined(__x86_64__)
+    if (!kHasAvx2) GTEST_SKIP() << "the short path needs 256-bit vectors";
+#else
+    GTEST_SKIP() << "the short path needs 256-bit vectors";
+#endif
+    XorShift next{0x9E3779B97F4A7C15ull};
+    int taken = 0;
+    for (int i = 0; i < 20000; ++i) {
+        Num a(W(8)), b(W(8));
+        for (VpNumber* x : {a.get(), b.get()}) {
+            const uint32_t n = 1 + static_cast<uint32_t>(next() % 8);
+            const uint64_t kind = next() % 4;
+            for (uint32_t k = 0; k < n; ++k) {
+                const uint32_t r = static_cast<uint32_t>(next() % 10000);
+                x->frac[k] = kind == 0 ? 9999u : kind == 1 ? (r % 3 == 0 ? 0u : r % 3 == 1 ? 1u : 9999u) : r;
+            }
+            x->frac[0] = std::max<uint32_t>(x->frac[0], 1);
+            x->frac[n - 1] = std::max<uint32_t>(x->frac[n - 1], 1);
+            x->Prec = n;
+            x->sign = 2;
+        }
+        a->exponent = static_cast<int32_t>(next() % 20) - 5;
+        b->exponent = a->exponent - static_cast<int32_t>(next() % 10);
+        if (next() % 4 == 0) b->exponent = a->exponent;
+        const VpNumber* L = a.get();
+        const VpNumber* S = b.get();
+        if (VpComp(L, S) < 0) std::swap(L, S);
+        const uint32_t m = 1 + static_cast<uint32_t>(next() % 12);
+        const bool add = next() % 2 == 0;
+        if (!add && VpComp(L, S) == 0) continue;
+        const int sign = next() % 2 ? 1 : -1;
+        const int32_t mode = 1 + static_cast<int32_t>(next() % 7);
+        Num c1(W(m)), c2(W(m));
+        if (!ShortSumOrDifference(c1, L, S, add, sign)) continue;
+        ++taken;
+        SumOrDifference(c2, L, S, add, sign, mode);
+        ASSERT_EQ(c1->sign, c2->sign) << i;
+        ASSERT_EQ(c1->exponent, c2->exponent) << i;
+        ASSERT_EQ(c1->Prec, c2->Prec) << i;
+        for (uint32_t k = 0; k < c1->Prec; ++k) ASSERT_EQ(c1->frac[k], c2->frac[k]) << i << " word " << k;
+    }
+    EXPECT_GT(taken, 2000);
+}
+
+}  // namespace
+}  // namespace zel::decimal::test
