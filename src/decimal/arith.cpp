@@ -84,8 +84,8 @@ template <bool kAdd>
 __attribute__((target("avx2"))) uint32_t ShortBlock(uint32_t* o, const uint32_t* l, int pl, const uint32_t* w, int pw,
                                                     int s) {
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i a = _mm256_maskload_epi32(reinterpret_cast<const int*>(l),
-                                            _mm256_cmpgt_epi32(_mm256_set1_epi32(pl), lane));
+    const __m256i a =
+        _mm256_maskload_epi32(reinterpret_cast<const int*>(l), _mm256_cmpgt_epi32(_mm256_set1_epi32(pl), lane));
     const __m256i shift = _mm256_set1_epi32(s);
     __m256i b = _mm256_maskload_epi32(reinterpret_cast<const int*>(w), _mm256_cmpgt_epi32(_mm256_set1_epi32(pw), lane));
     // Lane i takes S's word i - s; lanes before s come out zero.
@@ -218,8 +218,10 @@ bool ShortSumOrDifference(VpNumber* c, const VpNumber* L, const VpNumber* S, boo
     if (!kHasAvx2 || pL > 8 || pS + s > 8 || std::max(pL, pS + s) + 1 > c->MaxPrec) return false;
     const uint64_t N = std::max(pL, pS + s) + 1;
     uint32_t o[9];
-    o[0] = add ? ShortBlock<true>(o + 1, L->frac, static_cast<int>(pL), S->frac, static_cast<int>(pS), static_cast<int>(s))
-               : ShortBlock<false>(o + 1, L->frac, static_cast<int>(pL), S->frac, static_cast<int>(pS), static_cast<int>(s));
+    o[0] =
+        add ? ShortBlock<true>(o + 1, L->frac, static_cast<int>(pL), S->frac, static_cast<int>(pS), static_cast<int>(s))
+            : ShortBlock<false>(o + 1, L->frac, static_cast<int>(pL), S->frac, static_cast<int>(pS),
+                                static_cast<int>(s));
     uint64_t lead = 0, last = N;  // a difference never borrows out: |L| >= |S|
     while (lead + 1 < N && o[lead] == 0) ++lead;
     while (last > lead + 1 && o[last - 1] == 0) --last;
