@@ -6,6 +6,7 @@
 
 #include <complex>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "support/owners.hpp"
@@ -18,6 +19,7 @@ using Vec = zel::VectorOwner;
 using Mat = zel::MatrixOwner;
 using Rows = std::vector<std::vector<cd>>;  // row-major, logical values
 const cd I(0, 1);
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 bool IsComplex(uint32_t flags) { return (flags & ZEL_DOUBLE) != ZEL_DOUBLE; }
 
@@ -102,6 +104,7 @@ TEST(AcceptanceProducts, GemvAndGbmv) {
     const Rows az = {{1. + I, 2}, {3, -I}};
     // Band 4 x 4: diagonal 2, super-diagonal 1, sub-diagonal 3.
     const Rows band = {{2, 1, 0, 0}, {3, 2, 1, 0}, {0, 3, 2, 1}, {0, 0, 3, 2}};
+    const Rows wide = {{1, 2, 0, 0}, {3, 4, 5, 0}, {0, 6, 7, 8}};  // 3 x 4, kl = ku = 1
     struct Case {
         const char* what;
         bool is_band;
@@ -129,6 +132,9 @@ TEST(AcceptanceProducts, GemvAndGbmv) {
         {"band T", true, kD, band, 2, {1, 2, 3, 4}, {0, 0, 0, 0}, 1, 0, {8, 14, 20, 11}},
         {"band beta", true, kD, band, 0, {1, 2, 3, 4}, {1, 1, 1, 1}, 1, -1, {3, 9, 15, 16}},
         {"complex band C", true, kZ, {{I, 1}, {0, 2}}, 3, {1, 1}, {0, 0}, 1, 0, {-I, 3}},
+        {"non-square band N", true, kD, wide, 0, {1, 1, 1, 1}, {0, 0, 0}, 1, 0, {3, 12, 21}},
+        {"non-square band T", true, kD, wide, 2, {1, 1, 1}, {0, 0, 0, 0}, 1, 0, {4, 12, 12, 8}},
+        {"beta 0 ignores what y held", false, kD, a32, 0, {1, 2}, {kNaN, kNaN, kNaN}, 1, 0, {5, 11, 17}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -412,6 +418,8 @@ TEST(AcceptanceProducts, SparseWithDescriptor) {
     Mat lo = Make(ZEL_SPARSE | ZEL_LOWER, kD, {{2, 0, 0}, {1, 3, 0}, {0, 1, 4}});
     Mat sym = Make(ZEL_SPARSE | ZEL_SYMMETRIC, kD, {{1, 2}, {2, 3}});
     Mat her = Make(ZEL_SPARSE | ZEL_HERMITIAN, kZ, {{1, I}, {-I, 2}});
+    Mat zup = Make(ZEL_SPARSE | ZEL_UPPER, kZ, {{I, 1}, {0, 2}});
+    Mat tall = Make(ZEL_SPARSE | ZEL_GENERAL, kD, {{1, 0}, {0, 2}, {0, 0}});
     struct Case {
         const char* what;
         ZelMatrix* a;
@@ -428,6 +436,15 @@ TEST(AcceptanceProducts, SparseWithDescriptor) {
         {"upper T, unit diagonal", up.get(), -2, {1, 1, 1}, {0, 0, 0}, 1, 0, {1, 2, 2}},
         {"lower", lo.get(), 0, {1, 1, 1}, {0, 0, 0}, 1, 0, {2, 4, 5}},
         {"lower, unit diagonal", lo.get(), -4, {1, 1, 1}, {0, 0, 0}, 1, 0, {1, 2, 2}},
+        {"upper T", up.get(), 2, {1, 1, 1}, {0, 0, 0}, 1, 0, {2, 4, 5}},
+        {"lower T", lo.get(), 2, {1, 1, 1}, {0, 0, 0}, 1, 0, {3, 4, 4}},
+        {"complex upper C", zup.get(), 3, {1, 1}, {0, 0}, 1, 0, {-I, 3}},
+        {"complex upper T", zup.get(), 2, {1, 1}, {0, 0}, 1, 0, {I, 3}},
+        {"Hermitian T is the conjugate", her.get(), 2, {1, 1}, {0, 0}, 1, 0, {1. - I, 2. + I}},
+        {"Hermitian C is itself", her.get(), 3, {1, 1}, {0, 0}, 1, 0, {1. + I, 2. - I}},
+        {"symmetric T is itself", sym.get(), 2, {1, 1}, {0, 0}, 1, 0, {3, 5}},
+        {"tall, an empty row", tall.get(), 0, {1, 1}, {9, 9, 9}, 1, 0, {1, 2, 0}},
+        {"tall T", tall.get(), 2, {1, 1, 1}, {9, 9}, 1, 0, {1, 2}},
         {"symmetric", sym.get(), 0, {1, 1}, {0, 0}, 1, 0, {3, 5}},
         {"symmetric, unit diagonal", sym.get(), -1, {1, 1}, {0, 0}, 1, 0, {3, 3}},
         {"Hermitian", her.get(), 0, {1, 1}, {0, 0}, 1, 0, {1. + I, 2. - I}},
@@ -460,6 +477,7 @@ TEST(AcceptanceProducts, SparseMatrixMatrix) {
     Mat gen = Make(ZEL_SPARSE | ZEL_GENERAL, kD, {{1, 0, 2}, {0, 3, 0}});
     Mat up = Make(ZEL_SPARSE | ZEL_UPPER, kD, {{2, 1}, {0, 3}});
     Mat her = Make(ZEL_SPARSE | ZEL_HERMITIAN, kZ, {{1, I}, {-I, 2}});
+    Mat tall = Make(ZEL_SPARSE | ZEL_GENERAL, kD, {{1, 0}, {0, 2}, {0, 0}});
     struct Case {
         const char* what;
         ZelMatrix* a;
@@ -474,6 +492,9 @@ TEST(AcceptanceProducts, SparseMatrixMatrix) {
         {"upper, unit diagonal", up.get(), -1, {{1, 0}, {0, 1}}, {{9, 9}, {9, 9}}, 1, 0, {{1, 1}, {0, 1}}},
         {"upper T", up.get(), 2, {{1, 0}, {0, 1}}, {{9, 9}, {9, 9}}, 1, 0, {{2, 0}, {1, 3}}},
         {"Hermitian", her.get(), 0, {{1, 0}, {0, 1}}, {{0, 0}, {0, 0}}, 1, 0, {{1, I}, {-I, 2}}},
+        {"Hermitian T", her.get(), 2, {{1, 0}, {0, 1}}, {{0, 0}, {0, 0}}, 1, 0, {{1, -I}, {I, 2}}},
+        {"tall, an empty row", tall.get(), 0, {{1, 2}, {3, 4}}, {{9, 9}, {9, 9}, {9, 9}}, 1, 0,
+         {{1, 2}, {6, 8}, {0, 0}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -521,7 +542,13 @@ TEST(AcceptanceProducts, ObjectsTheRoutinesCannotTakeAreRefused) {
     Vec ix2(ZelVectorAlloc(2, ZEL_VECTOR | ZEL_DENSE | ZEL_INT)), iy2(ZelVectorAlloc(2, ZEL_VECTOR | ZEL_DENSE | ZEL_INT));
     Vec sx2(ZelVectorAlloc(2, ZEL_VECTOR | ZEL_SPARSE | kD));
     ZelVectorSetDouble(sx2.get(), 1, 2);
-    const auto y2_before = Raw(y2.get()), iy2_before = Raw(iy2.get());
+    Mat dsym(ZelMatrixAlloc(2, 2, 0, 0, ZEL_DENSE | ZEL_SYMMETRIC | kD));
+    Mat zsym(ZelMatrixAlloc(2, 2, 0, 0, ZEL_DENSE | ZEL_SYMMETRIC | kZ));
+    Mat zgen(ZelMatrixAlloc(2, 2, 0, 0, ZEL_DENSE | ZEL_GENERAL | kZ));
+    Vec zy2 = Filled(kZ, 2);
+    const ZelComplex one{1, 0};
+    const auto y2_before = Raw(y2.get()), iy2_before = Raw(iy2.get()), zy2_before = Raw(zy2.get());
+    const auto gen_before = Raw(gen.get());
     struct Case {
         const char* what;
         int32_t status;
@@ -535,10 +562,15 @@ TEST(AcceptanceProducts, ObjectsTheRoutinesCannotTakeAreRefused) {
         {"dense matrix to the sparse descriptor product", ZelCsrmv(y2.get(), gen.get(), x2.get(), 0, 1, 0, 0, 0)},
         {"general matrix to the band product", ZelGbmv(y2.get(), gen.get(), x2.get(), 0, 1, 0, 0, 0)},
         {"general matrix to the packed product", ZelDspmv(y2.get(), gen.get(), x2.get(), 1, 0)},
+        {"double matrix to the Hermitian product", ZelHpmv(y2.get(), dsym.get(), x2.get(), &one, &one)},
+        {"complex matrix to the symmetric product", ZelDspmv(zy2.get(), zsym.get(), zx2.get(), 1, 0)},
+        {"double C with complex operands", ZelGemm(gen.get(), zgen.get(), zgen.get(), 0, 0, 1, 0, 0, 0)},
     };
     for (const auto& c : cases) EXPECT_LT(c.status, 0) << c.what;
     EXPECT_EQ(Raw(y2.get()), y2_before);
     EXPECT_EQ(Raw(iy2.get()), iy2_before);
+    EXPECT_EQ(Raw(zy2.get()), zy2_before);
+    EXPECT_EQ(Raw(gen.get()), gen_before);
     // The extended band layout is not the one the band product reads: either
     // refused, or read correctly (all zeros here, so y = beta * y).
     const int32_t st = ZelGbmv(y3.get(), extended.get(), x3.get(), 0, 1, 0, 0.5, 0);

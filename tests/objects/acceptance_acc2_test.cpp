@@ -501,6 +501,15 @@ TEST(AcceptanceTypedArray, HeaderQueries) {
     Mat band(ZelMatrixAlloc(5, 5, 1, 2, ZEL_DENSE | ZEL_BAND | ZEL_COMPLEX));
     EXPECT_EQ(ZelArrayCount(A(band.get())), 20);
     EXPECT_EQ(ZelArraySizeLimit(A(band.get())), 20);
+    // The queries hand back the header fields as they are.
+    ZelArray raw{};
+    raw.type = ZEL_VECTOR | ZEL_SPARSE | ZEL_DOUBLE;
+    raw.size = 7;
+    raw.capacity = 5;
+    raw.count = 3;
+    EXPECT_EQ(ZelArrayCount(&raw), 3);
+    EXPECT_EQ(ZelArraySize(&raw), 5);
+    EXPECT_EQ(ZelArraySizeLimit(&raw), 7);
     struct Case {
         uint32_t word;
         int32_t type;
@@ -603,6 +612,13 @@ TEST(AcceptanceVecVec, ElementwiseExamples) {
     Vec z3 = Dense(ZEL_DOUBLE, {}, 3);
     EXPECT_EQ(ZelVecVecSub(z3.get(), sx.get(), dy.get()), 0);
     ExpectSame(Stored(z3.get(), ZEL_DOUBLE), {-1., 4., -1.});
+    // A sparse x minus a dense y starts from y with its signs flipped: an
+    // index x does not store holds -y, signed zero included.
+    Vec none = Sparse(ZEL_DOUBLE, 2, {}), zeros = Dense(ZEL_DOUBLE, {0., 2.});
+    Vec z2 = Dense(ZEL_DOUBLE, {5., 5.});
+    EXPECT_EQ(ZelVecVecSub(z2.get(), none.get(), zeros.get()), 0);
+    EXPECT_EQ(Bits(static_cast<const double*>(z2->data)[0]), Bits(-0.0));
+    EXPECT_EQ(static_cast<const double*>(z2->data)[1], -2.);
     // Conjugated product of {i} and {1} is -i for every storage pair.
     for (Storage s1 : {kD, kS})
         for (Storage s2 : {kD, kS}) {
@@ -668,7 +684,8 @@ TEST(AcceptanceVecVec, InnerProduct) {
     Vec i1 = Dense(ZEL_INT, {1., 2.}), i2 = Dense(ZEL_INT, {3., 4.});
     Vec d3 = Dense(ZEL_DOUBLE, {1., 2., 3.}), d2 = Dense(ZEL_DOUBLE, {1., 2.});
     Vec s3 = Sparse(ZEL_DOUBLE, 3, {{1, 1.}});
-    for (auto [x, y] : {std::pair{i1.get(), i2.get()}, {d3.get(), d2.get()}, {d2.get(), s3.get()}}) {
+    Vec n1(ZelVectorAlloc(2, ZEL_VECTOR | ZEL_DENSE)), n2(ZelVectorAlloc(2, ZEL_VECTOR | ZEL_DENSE));
+    for (auto [x, y] : {std::pair{i1.get(), i2.get()}, {d3.get(), d2.get()}, {d2.get(), s3.get()}, {n1.get(), n2.get()}}) {
         const ZelComplexResult r = ZelVecVecInnerMul(x, y, 0);
         EXPECT_EQ(r.re, 0);
         EXPECT_EQ(r.im, 0);
@@ -707,6 +724,9 @@ TEST(AcceptanceVecVec, Compare) {
         {"different lengths", kD, ZEL_DOUBLE, 3, {}, kD, 4, {}, tol, -4},
         {"integers compare as doubles", kD, ZEL_INT, 3, {{1, 7.}, {3, -2.}}, kS, 3, {{1, 7.}, {3, -2.}}, 0, 0},
         {"integers differ", kD, ZEL_INT, 2, {{1, 7.}}, kD, 2, {{1, 8.}}, 0.01, -999},
+        // Below zero every sum exceeds the tolerance, and even equal elements
+        // give a quotient (0 or 0/0) that is not at or below it.
+        {"negative tolerance", kD, ZEL_DOUBLE, 2, {{1, 1.}}, kD, 2, {{1, 1.}}, -1, -999},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -863,6 +883,15 @@ TEST(AcceptanceHeapSort, DistinctKeysAgainstStdSort) {
                     EXPECT_EQ(keys[off], sorted[k]);
                 }
             }
+}
+
+// An index vector whose element data is missing means the in-place form.
+TEST(AcceptanceHeapSort, IndexWithoutDataSortsInPlace) {
+    ZelArray index{};
+    index.type = ZEL_VECTOR | ZEL_DENSE | ZEL_INT;
+    Vec src = Dense(ZEL_INT, {3., 1., 2.});
+    ZelHpsort(A(src.get()), &index, 0, 2, 0, 5);
+    ExpectSame(Stored(src.get(), ZEL_INT), {1., 2., 3.});
 }
 
 TEST(AcceptanceHeapSort, NaNKeysKeepThePermutation) {
