@@ -317,7 +317,8 @@ TEST(AcceptanceProducts, Gemm) {
         {"T N", kD, a32, b32, 2, 0, 1, 0, {{9, 9}, {9, 9}}, ab},
         {"N T", kD, a23, b23, 0, 2, 1, 0, {{9, 9}, {9, 9}}, ab},
         {"-2 -3", kD, a32, b23, -2, -3, 1, 0, {{9, 9}, {9, 9}}, ab},
-        {"alpha and beta", kD, a23, b32, 0, 0, 2, 1, {{1, 1}, {1, 1}}, {{9, 11}, {21, 23}}},
+        {"alpha and beta, imaginary parts ignored", kD, a23, b32, 0, 0, cd(2, 5), cd(1, 3), {{1, 1}, {1, 1}},
+         {{9, 11}, {21, 23}}},
         {"complex C", kZ, {{I, 2}, {0, 1}}, {{1, 0}, {0, 1}}, 3, 0, 1, 0, {{0, 0}, {0, 0}}, {{-I, 0}, {2, 1}}},
         {"complex T", kZ, {{I, 2}, {0, 1}}, {{1, 0}, {0, 1}}, 2, 0, 1, 0, {{0, 0}, {0, 0}}, {{I, 0}, {2, 1}}},
         {"complex B conjugated", kZ, {{1, 0}, {0, 1}}, {{I, 2}, {0, 1}}, 0, 3, I, 0, {{0, 0}, {0, 0}},
@@ -428,7 +429,7 @@ TEST(AcceptanceProducts, SparseWithDescriptor) {
         cd alpha, beta;
         std::vector<cd> want;
     } cases[] = {
-        {"general N", gen.get(), 0, {1, 1, 1}, {1, 1}, 2, 1, {7, 7}},
+        {"general N, imaginary parts ignored", gen.get(), 0, {1, 1, 1}, {1, 1}, cd(2, 7), cd(1, -4), {7, 7}},
         {"general T", gen.get(), 2, {1, 1}, {0, 0, 0}, 1, 0, {1, 3, 2}},
         {"general -2 is T", gen.get(), -2, {1, 1}, {0, 0, 0}, 1, 0, {1, 3, 2}},
         {"upper", up.get(), 0, {1, 1, 1}, {0, 0, 0}, 1, 0, {3, 4, 4}},
@@ -488,7 +489,8 @@ TEST(AcceptanceProducts, SparseMatrixMatrix) {
     } cases[] = {
         {"general N", gen.get(), 0, {{1, 0}, {0, 1}, {1, 1}}, {{9, 9}, {9, 9}}, 1, 0, {{3, 2}, {0, 3}}},
         {"general T", gen.get(), 2, {{1, 0}, {0, 1}}, {{9, 9}, {9, 9}, {9, 9}}, 1, 0, {{1, 0}, {0, 3}, {2, 0}}},
-        {"alpha and beta", gen.get(), 0, {{1, 0}, {0, 1}, {1, 1}}, {{1, 1}, {1, 1}}, 2, -1, {{5, 3}, {-1, 5}}},
+        {"alpha and beta, imaginary parts ignored", gen.get(), 0, {{1, 0}, {0, 1}, {1, 1}}, {{1, 1}, {1, 1}},
+         cd(2, 1), cd(-1, 1), {{5, 3}, {-1, 5}}},
         {"upper, unit diagonal", up.get(), -1, {{1, 0}, {0, 1}}, {{9, 9}, {9, 9}}, 1, 0, {{1, 1}, {0, 1}}},
         {"upper T", up.get(), 2, {{1, 0}, {0, 1}}, {{9, 9}, {9, 9}}, 1, 0, {{2, 0}, {1, 3}}},
         {"Hermitian", her.get(), 0, {{1, 0}, {0, 1}}, {{0, 0}, {0, 0}}, 1, 0, {{1, I}, {-I, 2}}},
@@ -548,7 +550,8 @@ TEST(AcceptanceProducts, ObjectsTheRoutinesCannotTakeAreRefused) {
     Vec zy2 = Filled(kZ, 2);
     const ZelComplex one{1, 0};
     const auto y2_before = Raw(y2.get()), iy2_before = Raw(iy2.get()), zy2_before = Raw(zy2.get());
-    const auto gen_before = Raw(gen.get());
+    Mat gen3(ZelMatrixAlloc(3, 3, 0, 0, ZEL_DENSE | ZEL_GENERAL | kD));
+    const auto gen_before = Raw(gen.get()), upper_before = Raw(upper.get()), gen3_before = Raw(gen3.get());
     struct Case {
         const char* what;
         int32_t status;
@@ -565,12 +568,18 @@ TEST(AcceptanceProducts, ObjectsTheRoutinesCannotTakeAreRefused) {
         {"double matrix to the Hermitian product", ZelHpmv(y2.get(), dsym.get(), x2.get(), &one, &one)},
         {"complex matrix to the symmetric product", ZelDspmv(zy2.get(), zsym.get(), zx2.get(), 1, 0)},
         {"double C with complex operands", ZelGemm(gen.get(), zgen.get(), zgen.get(), 0, 0, 1, 0, 0, 0)},
+        {"packed matrix to the general rank update", ZelLeMvv(upper.get(), x2.get(), y2.get(), 1, 0, 0)},
+        {"band matrix to gemm", ZelGemm(gen3.get(), band.get(), gen3.get(), 0, 0, 1, 0, 0, 0)},
+        {"dense matrix to the sparse symmetric product", ZelCsrSymv(y2.get(), gen.get(), x2.get())},
+        {"dense matrix to the sparse matrix product", ZelCsrmm(gen.get(), gen.get(), gen.get(), 0, 1, 0, 0, 0)},
     };
     for (const auto& c : cases) EXPECT_LT(c.status, 0) << c.what;
     EXPECT_EQ(Raw(y2.get()), y2_before);
     EXPECT_EQ(Raw(iy2.get()), iy2_before);
     EXPECT_EQ(Raw(zy2.get()), zy2_before);
     EXPECT_EQ(Raw(gen.get()), gen_before);
+    EXPECT_EQ(Raw(upper.get()), upper_before);
+    EXPECT_EQ(Raw(gen3.get()), gen3_before);
     // The extended band layout is not the one the band product reads: either
     // refused, or read correctly (all zeros here, so y = beta * y).
     const int32_t st = ZelGbmv(y3.get(), extended.get(), x3.get(), 0, 1, 0, 0.5, 0);

@@ -321,6 +321,8 @@ TEST(AcceptanceTypedArray, CopyN) {
     ExpectSame(Stored(c.get(), ZEL_COMPLEX), {cd(2, 2), cd(3, 3), cd(3, 3)});
     Vec none(ZelVectorAlloc(3, ZEL_VECTOR | ZEL_DENSE)), other(ZelVectorAlloc(3, ZEL_VECTOR | ZEL_DENSE));
     EXPECT_EQ(ZelArrayCopyN(A(none.get()), 0, A(other.get()), 0, 2), -1);
+    EXPECT_EQ(ZelArrayCopyN(A(none.get()), 0, A(other.get()), 0, 0), -1);  // the width is asked for even so
+    EXPECT_EQ(ZelArrayCopyN(A(none.get()), 3, A(other.get()), 0, 2), 0);   // no place left comes first
     // A source of narrower elements would be read past its end at the
     // destination's width: refused like the whole-object copy.
     Vec ints = Dense(ZEL_INT, {1., 2.}), dbl = Dense(ZEL_DOUBLE, {5., 6.});
