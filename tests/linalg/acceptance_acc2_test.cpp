@@ -536,7 +536,7 @@ TEST(AcceptanceProducts, ObjectsTheRoutinesCannotTakeAreRefused) {
     Mat upper(ZelMatrixAlloc(2, 2, 0, 0, ZEL_DENSE | ZEL_UPPER | kD));
     Mat gen(ZelMatrixAlloc(2, 2, 0, 0, ZEL_DENSE | ZEL_GENERAL | kD));
     Mat sparse(ZelMatrixAlloc(2, 2, 0, 0, ZEL_SPARSE | ZEL_GENERAL | kD));
-    Mat band(ZelMatrixAlloc(3, 3, 1, 1, ZEL_DENSE | ZEL_BAND | kD));
+    Mat band = Make(ZEL_DENSE | ZEL_BAND, kD, {{1, 2, 0}, {3, 4, 5}, {0, 6, 7}}, 1, 1);
     Mat extended(ZelMatrixDenseBandExtend(band.get()));
     ASSERT_NE(extended, nullptr);
     Vec x2 = Filled(kD, 2, 1.), y2 = Filled(kD, 2), x3 = Filled(kD, 3, 1.), y3 = Filled(kD, 3);
@@ -581,9 +581,9 @@ TEST(AcceptanceProducts, ObjectsTheRoutinesCannotTakeAreRefused) {
     EXPECT_EQ(Raw(upper.get()), upper_before);
     EXPECT_EQ(Raw(gen3.get()), gen3_before);
     // The extended band layout is not the one the band product reads: either
-    // refused, or read correctly (all zeros here, so y = beta * y).
-    const int32_t st = ZelGbmv(y3.get(), extended.get(), x3.get(), 0, 1, 0, 0.5, 0);
-    if (st == 0) EXPECT_EQ(Values(y3.get()), std::vector<cd>(3, 49.5));
+    // refused, or read for what it holds (x = ones: the row sums 3, 12, 13).
+    const int32_t st = ZelGbmv(y3.get(), extended.get(), x3.get(), 0, 1, 0, 0, 0);
+    if (st == 0) EXPECT_EQ(Values(y3.get()), (std::vector<cd>{3, 12, 13}));
     else EXPECT_EQ(Values(y3.get()), std::vector<cd>(3, 99.));
 }
 

@@ -668,8 +668,10 @@ TEST(AcceptanceVecVec, InnerProduct) {
                     cd want = 0;
                     for (const auto& [i, a] : ex)
                         if (ey.count(i)) want += (conj && elem == ZEL_COMPLEX ? std::conj(a) : a) * ey[i];
+                    x->last_error = y->last_error = 3;
                     const ZelComplexResult r = ZelVecVecInnerMul(x.get(), y.get(), conj);
                     EXPECT_EQ(r.status, 0);
+                    EXPECT_EQ(x->last_error + y->last_error, 6);
                     EXPECT_EQ(r.re, want.real());
                     EXPECT_EQ(r.im, want.imag());
                 }
@@ -787,7 +789,9 @@ TEST(AcceptanceVecVec, ConvertStorage) {
     };
     for (const auto& c : to_dense) {
         Vec src = Sparse(c.elem, c.length, c.entries);
+        src->last_error = 4;
         Vec out(ZelVecConvert(src.get(), c.threshold));
+        EXPECT_EQ(src->last_error, 4);
         ASSERT_NE(out, nullptr);
         EXPECT_EQ(out->type, (src->type & ~0x20u) | 0x110u);
         EXPECT_EQ(out->size, c.length);
