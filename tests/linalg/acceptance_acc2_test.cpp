@@ -4,8 +4,13 @@
 // of presence and size checks, and outputs left untouched on refusal.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <complex>
 #include <cstdint>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
 #include <limits>
 #include <vector>
 
@@ -585,6 +590,134 @@ TEST(AcceptanceProducts, ObjectsTheRoutinesCannotTakeAreRefused) {
     const int32_t st = ZelGbmv(y3.get(), extended.get(), x3.get(), 0, 1, 0, 0, 0);
     if (st == 0) EXPECT_EQ(Values(y3.get()), (std::vector<cd>{3, 12, 13}));
     else EXPECT_EQ(Values(y3.get()), std::vector<cd>(3, 99.));
+}
+
+// ---------------------------------------------------------------------------
+// Random products of every kind against numpy (gen_product_oracle.py).
+
+struct OracleCase {
+    std::string line, exp, kind;
+    bool cx = false;
+    int32_t rows = 0, cols = 0, kl = 0, ku = 0, t = 0, unit = 0;
+    cd alpha, beta;
+    std::vector<std::pair<std::pair<int32_t, int32_t>, cd>> entries;
+    std::vector<cd> x, y, w;
+    int32_t b_rows = 0, b_cols = 0;
+    std::vector<cd> b;
+};
+
+std::vector<cd> ReadValues(std::istream& in, size_t n) {
+    std::vector<cd> v(n);
+    for (auto& z : v) {
+        double re, im;
+        in >> re >> im;
+        z = {re, im};
+    }
+    return v;
+}
+
+std::vector<OracleCase> ReadOracle() {
+    std::ifstream f(std::string(ZEL_TEST_DATA_DIR) + "/product_oracle.txt");
+    EXPECT_TRUE(f.good());
+    std::vector<OracleCase> cases;
+    std::string line;
+    while (std::getline(f, line)) {
+        std::istringstream in(line);
+        std::string tag;
+        in >> tag;
+        size_t n = 0;
+        if (tag == "case") {
+            OracleCase c;
+            c.line = line.substr(0, 60);
+            std::string elem;
+            double ar, ai, br, bi;
+            in >> c.exp >> c.kind >> elem >> c.rows >> c.cols >> c.kl >> c.ku >> c.t >> c.unit >> ar >> ai >> br >> bi;
+            c.cx = elem == "z";
+            c.alpha = {ar, ai};
+            c.beta = {br, bi};
+            cases.push_back(c);
+        } else if (tag == "a") {
+            in >> n;
+            for (size_t k = 0; k < n; ++k) {
+                int32_t i, j;
+                double re, im;
+                in >> i >> j >> re >> im;
+                cases.back().entries.push_back({{i, j}, {re, im}});
+            }
+        } else if (tag == "b") {
+            in >> cases.back().b_rows >> cases.back().b_cols;
+            cases.back().b = ReadValues(in, static_cast<size_t>(cases.back().b_rows) * cases.back().b_cols);
+        } else if (tag == "x" || tag == "y" || tag == "w") {
+            in >> n;
+            (tag == "x" ? cases.back().x : tag == "y" ? cases.back().y : cases.back().w) = ReadValues(in, n);
+        }
+    }
+    return cases;
+}
+
+// A dense general matrix from values column by column.
+Mat ColumnMajor(uint32_t elem, int32_t rows, int32_t cols, const std::vector<cd>& v) {
+    Rows r(rows, std::vector<cd>(cols));
+    for (int32_t j = 0; j < cols; ++j)
+        for (int32_t i = 0; i < rows; ++i) r[i][j] = v[static_cast<size_t>(j) * rows + i];
+    return General(elem, r);
+}
+
+std::vector<cd> ColumnsOf(ZelMatrix* m) {
+    const Rows r = Logical(m);
+    std::vector<cd> v;
+    for (int32_t j = 0; j < m->columns; ++j)
+        for (int32_t i = 0; i < m->rows; ++i) v.push_back(r[i][j]);
+    return v;
+}
+
+TEST(AcceptanceProducts, RandomProductsAgainstNumpy) {
+    const std::map<std::string, uint32_t> kinds = {
+        {"G", ZEL_DENSE | ZEL_GENERAL},   {"B", ZEL_DENSE | ZEL_BAND},         {"U", ZEL_DENSE | ZEL_UPPER},
+        {"L", ZEL_DENSE | ZEL_LOWER},     {"S", ZEL_DENSE | ZEL_SYMMETRIC},    {"H", ZEL_DENSE | ZEL_HERMITIAN},
+        {"sG", ZEL_SPARSE | ZEL_GENERAL}, {"sU", ZEL_SPARSE | ZEL_UPPER},      {"sL", ZEL_SPARSE | ZEL_LOWER},
+        {"sS", ZEL_SPARSE | ZEL_SYMMETRIC}, {"sH", ZEL_SPARSE | ZEL_HERMITIAN},
+    };
+    const auto cases = ReadOracle();
+    ASSERT_GT(cases.size(), 100u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const uint32_t elem = c.cx ? kZ : kD;
+        Mat a(ZelMatrixAlloc(c.rows, c.cols, c.ku, c.kl, kinds.at(c.kind) | elem));
+        ASSERT_NE(a, nullptr);
+        for (const auto& [ij, v] : c.entries) {
+            const ZelComplex z{v.real(), v.imag()};
+            ASSERT_GE(c.cx ? ZelMatrixSetComplex(a.get(), &z, ij.first, ij.second)
+                           : ZelMatrixSetDouble(a.get(), v.real(), ij.first, ij.second),
+                      1);
+        }
+        const double ar = c.alpha.real(), ai = c.alpha.imag(), br = c.beta.real(), bi = c.beta.imag();
+        const ZelComplex alpha{ar, ai}, beta{br, bi};
+        std::vector<cd> got;
+        int32_t st = -100;
+        if (c.exp == "gemm" || c.exp == "csrmm") {
+            Mat b = ColumnMajor(elem, c.b_rows, c.b_cols, c.b);
+            const int32_t r = std::abs(c.t) == 2 || std::abs(c.t) == 3 ? c.cols : c.rows;  // rows of op(A)
+            Mat cm = ColumnMajor(elem, r, static_cast<int32_t>(c.y.size()) / r, c.y);
+            st = c.exp == "gemm" ? ZelGemm(cm.get(), a.get(), b.get(), c.t, c.unit, ar, ai, br, bi)
+                                 : ZelCsrmm(cm.get(), a.get(), b.get(), c.t, ar, ai, br, bi);
+            got = ColumnsOf(cm.get());
+        } else {
+            Vec x = V(elem, c.x), y = c.y.empty() ? Vec() : V(elem, c.y);
+            if (c.exp == "gemv") st = ZelGemv(y.get(), a.get(), x.get(), c.t, ar, ai, br, bi);
+            if (c.exp == "gbmv") st = ZelGbmv(y.get(), a.get(), x.get(), c.t, ar, ai, br, bi);
+            if (c.exp == "spmv") st = ZelDspmv(y.get(), a.get(), x.get(), ar, br);
+            if (c.exp == "hpmv") st = ZelHpmv(y.get(), a.get(), x.get(), &alpha, &beta);
+            if (c.exp == "csrgemv") st = ZelCsrGemv(y.get(), a.get(), x.get(), c.t);
+            if (c.exp == "csrsymv") st = ZelCsrSymv(y.get(), a.get(), x.get());
+            if (c.exp == "csrmv") st = ZelCsrmv(y.get(), a.get(), x.get(), c.t, ar, ai, br, bi);
+            if (c.exp == "tpmv") st = ZelTpmv(x.get(), a.get(), c.t, c.unit);
+            got = Values(c.exp == "tpmv" ? x.get() : y.get());
+        }
+        EXPECT_EQ(st, 0);
+        ASSERT_EQ(got.size(), c.w.size());
+        for (size_t k = 0; k < got.size(); ++k) EXPECT_LE(std::abs(got[k] - c.w[k]), 1e-13 * (1 + std::abs(c.w[k]))) << k;
+    }
 }
 
 // An argument the routine itself rejects goes to the last error through the
