@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <limits>
 #include <vector>
 
@@ -671,53 +672,77 @@ std::vector<cd> ColumnsOf(ZelMatrix* m) {
     return v;
 }
 
-TEST(AcceptanceProducts, RandomProductsAgainstNumpy) {
-    const std::map<std::string, uint32_t> kinds = {
+// Builds the case's objects, runs its export and answers the status and the
+// output (y, x for tpmv, or C column by column).
+std::pair<int32_t, std::vector<cd>> RunOracleCase(const OracleCase& c) {
+    static const std::map<std::string, uint32_t> kinds = {
         {"G", ZEL_DENSE | ZEL_GENERAL},   {"B", ZEL_DENSE | ZEL_BAND},         {"U", ZEL_DENSE | ZEL_UPPER},
         {"L", ZEL_DENSE | ZEL_LOWER},     {"S", ZEL_DENSE | ZEL_SYMMETRIC},    {"H", ZEL_DENSE | ZEL_HERMITIAN},
         {"sG", ZEL_SPARSE | ZEL_GENERAL}, {"sU", ZEL_SPARSE | ZEL_UPPER},      {"sL", ZEL_SPARSE | ZEL_LOWER},
         {"sS", ZEL_SPARSE | ZEL_SYMMETRIC}, {"sH", ZEL_SPARSE | ZEL_HERMITIAN},
     };
+    const uint32_t elem = c.cx ? kZ : kD;
+    Mat a(ZelMatrixAlloc(c.rows, c.cols, c.ku, c.kl, kinds.at(c.kind) | elem));
+    if (!a) return {-100, {}};
+    for (const auto& [ij, v] : c.entries) {
+        const ZelComplex z{v.real(), v.imag()};
+        const int32_t pos = c.cx ? ZelMatrixSetComplex(a.get(), &z, ij.first, ij.second)
+                                 : ZelMatrixSetDouble(a.get(), v.real(), ij.first, ij.second);
+        if (pos < 1) return {-101, {}};
+    }
+    const double ar = c.alpha.real(), ai = c.alpha.imag(), br = c.beta.real(), bi = c.beta.imag();
+    const ZelComplex alpha{ar, ai}, beta{br, bi};
+    int32_t st = -102;
+    if (c.exp == "gemm" || c.exp == "csrmm") {
+        Mat b = ColumnMajor(elem, c.b_rows, c.b_cols, c.b);
+        const int32_t r = std::abs(c.t) == 2 || std::abs(c.t) == 3 ? c.cols : c.rows;  // rows of op(A)
+        Mat cm = ColumnMajor(elem, r, static_cast<int32_t>(c.y.size()) / r, c.y);
+        st = c.exp == "gemm" ? ZelGemm(cm.get(), a.get(), b.get(), c.t, c.unit, ar, ai, br, bi)
+                             : ZelCsrmm(cm.get(), a.get(), b.get(), c.t, ar, ai, br, bi);
+        return {st, ColumnsOf(cm.get())};
+    }
+    Vec x = V(elem, c.x), y = c.y.empty() ? Vec() : V(elem, c.y);
+    if (c.exp == "gemv") st = ZelGemv(y.get(), a.get(), x.get(), c.t, ar, ai, br, bi);
+    if (c.exp == "gbmv") st = ZelGbmv(y.get(), a.get(), x.get(), c.t, ar, ai, br, bi);
+    if (c.exp == "spmv") st = ZelDspmv(y.get(), a.get(), x.get(), ar, br);
+    if (c.exp == "hpmv") st = ZelHpmv(y.get(), a.get(), x.get(), &alpha, &beta);
+    if (c.exp == "csrgemv") st = ZelCsrGemv(y.get(), a.get(), x.get(), c.t);
+    if (c.exp == "csrsymv") st = ZelCsrSymv(y.get(), a.get(), x.get());
+    if (c.exp == "csrmv") st = ZelCsrmv(y.get(), a.get(), x.get(), c.t, ar, ai, br, bi);
+    if (c.exp == "tpmv") st = ZelTpmv(x.get(), a.get(), c.t, c.unit);
+    return {st, Values(c.exp == "tpmv" ? x.get() : y.get())};
+}
+
+TEST(AcceptanceProducts, RandomProductsAgainstNumpy) {
     const auto cases = ReadOracle();
     ASSERT_GT(cases.size(), 100u);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        const uint32_t elem = c.cx ? kZ : kD;
-        Mat a(ZelMatrixAlloc(c.rows, c.cols, c.ku, c.kl, kinds.at(c.kind) | elem));
-        ASSERT_NE(a, nullptr);
-        for (const auto& [ij, v] : c.entries) {
-            const ZelComplex z{v.real(), v.imag()};
-            ASSERT_GE(c.cx ? ZelMatrixSetComplex(a.get(), &z, ij.first, ij.second)
-                           : ZelMatrixSetDouble(a.get(), v.real(), ij.first, ij.second),
-                      1);
-        }
-        const double ar = c.alpha.real(), ai = c.alpha.imag(), br = c.beta.real(), bi = c.beta.imag();
-        const ZelComplex alpha{ar, ai}, beta{br, bi};
-        std::vector<cd> got;
-        int32_t st = -100;
-        if (c.exp == "gemm" || c.exp == "csrmm") {
-            Mat b = ColumnMajor(elem, c.b_rows, c.b_cols, c.b);
-            const int32_t r = std::abs(c.t) == 2 || std::abs(c.t) == 3 ? c.cols : c.rows;  // rows of op(A)
-            Mat cm = ColumnMajor(elem, r, static_cast<int32_t>(c.y.size()) / r, c.y);
-            st = c.exp == "gemm" ? ZelGemm(cm.get(), a.get(), b.get(), c.t, c.unit, ar, ai, br, bi)
-                                 : ZelCsrmm(cm.get(), a.get(), b.get(), c.t, ar, ai, br, bi);
-            got = ColumnsOf(cm.get());
-        } else {
-            Vec x = V(elem, c.x), y = c.y.empty() ? Vec() : V(elem, c.y);
-            if (c.exp == "gemv") st = ZelGemv(y.get(), a.get(), x.get(), c.t, ar, ai, br, bi);
-            if (c.exp == "gbmv") st = ZelGbmv(y.get(), a.get(), x.get(), c.t, ar, ai, br, bi);
-            if (c.exp == "spmv") st = ZelDspmv(y.get(), a.get(), x.get(), ar, br);
-            if (c.exp == "hpmv") st = ZelHpmv(y.get(), a.get(), x.get(), &alpha, &beta);
-            if (c.exp == "csrgemv") st = ZelCsrGemv(y.get(), a.get(), x.get(), c.t);
-            if (c.exp == "csrsymv") st = ZelCsrSymv(y.get(), a.get(), x.get());
-            if (c.exp == "csrmv") st = ZelCsrmv(y.get(), a.get(), x.get(), c.t, ar, ai, br, bi);
-            if (c.exp == "tpmv") st = ZelTpmv(x.get(), a.get(), c.t, c.unit);
-            got = Values(c.exp == "tpmv" ? x.get() : y.get());
-        }
+        const auto [st, got] = RunOracleCase(c);
         EXPECT_EQ(st, 0);
         ASSERT_EQ(got.size(), c.w.size());
         for (size_t k = 0; k < got.size(); ++k) EXPECT_LE(std::abs(got[k] - c.w[k]), 1e-13 * (1 + std::abs(c.w[k]))) << k;
     }
+}
+
+// Hosts call from many threads on separate objects: every thread gets the
+// single-threaded results bit for bit.
+TEST(AcceptanceProducts, ThreadsGetTheSingleThreadedResults) {
+    const auto cases = ReadOracle();
+    std::vector<std::vector<cd>> alone;
+    for (const auto& c : cases) alone.push_back(RunOracleCase(c).second);
+    std::vector<int> mismatches(4, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 3; ++round)
+                for (size_t k = 0; k < cases.size(); ++k) {
+                    const size_t i = (k + 37 * t) % cases.size();  // each thread its own order
+                    if (RunOracleCase(cases[i]).second != alone[i]) ++mismatches[t];
+                }
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(mismatches, std::vector<int>(4, 0));
 }
 
 // An argument the routine itself rejects goes to the last error through the
