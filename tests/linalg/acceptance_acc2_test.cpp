@@ -1,18 +1,20 @@
 // Acceptance cases for the BLAS-level product wrappers through their public
 // exports: hand-computed products with small integers (exact in double),
 // transpose codes and their unit-diagonal sign, the rank updates, the order
-// of presence and size checks, and outputs left untouched on refusal.
+// of presence and size checks, outputs left untouched on refusal, and random
+// products of every kind against numpy (data/product_oracle.txt, written by
+// gen_product_oracle.py).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
 #include <cstdint>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
 #include <thread>
-#include <limits>
 #include <vector>
 
 #include "support/owners.hpp"
@@ -65,7 +67,8 @@ Vec Filled(uint32_t elem, int32_t n, cd value = 99.) { return V(elem, std::vecto
 std::vector<cd> Values(const ZelVector* v) {
     std::vector<cd> out;
     for (int32_t i = 0; i < v->count; ++i) {
-        if (IsComplex(v->type)) out.emplace_back(static_cast<ZelComplex*>(v->data)[i].re, static_cast<ZelComplex*>(v->data)[i].im);
+        if (IsComplex(v->type))
+            out.emplace_back(static_cast<ZelComplex*>(v->data)[i].re, static_cast<ZelComplex*>(v->data)[i].im);
         else out.emplace_back(static_cast<double*>(v->data)[i], 0);
     }
     return out;
@@ -89,7 +92,9 @@ std::vector<unsigned char> Raw(const ZelArray* a) {
     return {p, p + w * static_cast<size_t>(a->capacity)};
 }
 template <class T>
-std::vector<unsigned char> Raw(T* o) { return Raw(reinterpret_cast<const ZelArray*>(o)); }
+std::vector<unsigned char> Raw(T* o) {
+    return Raw(reinterpret_cast<const ZelArray*>(o));
+}
 
 // Runs a call with the expected status; a failing call must leave `out`
 // (may be null) byte for byte as it was.
@@ -122,7 +127,15 @@ TEST(AcceptanceProducts, GemvAndGbmv) {
         std::vector<cd> want;
     } cases[] = {
         {"N, alpha and beta", false, kD, a32, 0, {1, 2}, {1, 1, 1}, 2, 3, {13, 25, 37}},
-        {"imaginary scalars ignored on the real path", false, kD, a32, 0, {1, 2}, {1, 1, 1}, cd(2, 5), cd(3, 7),
+        {"imaginary scalars ignored on the real path",
+         false,
+         kD,
+         a32,
+         0,
+         {1, 2},
+         {1, 1, 1},
+         cd(2, 5),
+         cd(3, 7),
          {13, 25, 37}},
         {"T", false, kD, a32, 2, {1, 1, 1}, {0, 0}, 1, 0, {9, 12}},
         {"-2 is T", false, kD, a32, -2, {1, 1, 1}, {0, 0}, 1, 0, {9, 12}},
@@ -164,12 +177,12 @@ TEST(AcceptanceProducts, MatrixVectorChecks) {
         int32_t t;
         int32_t status;
     } gemv[] = {
-        {a32.get(), y3.get(), x2.get(), 0, 0},      {a32.get(), y2.get(), x3.get(), 2, 0},
-        {a32.get(), y2.get(), x3.get(), 0, -4},     {a32.get(), y2.get(), x2.get(), 0, -4},
-        {a32.get(), y3.get(), x3.get(), 0, -4},     {a32.get(), y3.get(), x2.get(), 2, -4},
-        {a32.get(), y2.get(), x2.get(), 3, -4},     {nullptr, y3.get(), x2.get(), 0, -2},
-        {a32.get(), nullptr, x2.get(), 0, -2},      {a32.get(), y3.get(), nullptr, 0, -2},
-        {nullptr, y2.get(), x3.get(), 0, -2},       {a32.get(), nullptr, x3.get(), 0, -2},
+        {a32.get(), y3.get(), x2.get(), 0, 0},  {a32.get(), y2.get(), x3.get(), 2, 0},
+        {a32.get(), y2.get(), x3.get(), 0, -4}, {a32.get(), y2.get(), x2.get(), 0, -4},
+        {a32.get(), y3.get(), x3.get(), 0, -4}, {a32.get(), y3.get(), x2.get(), 2, -4},
+        {a32.get(), y2.get(), x2.get(), 3, -4}, {nullptr, y3.get(), x2.get(), 0, -2},
+        {a32.get(), nullptr, x2.get(), 0, -2},  {a32.get(), y3.get(), nullptr, 0, -2},
+        {nullptr, y2.get(), x3.get(), 0, -2},   {a32.get(), nullptr, x3.get(), 0, -2},
     };
     for (const auto& c : gemv) {
         ExpectStatus(c.y, c.status, [&] { return ZelGemv(c.y, c.a, c.x, c.t, 1, 0, 0, 0); });
@@ -260,11 +273,18 @@ TEST(AcceptanceProducts, RankUpdates) {
         int32_t conj;
         Rows want;  // logical matrix after the update of a zero matrix
     } cases[] = {
-        {"double general", ZEL_DENSE | ZEL_GENERAL, kD, 2, 3, {1, 2}, {1, 1, 3}, cd(2, 9), 0,
-         {{2, 2, 6}, {4, 4, 12}}},
+        {"double general", ZEL_DENSE | ZEL_GENERAL, kD, 2, 3, {1, 2}, {1, 1, 3}, cd(2, 9), 0, {{2, 2, 6}, {4, 4, 12}}},
         {"symmetric rank-1", ZEL_DENSE | ZEL_SYMMETRIC, kD, 2, 2, {1, 2}, {}, 1, 0, {{1, 2}, {2, 4}}},
         {"symmetric rank-2", ZEL_DENSE | ZEL_SYMMETRIC, kD, 2, 2, {1, 0}, {0, 1}, 3, 0, {{0, 3}, {3, 0}}},
-        {"Hermitian rank-1, real alpha", ZEL_DENSE | ZEL_HERMITIAN, kZ, 2, 2, {1, I}, {}, cd(1, 5), 0,
+        {"Hermitian rank-1, real alpha",
+         ZEL_DENSE | ZEL_HERMITIAN,
+         kZ,
+         2,
+         2,
+         {1, I},
+         {},
+         cd(1, 5),
+         0,
          {{1, -I}, {I, 1}}},
         {"Hermitian rank-2", ZEL_DENSE | ZEL_HERMITIAN, kZ, 2, 2, {1, 0}, {0, 1}, I, 0, {{0, I}, {-I, 0}}},
         {"complex general, conjugated", ZEL_DENSE | ZEL_GENERAL, kZ, 1, 2, {I}, {I, 1}, 1, 1, {{1, I}}},
@@ -294,7 +314,7 @@ TEST(AcceptanceProducts, RankUpdates) {
         ZelVector *x, *y;
         int32_t status;
     } checks[] = {
-        {g22.get(), x2.get(), nullptr, -2}, {g.get(), x3.get(), y3.get(), -4}, {g.get(), x2.get(), y2.get(), -4},
+        {g22.get(), x2.get(), nullptr, -2}, {g.get(), x3.get(), y3.get(), -4},  {g.get(), x2.get(), y2.get(), -4},
         {g.get(), x3.get(), nullptr, -4},   {gz.get(), zx2.get(), nullptr, -4}, {s.get(), x3.get(), nullptr, -4},
         {nullptr, x2.get(), y3.get(), -2},  {g.get(), nullptr, y3.get(), -2},
     };
@@ -323,11 +343,27 @@ TEST(AcceptanceProducts, Gemm) {
         {"T N", kD, a32, b32, 2, 0, 1, 0, {{9, 9}, {9, 9}}, ab},
         {"N T", kD, a23, b23, 0, 2, 1, 0, {{9, 9}, {9, 9}}, ab},
         {"-2 -3", kD, a32, b23, -2, -3, 1, 0, {{9, 9}, {9, 9}}, ab},
-        {"alpha and beta, imaginary parts ignored", kD, a23, b32, 0, 0, cd(2, 5), cd(1, 3), {{1, 1}, {1, 1}},
+        {"alpha and beta, imaginary parts ignored",
+         kD,
+         a23,
+         b32,
+         0,
+         0,
+         cd(2, 5),
+         cd(1, 3),
+         {{1, 1}, {1, 1}},
          {{9, 11}, {21, 23}}},
         {"complex C", kZ, {{I, 2}, {0, 1}}, {{1, 0}, {0, 1}}, 3, 0, 1, 0, {{0, 0}, {0, 0}}, {{-I, 0}, {2, 1}}},
         {"complex T", kZ, {{I, 2}, {0, 1}}, {{1, 0}, {0, 1}}, 2, 0, 1, 0, {{0, 0}, {0, 0}}, {{I, 0}, {2, 1}}},
-        {"complex B conjugated", kZ, {{1, 0}, {0, 1}}, {{I, 2}, {0, 1}}, 0, 3, I, 0, {{0, 0}, {0, 0}},
+        {"complex B conjugated",
+         kZ,
+         {{1, 0}, {0, 1}},
+         {{I, 2}, {0, 1}},
+         0,
+         3,
+         I,
+         0,
+         {{0, 0}, {0, 0}},
          {{1, 0}, {2. * I, I}}},
     };
     for (const auto& c : cases) {
@@ -347,13 +383,13 @@ TEST(AcceptanceProducts, Gemm) {
         ZelMatrix *c, *a, *b;
         int32_t ta, tb, status;
     } checks[] = {
-        {c32.get(), a.get(), b.get(), 0, 0, -4},  // r(A) != r(C)
-        {c23.get(), a.get(), b.get(), 0, 0, -4},  // c(B) != c(C)
+        {c32.get(), a.get(), b.get(), 0, 0, -4},    // r(A) != r(C)
+        {c23.get(), a.get(), b.get(), 0, 0, -4},    // c(B) != c(C)
         {c22.get(), a.get(), b22.get(), 0, 0, -4},  // r(B) != k
-        {c22.get(), a.get(), b.get(), 2, 0, -4},  // c(A) != r(C)
-        {c22.get(), a.get(), b.get(), 0, 2, -4},  // r(B) != c(C)
-        {nullptr, a.get(), b.get(), 0, 0, -2},    {c22.get(), nullptr, b.get(), 0, 0, -2},
-        {c22.get(), a.get(), nullptr, 0, 0, -2},  {c32.get(), nullptr, b.get(), 0, 0, -2},
+        {c22.get(), a.get(), b.get(), 2, 0, -4},    // c(A) != r(C)
+        {c22.get(), a.get(), b.get(), 0, 2, -4},    // r(B) != c(C)
+        {nullptr, a.get(), b.get(), 0, 0, -2},     {c22.get(), nullptr, b.get(), 0, 0, -2},
+        {c22.get(), a.get(), nullptr, 0, 0, -2},   {c32.get(), nullptr, b.get(), 0, 0, -2},
     };
     for (const auto& c : checks) {
         ExpectStatus(c.c, c.status, [&] { return ZelGemm(c.c, c.a, c.b, c.ta, c.tb, 1, 0, 0, 0); });
@@ -372,9 +408,8 @@ TEST(AcceptanceProducts, SparseMatrixVector) {
         int32_t t;
         std::vector<cd> x, want;
     } gemvs[] = {
-        {a.get(), 0, {1, 1, 1}, {3, 3, 9}},    {a.get(), 2, {1, 1, 1}, {5, 3, 7}},
-        {a.get(), -2, {1, 1, 1}, {5, 3, 7}},   {a.get(), 4, {1, 2, 3}, {7, 6, 19}},
-        {az.get(), 2, {1, 1}, {I, 3}},          {az.get(), 3, {1, 1}, {-I, 3}},
+        {a.get(), 0, {1, 1, 1}, {3, 3, 9}},  {a.get(), 2, {1, 1, 1}, {5, 3, 7}}, {a.get(), -2, {1, 1, 1}, {5, 3, 7}},
+        {a.get(), 4, {1, 2, 3}, {7, 6, 19}}, {az.get(), 2, {1, 1}, {I, 3}},      {az.get(), 3, {1, 1}, {-I, 3}},
         {az.get(), 0, {1, 1}, {1. + I, 2}},
     };
     for (const auto& c : gemvs) {
@@ -462,7 +497,8 @@ TEST(AcceptanceProducts, SparseWithDescriptor) {
         SCOPED_TRACE(c.what);
         const uint32_t elem = c.a->type & (kD | kZ);
         Vec x = V(elem, c.x), y = V(elem, c.y0);
-        EXPECT_EQ(ZelCsrmv(y.get(), c.a, x.get(), c.t, c.alpha.real(), c.alpha.imag(), c.beta.real(), c.beta.imag()), 0);
+        EXPECT_EQ(ZelCsrmv(y.get(), c.a, x.get(), c.t, c.alpha.real(), c.alpha.imag(), c.beta.real(), c.beta.imag()),
+                  0);
         EXPECT_EQ(Values(y.get()), c.want);
     }
     Vec x2 = Filled(kD, 2), x3 = Filled(kD, 3), y2 = Filled(kD, 2), y3 = Filled(kD, 3);
@@ -495,13 +531,25 @@ TEST(AcceptanceProducts, SparseMatrixMatrix) {
     } cases[] = {
         {"general N", gen.get(), 0, {{1, 0}, {0, 1}, {1, 1}}, {{9, 9}, {9, 9}}, 1, 0, {{3, 2}, {0, 3}}},
         {"general T", gen.get(), 2, {{1, 0}, {0, 1}}, {{9, 9}, {9, 9}, {9, 9}}, 1, 0, {{1, 0}, {0, 3}, {2, 0}}},
-        {"alpha and beta, imaginary parts ignored", gen.get(), 0, {{1, 0}, {0, 1}, {1, 1}}, {{1, 1}, {1, 1}},
-         cd(2, 1), cd(-1, 1), {{5, 3}, {-1, 5}}},
+        {"alpha and beta, imaginary parts ignored",
+         gen.get(),
+         0,
+         {{1, 0}, {0, 1}, {1, 1}},
+         {{1, 1}, {1, 1}},
+         cd(2, 1),
+         cd(-1, 1),
+         {{5, 3}, {-1, 5}}},
         {"upper, unit diagonal", up.get(), -1, {{1, 0}, {0, 1}}, {{9, 9}, {9, 9}}, 1, 0, {{1, 1}, {0, 1}}},
         {"upper T", up.get(), 2, {{1, 0}, {0, 1}}, {{9, 9}, {9, 9}}, 1, 0, {{2, 0}, {1, 3}}},
         {"Hermitian", her.get(), 0, {{1, 0}, {0, 1}}, {{0, 0}, {0, 0}}, 1, 0, {{1, I}, {-I, 2}}},
         {"Hermitian T", her.get(), 2, {{1, 0}, {0, 1}}, {{0, 0}, {0, 0}}, 1, 0, {{1, -I}, {I, 2}}},
-        {"tall, an empty row", tall.get(), 0, {{1, 2}, {3, 4}}, {{9, 9}, {9, 9}, {9, 9}}, 1, 0,
+        {"tall, an empty row",
+         tall.get(),
+         0,
+         {{1, 2}, {3, 4}},
+         {{9, 9}, {9, 9}, {9, 9}},
+         1,
+         0,
          {{1, 2}, {6, 8}, {0, 0}}},
     };
     for (const auto& c : cases) {
@@ -526,8 +574,7 @@ TEST(AcceptanceProducts, SparseMatrixMatrix) {
         {c32.get(), b32.get(), 0, -4},  // r(C) != r(A)
         {c32.get(), b32.get(), 2, -4},  // r(B) != r(A)
         {c22.get(), b22.get(), 2, -4},  // r(C) != c(A)
-        {c32.get(), b33.get(), 2, -4},
-        {nullptr, b32.get(), 0, -2},    {c22.get(), nullptr, 0, -2},
+        {c32.get(), b33.get(), 2, -4}, {nullptr, b32.get(), 0, -2}, {c22.get(), nullptr, 0, -2},
     };
     for (const auto& c : checks) {
         ExpectStatus(c.c, c.status, [&] { return ZelCsrmm(c.c, gen.get(), c.b, c.t, 1, 0, 0, 0); });
@@ -547,7 +594,8 @@ TEST(AcceptanceProducts, ObjectsTheRoutinesCannotTakeAreRefused) {
     ASSERT_NE(extended, nullptr);
     Vec x2 = Filled(kD, 2, 1.), y2 = Filled(kD, 2), x3 = Filled(kD, 3, 1.), y3 = Filled(kD, 3);
     Vec zx2 = Filled(kZ, 2, 1.);
-    Vec ix2(ZelVectorAlloc(2, ZEL_VECTOR | ZEL_DENSE | ZEL_INT)), iy2(ZelVectorAlloc(2, ZEL_VECTOR | ZEL_DENSE | ZEL_INT));
+    Vec ix2(ZelVectorAlloc(2, ZEL_VECTOR | ZEL_DENSE | ZEL_INT)),
+        iy2(ZelVectorAlloc(2, ZEL_VECTOR | ZEL_DENSE | ZEL_INT));
     Vec sx2(ZelVectorAlloc(2, ZEL_VECTOR | ZEL_SPARSE | kD));
     ZelVectorSetDouble(sx2.get(), 1, 2);
     Mat dsym(ZelMatrixAlloc(2, 2, 0, 0, ZEL_DENSE | ZEL_SYMMETRIC | kD));
@@ -676,9 +724,9 @@ std::vector<cd> ColumnsOf(ZelMatrix* m) {
 // output (y, x for tpmv, or C column by column).
 std::pair<int32_t, std::vector<cd>> RunOracleCase(const OracleCase& c) {
     static const std::map<std::string, uint32_t> kinds = {
-        {"G", ZEL_DENSE | ZEL_GENERAL},   {"B", ZEL_DENSE | ZEL_BAND},         {"U", ZEL_DENSE | ZEL_UPPER},
-        {"L", ZEL_DENSE | ZEL_LOWER},     {"S", ZEL_DENSE | ZEL_SYMMETRIC},    {"H", ZEL_DENSE | ZEL_HERMITIAN},
-        {"sG", ZEL_SPARSE | ZEL_GENERAL}, {"sU", ZEL_SPARSE | ZEL_UPPER},      {"sL", ZEL_SPARSE | ZEL_LOWER},
+        {"G", ZEL_DENSE | ZEL_GENERAL},     {"B", ZEL_DENSE | ZEL_BAND},        {"U", ZEL_DENSE | ZEL_UPPER},
+        {"L", ZEL_DENSE | ZEL_LOWER},       {"S", ZEL_DENSE | ZEL_SYMMETRIC},   {"H", ZEL_DENSE | ZEL_HERMITIAN},
+        {"sG", ZEL_SPARSE | ZEL_GENERAL},   {"sU", ZEL_SPARSE | ZEL_UPPER},     {"sL", ZEL_SPARSE | ZEL_LOWER},
         {"sS", ZEL_SPARSE | ZEL_SYMMETRIC}, {"sH", ZEL_SPARSE | ZEL_HERMITIAN},
     };
     const uint32_t elem = c.cx ? kZ : kD;
@@ -721,7 +769,8 @@ TEST(AcceptanceProducts, RandomProductsAgainstNumpy) {
         const auto [st, got] = RunOracleCase(c);
         EXPECT_EQ(st, 0);
         ASSERT_EQ(got.size(), c.w.size());
-        for (size_t k = 0; k < got.size(); ++k) EXPECT_LE(std::abs(got[k] - c.w[k]), 1e-13 * (1 + std::abs(c.w[k]))) << k;
+        for (size_t k = 0; k < got.size(); ++k)
+            EXPECT_LE(std::abs(got[k] - c.w[k]), 1e-13 * (1 + std::abs(c.w[k]))) << k;
     }
 }
 

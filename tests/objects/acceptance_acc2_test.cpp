@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <climits>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -112,7 +111,13 @@ TEST(AcceptanceTypedArray, ScalarOperations) {
     } cases[] = {
         {"add first two", ZelArrayAddDD, nullptr, {1., 2., 3.}, 10., 2, 0, {11., 12., 3.}},
         {"add negative n touches nothing", ZelArrayAddDD, nullptr, {1., 2., 3.}, 10., -3, 0, {1., 2., 3.}},
-        {"add tail past groups of four", ZelArrayAddDD, nullptr, {1., 2., 3., 4., 5., 6., 7., 8., 9.}, 0.5, 7, 0,
+        {"add tail past groups of four",
+         ZelArrayAddDD,
+         nullptr,
+         {1., 2., 3., 4., 5., 6., 7., 8., 9.},
+         0.5,
+         7,
+         0,
          {1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5, 8., 9.}},
         {"sub forward", ZelArraySubDD, nullptr, {1., 2., 3., 4.}, 10., 3, 0, {-9., -8., -7., 4.}},
         {"sub reversed", ZelArraySubDD, nullptr, {1., 2., 3., 4.}, 10., -3, 0, {9., 8., 7., 4.}},
@@ -127,17 +132,48 @@ TEST(AcceptanceTypedArray, ScalarOperations) {
         {"div by NaN is no division by zero", ZelArrayDivDD, nullptr, {2., 4.}, kNaN, 1, 0, {kNaN, 4.}},
         {"div n = 0 by zero", ZelArrayDivDD, nullptr, {2.}, 0., 0, 0, {2.}},
         {"div reversed, negative zero element", ZelArrayDivDD, nullptr, {2., -0.0, 5.}, 4., -3, -5, {2., -0.0, 5.}},
-        {"complex add", nullptr, ZelArrayAddCC, {1. + 2. * i, 3. + 4. * i, 5. + 6. * i}, 1. - i, 2, 0,
+        {"complex add",
+         nullptr,
+         ZelArrayAddCC,
+         {1. + 2. * i, 3. + 4. * i, 5. + 6. * i},
+         1. - i,
+         2,
+         0,
          {2. + i, 4. + 3. * i, 5. + 6. * i}},
         {"complex add negative n", nullptr, ZelArrayAddCC, {1. + 2. * i}, 1. - i, -1, 0, {1. + 2. * i}},
-        {"complex sub forward", nullptr, ZelArraySubCC, {1. + 2. * i, 3. + 4. * i}, 10. + 10. * i, 1, 0,
+        {"complex sub forward",
+         nullptr,
+         ZelArraySubCC,
+         {1. + 2. * i, 3. + 4. * i},
+         10. + 10. * i,
+         1,
+         0,
          {-9. - 8. * i, 3. + 4. * i}},
-        {"complex sub reversed", nullptr, ZelArraySubCC, {1. + 2. * i, 3. + 4. * i}, 10. + 10. * i, -2, 0,
+        {"complex sub reversed",
+         nullptr,
+         ZelArraySubCC,
+         {1. + 2. * i, 3. + 4. * i},
+         10. + 10. * i,
+         -2,
+         0,
          {9. + 8. * i, 7. + 6. * i}},
         {"complex mult", nullptr, ZelArrayMultCC, {1. + 2. * i, 1.}, 3. + 4. * i, 2, 0, {-5. + 10. * i, 3. + 4. * i}},
         {"complex mult negative n", nullptr, ZelArrayMultCC, {1. + 2. * i}, 3. + 4. * i, -1, 0, {1. + 2. * i}},
-        {"complex div forward", nullptr, ZelArrayDivCC, {-5. + 10. * i, 25.}, 3. + 4. * i, 2, 0, {1. + 2. * i, 3. - 4. * i}},
-        {"complex div reversed", nullptr, ZelArrayDivCC, {3. + 4. * i, 1. + 2. * i}, -5. + 10. * i, -1, 0,
+        {"complex div forward",
+         nullptr,
+         ZelArrayDivCC,
+         {-5. + 10. * i, 25.},
+         3. + 4. * i,
+         2,
+         0,
+         {1. + 2. * i, 3. - 4. * i}},
+        {"complex div reversed",
+         nullptr,
+         ZelArrayDivCC,
+         {3. + 4. * i, 1. + 2. * i},
+         -5. + 10. * i,
+         -1,
+         0,
          {1. + 2. * i, 1. + 2. * i}},
         {"complex div by zero, forward", nullptr, ZelArrayDivCC, {1., 2.}, 0., 2, -5, {1., 2.}},
         {"complex div by zero, reversed", nullptr, ZelArrayDivCC, {1., 2.}, 0., -2, -5, {1., 2.}},
@@ -146,9 +182,21 @@ TEST(AcceptanceTypedArray, ScalarOperations) {
         // quotient is representable, so refusing it as a zero would be wrong.
         {"complex div by an underflowing modulus", nullptr, ZelArrayDivCC, {1., 2.}, 1e-200, 2, 0, {1e200, 2e200}},
         {"complex div with an overflowing modulus", nullptr, ZelArrayDivCC, {1e200, 1.}, 1e200, 2, 0, {1., 1e-200}},
-        {"complex div reversed stops at a zero element", nullptr, ZelArrayDivCC, {2., 0., 4.}, 1., -3, -5,
+        {"complex div reversed stops at a zero element",
+         nullptr,
+         ZelArrayDivCC,
+         {2., 0., 4.},
+         1.,
+         -3,
+         -5,
          {0.5, 0., 4.}},
-        {"complex div reversed, element modulus underflows", nullptr, ZelArrayDivCC, {1e-200, 2.}, 1., -2, 0,
+        {"complex div reversed, element modulus underflows",
+         nullptr,
+         ZelArrayDivCC,
+         {1e-200, 2.},
+         1.,
+         -2,
+         0,
          {1e200, 0.5}},
         {"complex div n = 0 by non-zero", nullptr, ZelArrayDivCC, {1.}, i, 0, 0, {1.}},
     };
@@ -291,14 +339,10 @@ TEST(AcceptanceTypedArray, CopyN) {
         int32_t dst_count, dst_off, src_count, src_off, n;
         int32_t result;
     } cases[] = {
-        {"bounded by the destination", 4, 2, 6, 1, 10, 2},
-        {"bounded by n", 4, 0, 6, 1, 3, 3},
-        {"bounded by the source", 6, 0, 3, 1, 10, 2},
-        {"source offset at the end", 4, 0, 6, 6, 10, 0},
-        {"destination offset at the end", 4, 4, 6, 0, 10, 0},
-        {"negative destination offset", 4, -1, 6, 0, 10, 0},
-        {"negative source offset", 4, 0, 6, -1, 10, 0},
-        {"n = 0", 4, 0, 6, 0, 0, 0},
+        {"bounded by the destination", 4, 2, 6, 1, 10, 2},    {"bounded by n", 4, 0, 6, 1, 3, 3},
+        {"bounded by the source", 6, 0, 3, 1, 10, 2},         {"source offset at the end", 4, 0, 6, 6, 10, 0},
+        {"destination offset at the end", 4, 4, 6, 0, 10, 0}, {"negative destination offset", 4, -1, 6, 0, 10, 0},
+        {"negative source offset", 4, 0, 6, -1, 10, 0},       {"n = 0", 4, 0, 6, 0, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -342,8 +386,8 @@ TEST(AcceptanceTypedArray, GetAndSetElement) {
         cd want;
         int32_t status;
     } gets[] = {
-        {d.get(), 1, 1.5, 0}, {d.get(), 2, -2., 0},          {k.get(), 1, -7., 0}, {c.get(), 1, cd(1, -1), 0},
-        {s.get(), 2, -3., 0}, {d.get(), 0, 0., -1},           {d.get(), 3, 0., -1}, {s.get(), 3, 0., -1},
+        {d.get(), 1, 1.5, 0},    {d.get(), 2, -2., 0},  {k.get(), 1, -7., 0}, {c.get(), 1, cd(1, -1), 0},
+        {s.get(), 2, -3., 0},    {d.get(), 0, 0., -1},  {d.get(), 3, 0., -1}, {s.get(), 3, 0., -1},
         {none.get(), 1, 0., -1}, {d.get(), -1, 0., -1},
     };
     for (const auto& g : gets) {
@@ -369,10 +413,10 @@ TEST(AcceptanceTypedArray, GetAndSetElement) {
         int32_t slot;  // 0-based element that changes, -1 none
         cd stored;
     } sets[] = {
-        {d.get(), ZEL_DOUBLE, 2, cd(4, 9), 0, 1, 4.},     {d.get(), ZEL_DOUBLE, 3, 5., -3, -1, 0.},
-        {d.get(), ZEL_DOUBLE, 0, 5., -3, -1, 0.},         {k.get(), ZEL_INT, 1, 2.9, 0, 0, 2.},
-        {k.get(), ZEL_INT, 2, -2.9, 0, 1, -2.},           {c.get(), ZEL_COMPLEX, 1, cd(-4, 6), 0, 0, cd(-4, 6)},
-        {s.get(), ZEL_DOUBLE, 1, 11., 0, 0, 11.},         {s.get(), ZEL_DOUBLE, 3, 11., -3, -1, 0.},
+        {d.get(), ZEL_DOUBLE, 2, cd(4, 9), 0, 1, 4.}, {d.get(), ZEL_DOUBLE, 3, 5., -3, -1, 0.},
+        {d.get(), ZEL_DOUBLE, 0, 5., -3, -1, 0.},     {k.get(), ZEL_INT, 1, 2.9, 0, 0, 2.},
+        {k.get(), ZEL_INT, 2, -2.9, 0, 1, -2.},       {c.get(), ZEL_COMPLEX, 1, cd(-4, 6), 0, 0, cd(-4, 6)},
+        {s.get(), ZEL_DOUBLE, 1, 11., 0, 0, 11.},     {s.get(), ZEL_DOUBLE, 3, 11., -3, -1, 0.},
         {none.get(), kNoType, 1, 6., 0, -1, 0.},
     };
     for (const auto& t : sets) {
@@ -441,7 +485,8 @@ TEST(AcceptanceTypedArray, ReductionsAddInIndexOrder) {
     std::uniform_int_distribution<int> expo(-30, 30);
     for (int32_t n : {1, 3, 4, 5, 8, 9, 17, 33}) {
         std::vector<cd> vals;
-        for (int32_t k = 0; k < n; ++k) vals.emplace_back(std::ldexp(mant(rng), expo(rng)), std::ldexp(mant(rng), expo(rng)));
+        for (int32_t k = 0; k < n; ++k)
+            vals.emplace_back(std::ldexp(mant(rng), expo(rng)), std::ldexp(mant(rng), expo(rng)));
         Vec d = Dense(ZEL_DOUBLE, vals), c = Dense(ZEL_COMPLEX, vals);
         double sum = 0, abs_sum = 0, sq = 0, cre = 0, cim = 0, cabs = 0, csq = 0;
         for (const cd& v : vals) {
@@ -516,9 +561,12 @@ TEST(AcceptanceTypedArray, HeaderQueries) {
         uint32_t word;
         int32_t type;
     } types[] = {
-        {ZEL_VECTOR | ZEL_DENSE | ZEL_DOUBLE, 2}, {ZEL_VECTOR | ZEL_DENSE | ZEL_COMPLEX, 3},
-        {ZEL_VECTOR | ZEL_DENSE | ZEL_INT, 1},    {ZEL_VECTOR | ZEL_DENSE, 0},
-        {ZEL_DOUBLE | ZEL_COMPLEX | ZEL_INT, 2},  {ZEL_COMPLEX | ZEL_INT, 3},
+        {ZEL_VECTOR | ZEL_DENSE | ZEL_DOUBLE, 2},
+        {ZEL_VECTOR | ZEL_DENSE | ZEL_COMPLEX, 3},
+        {ZEL_VECTOR | ZEL_DENSE | ZEL_INT, 1},
+        {ZEL_VECTOR | ZEL_DENSE, 0},
+        {ZEL_DOUBLE | ZEL_COMPLEX | ZEL_INT, 2},
+        {ZEL_COMPLEX | ZEL_INT, 3},
         {0x40200000u, 0},
     };
     for (const auto& t : types) {
@@ -689,7 +737,8 @@ TEST(AcceptanceVecVec, InnerProduct) {
     Vec d3 = Dense(ZEL_DOUBLE, {1., 2., 3.}), d2 = Dense(ZEL_DOUBLE, {1., 2.});
     Vec s3 = Sparse(ZEL_DOUBLE, 3, {{1, 1.}});
     Vec n1(ZelVectorAlloc(2, ZEL_VECTOR | ZEL_DENSE)), n2(ZelVectorAlloc(2, ZEL_VECTOR | ZEL_DENSE));
-    for (auto [x, y] : {std::pair{i1.get(), i2.get()}, {d3.get(), d2.get()}, {d2.get(), s3.get()}, {n1.get(), n2.get()}}) {
+    for (auto [x, y] :
+         {std::pair{i1.get(), i2.get()}, {d3.get(), d2.get()}, {d2.get(), s3.get()}, {n1.get(), n2.get()}}) {
         const ZelComplexResult r = ZelVecVecInnerMul(x, y, 0);
         EXPECT_EQ(r.re, 0);
         EXPECT_EQ(r.im, 0);
@@ -829,8 +878,16 @@ TEST(AcceptanceHeapSort, Cases) {
         {"offset ignored in place", ZEL_DOUBLE, {2, 1}, false, 0, 1, 0, 9, {1, 2}, {}},
         {"start = end", ZEL_DOUBLE, {2, 1}, false, 1, 1, 0, 0, {2, 1}, {}},
         {"end < start", ZEL_DOUBLE, {2, 1, 0}, false, 2, 0, 0, 0, {2, 1, 0}, {}},
-        {"integers at the extremes", ZEL_INT, {INT32_MAX, INT32_MIN, 0, -1}, false, 0, 3, 0, 0,
-         {INT32_MIN, -1, 0, INT32_MAX}, {}},
+        {"integers at the extremes",
+         ZEL_INT,
+         {INT32_MAX, INT32_MIN, 0, -1},
+         false,
+         0,
+         3,
+         0,
+         0,
+         {INT32_MIN, -1, 0, INT32_MAX},
+         {}},
         {"integers descending", ZEL_INT, {1, 3, 2}, false, 0, 2, 1, 0, {3, 2, 1}, {}},
         {"indirect, 1-based", ZEL_DOUBLE, {9, 5, 7, 1}, true, 1, 3, 0, 1, {9, 5, 7, 1}, {4, 2, 3}},
         {"indirect descending", ZEL_DOUBLE, {9, 5, 7, 1}, true, 0, 3, 1, 0, {9, 5, 7, 1}, {0, 2, 1, 3}},
@@ -849,7 +906,8 @@ TEST(AcceptanceHeapSort, Cases) {
         ZelHpsort(A(src.get()), c.indirect ? A(idx.get()) : nullptr, c.start, c.end, c.descending, c.offset);
         ExpectSame(Stored(src.get(), c.elem), ws);
         if (c.indirect) {
-            for (size_t k = 0; k < c.want_index.size(); ++k) EXPECT_EQ(static_cast<int32_t*>(idx->data)[k], c.want_index[k]);
+            for (size_t k = 0; k < c.want_index.size(); ++k)
+                EXPECT_EQ(static_cast<int32_t*>(idx->data)[k], c.want_index[k]);
         } else {
             EXPECT_EQ(static_cast<int32_t*>(idx->data)[0], -77);
         }
