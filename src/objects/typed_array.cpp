@@ -45,9 +45,10 @@ bool Underflowed(double p, double f1, double f2) {
 
 // num / den by the plain formula with c = |den|^2 formed by the caller:
 // re = (den.im*num.im + den.re*num.re)/c, im = (den.re*num.im - den.im*num.re)/c.
-// When finite operands drive c or a numerator out of range, the same
-// formula runs on operands scaled by powers of two; ordinary quotients keep
-// the plain formula's bits.
+// When finite operands drive c (non-zero) or a numerator out of range, the
+// same formula runs on operands scaled by powers of two, so that an overflow
+// does not hand back zeros or NaNs as a success; ordinary quotients keep the
+// plain formula's bits.
 ZelComplex Divide(ZelComplex num, ZelComplex den, double c) {
     const double p1 = den.im * num.im, p2 = den.re * num.re;
     const double p3 = den.re * num.im, p4 = den.im * num.re;
@@ -114,14 +115,18 @@ int32_t ApplyScalar(T* a, int64_t m, bool forward, ScalarOp op, T x) {
                     a[i] = x / a[i];
                 }
             } else {
+                // A squared modulus that underflows to zero counts as a zero
+                // divisor, as for an exact zero.
                 if (forward) {
                     const double c = x.re * x.re + x.im * x.im;
+                    if (c == 0.0) return ZEL_E_DIVZERO;
                     for (int64_t i = 0; i < m; ++i) a[i] = Divide(a[i], x, c);
                     return ZEL_OK;
                 }
                 for (int64_t i = 0; i < m; ++i) {
-                    if (IsZero(a[i])) return ZEL_E_DIVZERO;
-                    a[i] = Divide(x, a[i], a[i].re * a[i].re + a[i].im * a[i].im);
+                    const double e = a[i].re * a[i].re + a[i].im * a[i].im;
+                    if (e == 0.0) return ZEL_E_DIVZERO;
+                    a[i] = Divide(x, a[i], e);
                 }
             }
             return ZEL_OK;

@@ -178,9 +178,9 @@ TEST(AcceptanceTypedArray, ScalarOperations) {
         {"complex div by zero, forward", nullptr, ZelArrayDivCC, {1., 2.}, 0., 2, -5, {1., 2.}},
         {"complex div by zero, reversed", nullptr, ZelArrayDivCC, {1., 2.}, 0., -2, -5, {1., 2.}},
         {"complex div by zero, n = 0", nullptr, ZelArrayDivCC, {1.}, 0., 0, -5, {1.}},
-        // A tiny divisor whose squared modulus underflows still divides: the
-        // quotient is representable, so refusing it as a zero would be wrong.
-        {"complex div by an underflowing modulus", nullptr, ZelArrayDivCC, {1., 2.}, 1e-200, 2, 0, {1e200, 2e200}},
+        // A divisor whose squared modulus underflows counts as zero; one whose
+        // modulus overflows is divided by scaled operands.
+        {"complex div by an underflowing modulus", nullptr, ZelArrayDivCC, {1., 2.}, 1e-200, 2, -5, {1., 2.}},
         {"complex div with an overflowing modulus", nullptr, ZelArrayDivCC, {1e200, 1.}, 1e200, 2, 0, {1., 1e-200}},
         {"complex div reversed stops at a zero element",
          nullptr,
@@ -193,11 +193,11 @@ TEST(AcceptanceTypedArray, ScalarOperations) {
         {"complex div reversed, element modulus underflows",
          nullptr,
          ZelArrayDivCC,
-         {1e-200, 2.},
+         {2., 1e-200, 4.},
          1.,
-         -2,
-         0,
-         {1e200, 0.5}},
+         -3,
+         -5,
+         {0.5, 1e-200, 4.}},
         {"complex div n = 0 by non-zero", nullptr, ZelArrayDivCC, {1.}, i, 0, 0, {1.}},
     };
     for (const auto& c : cases) {

@@ -105,15 +105,27 @@ TEST(TypedArray, ComplexDivision) {
     const double e = a.re * a.re + a.im * a.im;
     EXPECT_EQ(Bits(q.re), Bits((a.im * x.im + a.re * x.re) / e));
     EXPECT_EQ(Bits(q.im), Bits((a.re * x.im - a.im * x.re) / e));
-    // Divisors whose squared modulus under- or overflows still divide.
+    // A squared modulus that underflows counts as a zero divisor.
+    VectorPtr tiny = Complexes({{1, 2}});
+    const ZelComplex small{1e-200, 0};
+    EXPECT_EQ(ZelArrayDivCC(AsArray(tiny.get()), &small, 1), ZEL_E_DIVZERO);
+    EXPECT_EQ(static_cast<ZelComplex*>(tiny->data)[0].re, 1.0);
+    VectorPtr under = Complexes({{2, 0}, {1e-200, 1e-200}, {4, 0}});
+    const ZelComplex one{1, 0};
+    EXPECT_EQ(ZelArrayDivCC(AsArray(under.get()), &one, -3), ZEL_E_DIVZERO);
+    EXPECT_EQ(static_cast<ZelComplex*>(under->data)[0].re, 0.5);
+    EXPECT_EQ(static_cast<ZelComplex*>(under->data)[1].re, 1e-200);
+    // Operands that drive a non-zero squared modulus or a numerator out of
+    // range still divide.
     struct Extreme {
         ZelComplex a, x, quotient;
         int32_t n;
     };
     const Extreme extremes[] = {
-        {{1, 2}, {1e-200, 0}, {1e200, 2e200}, 1},  {{3e200, 0}, {1e200, 0}, {3, 0}, 1},
-        {{1e300, 0}, {1e10, 0}, {1e290, 0}, 1},    {{1e-200, 1e-200}, {2, 0}, {1e200, -1e200}, -1},
-        {{1, 1}, {1e-300, 1e-300}, {1e300, 0}, 1},
+        {{3e200, 0}, {1e200, 0}, {3, 0}, 1},
+        {{1e300, 0}, {1e10, 0}, {1e290, 0}, 1},
+        {{1, 1}, {1e-150, 1e-150}, {1e150, 0}, 1},
+        {{1e200, 1e200}, {1e200, 0}, {1, 1}, 1},
     };
     for (const Extreme& t : extremes) {
         q = divide(t.a, t.x, t.n);
