@@ -86,6 +86,7 @@ cd AtV(ZelVector* v, int i) {
     return {z.re, z.im};
 }
 // Raw element k (0-based) of any object's data, by its element type.
+const double* Data(const ZelVector* v) { return static_cast<const double*>(v->data); }
 cd Raw(const ZelArray* a, int k) {
     if (a->type & ZEL_DOUBLE) return static_cast<const double*>(a->data)[k];
     return static_cast<const cd*>(a->data)[k];
@@ -162,22 +163,29 @@ TEST(AcceptanceLu, NewSolverIsZeroedAndFreeTakesNull) {
 
 // Dense general 3x3, options 0: every transpose code picks N, T or C.
 TEST(AcceptanceLu, DenseGeneralTransposeCodes) {
-    const auto a = Ref("lu_a"), piv = Ref("lu_piv");
-    const std::vector<cd> b{1.0, 2.0, 3.0};
+    const auto piv = Ref("lu_piv");
     const struct {
+        uint32_t elem;
         int32_t trans;
         const char* want;
-    } cases[] = {{0, "lu_x"}, {1, "lu_x"}, {4, "lu_x"}, {-1, "lu_x"}, {2, "lu_xt"}, {-2, "lu_xt"}, {3, "lu_xt"}, {-3, "lu_xt"}};
+    } cases[] = {
+        {kDbl, 0, "lu_x"},   {kDbl, 1, "lu_x"},    {kDbl, 4, "lu_x"},    {kDbl, -1, "lu_x"},   {kDbl, 2, "lu_xt"},
+        {kDbl, -2, "lu_xt"}, {kDbl, 3, "lu_xt"},   {kDbl, -3, "lu_xt"},  {kCpx, 0, "cge_x"},   {kCpx, 4, "cge_x"},
+        {kCpx, 2, "cge_xt"}, {kCpx, -2, "cge_xt"}, {kCpx, 3, "cge_xc"},  {kCpx, -3, "cge_xc"},
+    };
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.want) + " trans " + std::to_string(c.trans));
+        const bool cpx = c.elem == kCpx;
+        const std::vector<cd> b = cpx ? std::vector<cd>{{1, 1}, 2.0, {3, -1}} : std::vector<cd>{1.0, 2.0, 3.0};
         Solver s(ZelLuSolverAlloc());
-        Mat m = FromRef(a, 3, 3, ZEL_GENERAL, kDbl, kAll);
-        Vec p = NewVec(3, ZEL_INT), w = NewVec(64, kDbl), x = VecOf(b, kDbl);
+        Mat m = FromRef(Ref(cpx ? "cge_a" : "lu_a", cpx), 3, 3, ZEL_GENERAL, c.elem, kAll);
+        Vec p = NewVec(3, ZEL_INT), w = NewVec(64, c.elem), x = VecOf(b, c.elem);
         ASSERT_EQ(ZelLuDecomp(s.get(), m.get(), p.get(), w.get(), 0), 0);
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(ZelVectorGetInt(p.get(), i + 1), static_cast<int>(piv[i].real()));
+        for (int i = 0; !cpx && i < 3; ++i) EXPECT_EQ(ZelVectorGetInt(p.get(), i + 1), static_cast<int>(piv[i].real()));
         EXPECT_EQ(s->flags & m->type, m->type);
-        EXPECT_EQ(ZelLuSolve(s.get(), m.get(), nullptr, x.get(), p.get(), nullptr, c.trans, 0), 0) << c.trans;
+        EXPECT_EQ(ZelLuSolve(s.get(), m.get(), nullptr, x.get(), p.get(), nullptr, c.trans, 0), 0);
         EXPECT_EQ(s->status, 0);
-        ExpectVec(x.get(), Ref(c.want), 1e-12, "trans " + std::to_string(c.trans));
+        ExpectVec(x.get(), Ref(c.want, cpx), 1e-12, "solution");
     }
 }
 
@@ -304,6 +312,10 @@ TEST(AcceptanceLu, PackedKinds) {
         {"tri_u", ZEL_UPPER, kDbl, false, 0, 2, 0, "tri_uxt"},
         {"tri_u", ZEL_LOWER, kDbl, true, 0, 0, 0, "tri_lx"},
         {"tri_u", ZEL_LOWER, kDbl, true, kPd, 0, 0, "tri_lx"},
+        {"tri_u", ZEL_UPPER, kDbl, false, ZEL_LU_LOWER, 0, 0, "tri_ux"},
+        {"spd_a", ZEL_SYMMETRIC, kDbl, false, ZEL_LU_LOWER | kPd, 0, 0, "spd_x"},
+        {"hpd_a", ZEL_HERMITIAN, kCpx, false, ZEL_LU_LOWER, 0, 0, "hpd_x"},
+        {"ctu_a", ZEL_UPPER, kCpx, false, 0, 3, 0, "ctu_xc"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " kind " + std::to_string(c.kind) + " options " + std::to_string(c.options));
@@ -479,6 +491,23 @@ TEST(AcceptanceLsq, MinimumNormSolvers) {
         }
 }
 
+// B as a matrix: one right-hand side per column.
+TEST(AcceptanceLsq, MatrixRightHandSides) {
+    const auto aref = Ref("ls_a53"), b5 = Ref("ls_b5"), x = Ref("ls_x53");
+    std::vector<cd> b2(b5);
+    for (cd v : b5) b2.push_back(-2.0 * v);
+    for (int e = 0; e < 4; ++e) {
+        SCOPED_TRACE("export " + std::to_string(e));
+        Mat a = FromRef(aref, 5, 3, ZEL_GENERAL, kDbl, kAll), b = FromRef(b2, 5, 2, ZEL_GENERAL, kDbl, kAll);
+        Vec work = NewVec(1024, kDbl);
+        EXPECT_EQ(LsqCall(e, a.get(), b.get(), work.get()), e == 0 ? 0 : 3);
+        for (int i = 1; i <= 3; ++i) {
+            EXPECT_NEAR(At(b.get(), i, 1).real(), x[i - 1].real(), 1e-12);
+            EXPECT_NEAR(At(b.get(), i, 2).real(), -2.0 * x[i - 1].real(), 1e-12);
+        }
+    }
+}
+
 // Without a work vector every export answers the driver's optimal length,
 // writes no result, and that length then serves a real call.
 TEST(AcceptanceLsq, SizeQueries) {
@@ -567,6 +596,26 @@ TEST(AcceptanceSvd, DecompositionsAndSizes) {
     }
 }
 
+// S given as a matrix offers the smaller of its rows and columns.
+TEST(AcceptanceSvd, MatrixAsSingularValues) {
+    const auto sref = Ref("svd_s53");
+    const struct {
+        int rows, cols;
+        int32_t want;
+    } cases[] = {{3, 4, 0}, {4, 3, 0}, {2, 5, -8}, {1, 3, -8}};
+    for (const auto& c : cases)
+        for (bool divide : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.rows) + "x" + std::to_string(c.cols) + (divide ? " gesdd" : " gesvd"));
+            Mat a = FromRef(Ref("ls_a53"), 5, 3, ZEL_GENERAL, kDbl, kAll), s = NewMat(c.rows, c.cols, ZEL_GENERAL, kDbl);
+            Vec work = NewVec(1024, kDbl), iw = NewVec(64, ZEL_INT);
+            const int32_t r = divide ? ZelGeSvd2(a.get(), nullptr, s.get(), nullptr, work.get(), nullptr, iw.get())
+                                     : ZelGeSvd(a.get(), nullptr, s.get(), nullptr, work.get(), nullptr);
+            EXPECT_EQ(r, c.want);
+            for (int k = 0; r == 0 && k < 3; ++k)
+                EXPECT_NEAR(Raw(reinterpret_cast<ZelArray*>(s.get()), k).real(), sref[k].real(), 1e-12);
+        }
+}
+
 // Complex singular values come back as (sigma, 0), descending.
 TEST(AcceptanceSvd, ComplexValuesExpanded) {
     const auto aref = Ref("svd_z32", true), sref = Ref("svd_zs");
@@ -640,6 +689,17 @@ TEST(AcceptanceEig, StorageKindsAndGeneralized) {
         EXPECT_EQ(e.Info(1), 0);
         EXPECT_EQ(e.Info(2), n);
         EXPECT_EQ(e.Info(5), 5 * n + 1);
+        // The reported lengths are the first elements of WORK and RWORK.
+        EXPECT_EQ(e.Info(3), static_cast<int32_t>(Raw(reinterpret_cast<ZelArray*>(e.work.get()), 0).real()));
+        EXPECT_EQ(e.Info(4), static_cast<int32_t>(Data(e.rwork.get())[0]));
+        const int32_t fixed = c.kind == ZEL_SYMMETRIC ? 8 * n + 1
+                              : c.kind == ZEL_BAND    ? (c.elem == kDbl ? 7 * n + 1 : n + 1)
+                              : c.kind == ZEL_HERMITIAN ? 2 * n + 1
+                                                        : 0;
+        if (fixed) {
+            EXPECT_EQ(e.Info(3), fixed);
+        }
+        EXPECT_EQ(e.Info(4), c.elem == kDbl ? 0 : 7 * n + 1);
         const auto want = Ref(c.want);
         for (int k = 0; k < n; ++k) {
             const cd w = AtV(e.w.get(), k + 1);
@@ -809,8 +869,23 @@ TEST(AcceptanceEig, SparseInterval) {
             EXPECT_EQ(AtV(w.get(), k + 1).imag(), 0.0);
         }
     }
-    Vec w = NewVec(m0, kDbl);
+    // The solver's own statuses: an empty interval and a subspace larger
+    // than the order; A's last-error word keeps them.
     Mat a(ZelMatrixAlloc(n, n, 0, 0, ZEL_SYMMETRIC | ZEL_SPARSE | kDbl));
+    for (int i = 1; i <= n; ++i) Put(a.get(), i, i, ref[(i - 1) * n + (i - 1)]);
+    const struct {
+        int m0;
+        double emin, emax;
+        int32_t status;
+    } failures[] = {{4, 5.0, 2.0, 200}, {4, 3.0, 3.0, 200}, {5, 0.0, 10.0, 201}};
+    for (const auto& f : failures) {
+        Vec w = NewVec(f.m0, kDbl), res = NewVec(f.m0, kDbl);
+        Mat x = NewMat(n, f.m0, ZEL_GENERAL, kDbl);
+        const ZelFeastResult r = ZelEgvSolveS(a.get(), nullptr, w.get(), x.get(), f.emin, f.emax, res.get());
+        EXPECT_EQ(r.status, f.status) << f.m0 << " " << f.emin << " " << f.emax;
+        EXPECT_EQ(a->last_error, f.status);
+    }
+    Vec w = NewVec(m0, kDbl);
     for (auto [am, wv] : {std::pair{static_cast<ZelMatrix*>(nullptr), w.get()}, std::pair{a.get(), static_cast<ZelVector*>(nullptr)}}) {
         const ZelFeastResult r = ZelEgvSolveS(am, nullptr, wv, nullptr, 0.0, 1.0, nullptr);
         EXPECT_EQ(r.status, -2);
