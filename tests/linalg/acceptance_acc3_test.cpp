@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "stats/transform_test_support.hpp"
 #include "support/owners.hpp"
 #include "zel/zel.h"
 
@@ -526,6 +527,44 @@ TEST(AcceptanceLsq, SizeQueries) {
     }
 }
 
+// Workspaces and result arrays that are missing, short or of another
+// element type never reach the driver: a negative result, no crash.
+TEST(AcceptanceLsq, UnusableArraysRefused) {
+    enum Drop { kS, kShortS, kRwork, kIwork, kJpvt, kShortJpvt, kIntWork };
+    const struct {
+        int which;  // export as in LsqCall
+        uint32_t elem;
+        Drop drop;
+    } cases[] = {
+        {1, kCpx, kRwork}, {2, kCpx, kRwork}, {3, kCpx, kRwork}, {5, kCpx, kRwork}, {6, kCpx, kRwork},
+        {1, kDbl, kIwork}, {6, kDbl, kIwork}, {3, kDbl, kJpvt},  {3, kDbl, kShortJpvt}, {1, kDbl, kS},
+        {2, kDbl, kS},     {1, kDbl, kShortS}, {2, kDbl, kShortS}, {0, kDbl, kIntWork}, {1, kDbl, kIntWork},
+        {5, kDbl, kIntWork},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("export " + std::to_string(c.which) + " elem " + std::to_string(c.elem) + " drop " +
+                     std::to_string(c.drop));
+        Mat a = FromRef(Ref("ls_a53"), 5, 3, ZEL_GENERAL, c.elem, kAll);
+        Vec b = VecOf(Ref("ls_b5"), c.elem), work = NewVec(1024, c.drop == kIntWork ? uint32_t{ZEL_INT} : c.elem);
+        Vec s = NewVec(c.drop == kShortS ? 2 : 3, c.which >= 5 ? c.elem : kDbl), rw = NewVec(256, kDbl),
+            iw = NewVec(256, ZEL_INT), jp = NewVec(c.drop == kShortJpvt ? 2 : 3, ZEL_INT);
+        ZelVector* sp = c.drop == kS ? nullptr : s.get();
+        ZelVector* rwp = c.drop == kRwork ? nullptr : rw.get();
+        ZelVector* iwp = c.drop == kIwork ? nullptr : iw.get();
+        ZelVector* jpp = c.drop == kJpvt ? nullptr : jp.get();
+        int32_t r = 0;
+        switch (c.which) {
+            case 0: r = ZelGeLs(0, a.get(), b.get(), work.get()); break;
+            case 1: r = ZelGeLsd(a.get(), b.get(), sp, work.get(), rwp, iwp, -1.0); break;
+            case 2: r = ZelGeLss(a.get(), b.get(), sp, work.get(), rwp, -1.0); break;
+            case 3: r = ZelGeLsy(a.get(), b.get(), jpp, work.get(), rwp, 1e-10); break;
+            case 5: r = ZelGeSvd(a.get(), nullptr, s.get(), nullptr, work.get(), rwp); break;
+            default: r = ZelGeSvd2(a.get(), nullptr, s.get(), nullptr, work.get(), rwp, iwp); break;
+        }
+        EXPECT_LT(r, 0);
+    }
+}
+
 TEST(AcceptanceLsq, EqualityConstrained) {
     const auto aref = Ref("ls_a53");
     const struct {
@@ -803,6 +842,37 @@ TEST(AcceptanceEig, GeneralizedIndefiniteB) {
         }
 }
 
+// Arrays a driver would need, missing or too short, are refused before it.
+TEST(AcceptanceEig, UnusableArraysRefused) {
+    const int n = 4;
+    enum Drop { kIfail, kQ, kRwork, kShortInfo, kShortW, kShortZ };
+    const struct {
+        uint32_t kind, elem;
+        Drop drop;
+    } cases[] = {
+        {ZEL_GENERAL, kDbl, kIfail}, {ZEL_SYMMETRIC, kDbl, kIfail}, {ZEL_BAND, kDbl, kQ},
+        {ZEL_BAND, kCpx, kQ},        {ZEL_GENERAL, kCpx, kRwork},   {ZEL_HERMITIAN, kCpx, kRwork},
+        {ZEL_BAND, kCpx, kRwork},    {ZEL_GENERAL, kDbl, kShortInfo}, {ZEL_SYMMETRIC, kDbl, kShortInfo},
+        {ZEL_GENERAL, kDbl, kShortW}, {ZEL_BAND, kCpx, kShortW},     {ZEL_GENERAL, kDbl, kShortZ},
+        {ZEL_HERMITIAN, kCpx, kShortZ},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("kind " + std::to_string(c.kind) + " elem " + std::to_string(c.elem) + " drop " +
+                     std::to_string(c.drop));
+        Mat a = EigMatrix(Ref("eig_band"), n, c.kind, c.elem, 1, 0);
+        Mat z = c.drop == kShortZ ? NewMat(2, 2, ZEL_GENERAL, c.elem) : NewMat(n, n, ZEL_GENERAL, c.elem);
+        Mat q = NewMat(n, n, ZEL_GENERAL, c.elem);
+        Eig e(n, c.elem);
+        Vec shortInfo = NewVec(5, ZEL_INT), shortW = NewVec(2, c.elem);
+        const int32_t r =
+            ZelEgvSolve(a.get(), nullptr, c.drop == kShortW ? shortW.get() : e.w.get(), z.get(),
+                        c.drop == kIfail ? nullptr : e.ifail.get(), 0, 0, 1, 0, 0.0, e.work.get(),
+                        c.drop == kRwork ? nullptr : e.rwork.get(), c.drop == kShortInfo ? shortInfo.get() : e.info.get(),
+                        c.drop == kQ ? nullptr : q.get());
+        EXPECT_LT(r, 0);
+    }
+}
+
 TEST(AcceptanceEig, HermitianPackedTwoByTwo) {
     Mat a = NewMat(2, 2, ZEL_HERMITIAN, kCpx);
     Put(a.get(), 1, 1, 2.0);
@@ -892,6 +962,47 @@ TEST(AcceptanceEig, SparseInterval) {
         EXPECT_EQ(r.found, 0.0);
         EXPECT_EQ(r.error, 0.0);
     }
+    // X or res missing: the solver would write through them.
+    Vec res = NewVec(m0, kDbl);
+    Mat x = NewMat(n, m0, ZEL_GENERAL, kDbl);
+    EXPECT_LT(ZelEgvSolveS(a.get(), nullptr, w.get(), nullptr, 0.0, 10.0, res.get()).status, 0);
+    EXPECT_LT(ZelEgvSolveS(a.get(), nullptr, w.get(), x.get(), 0.0, 10.0, nullptr).status, 0);
+}
+
+// Each thread on its own objects gets what it gets alone.
+TEST(AcceptanceEig, SolversOnFourThreads) {
+    zel::test::ExpectSameOnFourThreads([](int t, std::vector<double>* out) {
+        const int n = 4;
+        auto ref = Ref("eig_a");
+        for (int i = 0; i < n; ++i) ref[i * n + i] += t;
+        for (int round = 0; round < 50; ++round) {
+            Mat a = EigMatrix(ref, n, ZEL_GENERAL, kDbl);
+            Eig e(n, kDbl);
+            EXPECT_EQ(ZelEgvSolve(a.get(), nullptr, e.w.get(), nullptr, e.ifail.get(), 0, 0, 1, 0, 0.0, e.work.get(),
+                                  e.rwork.get(), e.info.get(), nullptr),
+                      0);
+            out->insert(out->end(), Data(e.w.get()), Data(e.w.get()) + n);
+
+            Mat sp(ZelMatrixAlloc(n, n, 0, 0, ZEL_SYMMETRIC | ZEL_SPARSE | ZEL_DOUBLE));
+            for (int i = 1; i <= n; ++i)
+                for (int j = i; j <= n; ++j)
+                    if (ref[(j - 1) * n + (i - 1)] != 0.0) Put(sp.get(), i, j, ref[(j - 1) * n + (i - 1)]);
+            Vec w = NewVec(n, kDbl), res = NewVec(n, kDbl);
+            Mat x = NewMat(n, n, ZEL_GENERAL, kDbl);
+            const ZelFeastResult r = ZelEgvSolveS(sp.get(), nullptr, w.get(), x.get(), 2.0 + t, 5.5 + t, res.get());
+            EXPECT_EQ(r.status, 0);
+            out->push_back(r.found);
+            out->insert(out->end(), Data(w.get()), Data(w.get()) + n);
+
+            Solver s(ZelLuSolverAlloc());
+            Mat lu = FromRef(ref, n, n, ZEL_GENERAL, kDbl, kAll);
+            Vec p = NewVec(n, ZEL_INT), lw = ConditionWork(n), b = VecOf({1.0, 2.0, 3.0, 4.0}, kDbl);
+            EXPECT_EQ(ZelLuDecomp(s.get(), lu.get(), p.get(), lw.get(), 0), 0);
+            EXPECT_EQ(ZelLuSolve(s.get(), lu.get(), nullptr, b.get(), p.get(), nullptr, 0, 0), 0);
+            out->insert(out->end(), Data(b.get()), Data(b.get()) + n);
+            out->push_back(ZelLuCondition(s.get(), lu.get(), lw.get(), 10.0, p.get(), 0).rcond);
+        }
+    });
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "stats/transform_test_support.hpp"
 #include "support/owners.hpp"
 #include "zel/zel.h"
 
@@ -451,6 +452,23 @@ TEST(AcceptanceRandom, RejectedArguments) {
         EXPECT_EQ(s->status, 0);
         EXPECT_EQ(Message(s.get()), "");
     }
+}
+
+// Streams on separate threads draw what they draw alone.
+TEST(AcceptanceRandom, StreamsOnFourThreads) {
+    const int32_t brngs[] = {ZEL_BRNG_MT19937, ZEL_BRNG_MCG59, ZEL_BRNG_MRG32K3A, ZEL_BRNG_PHILOX4X32X10};
+    zel::test::ExpectSameOnFourThreads([&](int t, std::vector<double>* out) {
+        Stream s(ZelBrngNewStream(brngs[t], 100 + t));
+        Vec v = Doubles(4096);
+        for (int round = 0; round < 20; ++round) {
+            EXPECT_EQ(ZelBrngGaussian(s.get(), v.get(), 0.0, 1.0, round % 3), 0);
+            out->insert(out->end(), Data(v.get()), Data(v.get()) + 16);
+            EXPECT_EQ(ZelBrngBinomial(s.get(), v.get(), 40, 0.3), 0);
+            out->insert(out->end(), Data(v.get()), Data(v.get()) + 16);
+            EXPECT_EQ(ZelBrngGamma(s.get(), v.get(), 0.5 + t, 0.0, 1.0), 0);
+            out->insert(out->end(), Data(v.get()), Data(v.get()) + 16);
+        }
+    });
 }
 
 }  // namespace
