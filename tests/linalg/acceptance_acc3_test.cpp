@@ -117,7 +117,7 @@ Vec VecOf(const std::vector<cd>& x, uint32_t elem, int n = -1) {
 }
 void ExpectVec(ZelVector* v, const std::vector<cd>& want, double tol, const std::string& what) {
     for (size_t i = 0; i < want.size(); ++i)
-        EXPECT_LT(std::abs(AtV(v, static_cast<int>(i) + 1) - want[i]), tol) << what << " element " << i + 1;
+        EXPECT_LE(std::abs(AtV(v, static_cast<int>(i) + 1) - want[i]), tol) << what << " element " << i + 1;
 }
 
 double Norm1(const std::vector<cd>& colMajor, int n) {
@@ -236,8 +236,11 @@ TEST(AcceptanceLu, MatrixOfRightHandSides) {
     Vec p = NewVec(3, ZEL_INT), w = NewVec(64, kDbl);
     const std::vector<cd> b{1.0, 2.0, 3.0, 2.0, 4.0, 6.0, 3.0, 6.0, 9.0};
     Mat x = FromRef(b, 3, 3, ZEL_GENERAL, kDbl, kAll);
+    // B and the reserved argument are ignored on the dense paths.
+    Vec ignored = VecOf({7.0, 8.0, 9.0}, kDbl);
     ASSERT_EQ(ZelLuDecomp(s.get(), m.get(), p.get(), w.get(), 0), 0);
-    ASSERT_EQ(ZelLuSolve(s.get(), m.get(), nullptr, x.get(), p.get(), nullptr, 0, 0), 0);
+    ASSERT_EQ(ZelLuSolve(s.get(), m.get(), ignored.get(), x.get(), p.get(), ignored.get(), 0, 0), 0);
+    ExpectVec(ignored.get(), {7.0, 8.0, 9.0}, 0.0, "B");
     const auto want = Ref("lu_x");
     for (int j = 1; j <= 3; ++j)
         for (int i = 1; i <= 3; ++i) EXPECT_NEAR(At(x.get(), i, j).real(), j * want[i - 1].real(), 1e-12);
@@ -427,29 +430,26 @@ TEST(AcceptanceLsq, RequiredObjectsAndKinds) {
 
 TEST(AcceptanceLsq, GeLsShapesAndTransposeCodes) {
     const struct {
-        const char* a;
-        int m, n, t, blen;
+        uint32_t elem;
+        int m, t, blen;  // A is m x (8 - m)
         int32_t result, lastError;
         const char* want;
     } cases[] = {
-        {"ls_a53", 5, 3, 0, 5, 0, -1, "ls_x53"},
-        {"ls_a53", 5, 3, 1, 5, 0, -1, "ls_x53"},
-        {"ls_a53", 5, 3, 0, 3, -8, -1, nullptr},
-        {"ls_a53", 5, 3, 2, 5, -8, -1, nullptr},
-        {"ls_a35", 3, 5, 0, 3, -8, 8, nullptr},
-        {"ls_a35", 3, 5, 2, 5, 0, -1, "ls_x35t"},
-        {"ls_a35", 3, 5, -2, 5, 0, -1, "ls_x35t"},
+        {kDbl, 5, 0, 5, 0, -1, "ls_x53"},  {kDbl, 5, 1, 5, 0, -1, "ls_x53"},   {kDbl, 5, 0, 3, -8, -1, nullptr},
+        {kDbl, 5, 2, 5, -8, -1, nullptr},  {kDbl, 3, 0, 3, -8, 8, nullptr},    {kDbl, 3, 2, 5, 0, -1, "ls_x35t"},
+        {kDbl, 3, -2, 5, 0, -1, "ls_x35t"}, {kCpx, 5, 0, 5, 0, -1, "ls_x53"},  {kCpx, 3, 0, 3, -8, 8, nullptr},
+        {kCpx, 3, 3, 5, 0, -1, "ls_x35t"}, {kCpx, 3, -3, 5, 0, -1, "ls_x35t"}, {kCpx, 3, 2, 5, -1, 1, nullptr},
     };
+    const auto aref = Ref("ls_a53"), b5 = Ref("ls_b5");
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.a) + " t " + std::to_string(c.t) + " B " + std::to_string(c.blen));
-        auto aref = Ref("ls_a53");
-        Mat a = std::string(c.a) == "ls_a53" ? FromRef(aref, 5, 3, ZEL_GENERAL, kDbl, kAll) : NewMat(3, 5, ZEL_GENERAL, kDbl);
-        if (c.m == 3)
-            for (int i = 1; i <= 5; ++i)
-                for (int j = 1; j <= 3; ++j) Put(a.get(), j, i, aref[(j - 1) * 5 + (i - 1)]);
-        const auto b5 = Ref("ls_b5");
-        Vec b = VecOf(c.blen == 5 ? b5 : std::vector<cd>{1.0, -1.0, 2.0}, kDbl);
-        Vec work = NewVec(256, kDbl);
+        SCOPED_TRACE("elem " + std::to_string(c.elem) + " m " + std::to_string(c.m) + " t " + std::to_string(c.t) +
+                     " B " + std::to_string(c.blen));
+        Mat a = NewMat(c.m, 8 - c.m, ZEL_GENERAL, c.elem);
+        for (int i = 1; i <= 5; ++i)
+            for (int j = 1; j <= 3; ++j)
+                c.m == 5 ? Put(a.get(), i, j, aref[(j - 1) * 5 + (i - 1)]) : Put(a.get(), j, i, aref[(j - 1) * 5 + (i - 1)]);
+        Vec b = VecOf(c.blen == 5 ? b5 : std::vector<cd>{1.0, -1.0, 2.0}, c.elem);
+        Vec work = NewVec(256, c.elem);
         const int32_t untouched = -1;
         xerbla_("TEST", &untouched, 4);
         EXPECT_EQ(ZelGeLs(c.t, a.get(), b.get(), work.get()), c.result);
