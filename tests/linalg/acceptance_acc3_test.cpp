@@ -211,6 +211,28 @@ TEST(AcceptanceLu, DenseConditionNormFromSign) {
     }
 }
 
+// A work vector of exactly 512 n bytes plus the second workspace serves.
+TEST(AcceptanceLu, ConditionWorkAtTheStatedMinimum) {
+    const struct {
+        uint32_t elem;
+        const char* a;
+        int places;  // (512 n + second workspace) / element size, rounded up
+    } cases[] = {{kDbl, "lu_a", (512 * 3 + 4 * 3 + 7) / 8}, {kCpx, "cge_a", (512 * 3 + 16 * 3 + 15) / 16}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.a);
+        const auto ref = Ref(c.a, c.elem == kCpx);
+        Solver s(ZelLuSolverAlloc());
+        Mat m = FromRef(ref, 3, 3, ZEL_GENERAL, c.elem, kAll);
+        Vec p = NewVec(3, ZEL_INT), big = ConditionWork(3), exact = NewVec(c.places, c.elem);
+        ASSERT_EQ(ZelLuDecomp(s.get(), m.get(), p.get(), big.get(), 0), 0);
+        const ZelConditionResult want = ZelLuCondition(s.get(), m.get(), big.get(), -Norm1(ref, 3), p.get(), 0);
+        const ZelConditionResult got = ZelLuCondition(s.get(), m.get(), exact.get(), -Norm1(ref, 3), p.get(), 0);
+        EXPECT_EQ(got.status, 0.0);
+        EXPECT_EQ(got.rcond, want.rcond);
+        EXPECT_GT(got.rcond, 0.0);
+    }
+}
+
 TEST(AcceptanceLu, SingularReportsFirstZeroPivot) {
     const struct {
         int n;
@@ -805,10 +827,12 @@ TEST(AcceptanceEig, WorkLengthReports) {
         Eig e(n, c.elem, 0);
         for (int k = 1; k <= n; ++k) PutV(e.w.get(), k, 42.0);
         ZelVectorSetInt(e.info.get(), 77, 1);
+        ZelVectorSetInt(e.info.get(), 78, 2);
         EXPECT_EQ(ZelEgvSolve(a.get(), nullptr, e.w.get(), nullptr, e.ifail.get(), 0, 0, 1, 0, 0.0, nullptr,
                               e.rwork.get(), e.info.get(), nullptr),
                   0);
         EXPECT_EQ(e.Info(1), 0);
+        EXPECT_EQ(e.Info(2), 0);
         if (c.lwork >= 0) {
             EXPECT_EQ(e.Info(3), c.lwork);
         } else {
@@ -920,25 +944,32 @@ TEST(AcceptanceEig, RefusedKindsAndMissingObjects) {
 // Sparse (row-compressed, upper triangle) symmetric and Hermitian matrices.
 TEST(AcceptanceEig, SparseInterval) {
     const int n = 4, m0 = 4;
-    const auto ref = Ref("eig_a"), all = Ref("eig_w");
-    for (uint32_t elem : {kDbl, kCpx}) {
-        SCOPED_TRACE("elem " + std::to_string(elem));
+    const auto ref = Ref("eig_a"), all = Ref("eig_w"), gall = Ref("eig_gw");
+    auto sparse = [&](const std::vector<cd>& dense, uint32_t elem) {
         Mat a(ZelMatrixAlloc(n, n, 0, 0, (elem == kDbl ? ZEL_SYMMETRIC : ZEL_HERMITIAN) | ZEL_SPARSE | elem));
-        ASSERT_NE(a, nullptr);
-        for (int i = 1; i <= n; ++i)
+        for (int i = 1; a && i <= n; ++i)
             for (int j = i; j <= n; ++j)
-                if (ref[(j - 1) * n + (i - 1)] != 0.0) Put(a.get(), i, j, ref[(j - 1) * n + (i - 1)]);
-        Vec w = NewVec(m0, elem), res = NewVec(m0, kDbl);
-        Mat x = NewMat(n, m0, ZEL_GENERAL, elem);
-        const ZelFeastResult r = ZelEgvSolveS(a.get(), nullptr, w.get(), x.get(), 2.0, 5.5, res.get());
-        ASSERT_EQ(r.status, 0);
-        EXPECT_EQ(a->last_error, 0);
-        EXPECT_EQ(r.found, 2.0);
-        for (int k = 0; k < 2; ++k) {
-            EXPECT_NEAR(AtV(w.get(), k + 1).real(), all[k + 1].real(), 1e-9);
-            EXPECT_EQ(AtV(w.get(), k + 1).imag(), 0.0);
+                if (dense[(j - 1) * n + (i - 1)] != 0.0) Put(a.get(), i, j, dense[(j - 1) * n + (i - 1)]);
+        return a;
+    };
+    for (uint32_t elem : {kDbl, kCpx})
+        for (bool generalized : {false, true}) {
+            SCOPED_TRACE("elem " + std::to_string(elem) + (generalized ? " generalized" : ""));
+            Mat a = sparse(ref, elem), b = generalized ? sparse(Ref("eig_b"), elem) : Mat();
+            ASSERT_NE(a, nullptr);
+            Vec w = NewVec(m0, elem), res = NewVec(m0, kDbl);
+            Mat x = NewMat(n, m0, ZEL_GENERAL, elem);
+            // Standard: 3.65 and 5.0 in [2, 5.5]; generalized: 1.63 and 2.62 in [1.5, 3].
+            const ZelFeastResult r = generalized ? ZelEgvSolveS(a.get(), b.get(), w.get(), x.get(), 1.5, 3.0, res.get())
+                                                 : ZelEgvSolveS(a.get(), nullptr, w.get(), x.get(), 2.0, 5.5, res.get());
+            ASSERT_EQ(r.status, 0);
+            EXPECT_EQ(a->last_error, 0);
+            EXPECT_EQ(r.found, 2.0);
+            for (int k = 0; k < 2; ++k) {
+                EXPECT_NEAR(AtV(w.get(), k + 1).real(), (generalized ? gall : all)[k + 1].real(), 1e-9);
+                EXPECT_EQ(AtV(w.get(), k + 1).imag(), 0.0);
+            }
         }
-    }
     // The solver's own statuses: an empty interval and a subspace larger
     // than the order; A's last-error word keeps them.
     Mat a(ZelMatrixAlloc(n, n, 0, 0, ZEL_SYMMETRIC | ZEL_SPARSE | kDbl));

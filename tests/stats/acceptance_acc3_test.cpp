@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -410,6 +411,37 @@ TEST(AcceptanceRandom, UniformBitsSplitsWideWords) {
     EXPECT_GT(highMax, 134217728.0 / 2);
     EXPECT_GT(lowMax, 4294967296.0 / 2);
     EXPECT_LT(lowMax, 4294967296.0);
+}
+
+// The raw words of the published generators: MT19937 seeded by one word
+// (std::mt19937 is the same), and the multiplicative congruential ones,
+// whose state starts at the seed (1 for a seed of 0 mod m).
+TEST(AcceptanceRandom, RawWordsOfPublishedGenerators) {
+    const int n = 2000;
+    const Draw bits = [](ZelBrngStream* s, ZelVector* v) { return ZelBrngUniformBits(s, v); };
+    const Draw bits32 = [](ZelBrngStream* s, ZelVector* v) { return ZelBrngUniformBits32(s, v); };
+    for (uint32_t seed : {5489u, 0u, 4294967295u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 mt(seed);
+        std::vector<double> want(n);
+        for (double& w : want) w = mt();
+        EXPECT_EQ(Sample(bits, n, ZEL_BRNG_MT19937, seed), want);
+        EXPECT_EQ(Sample(bits32, n, ZEL_BRNG_MT19937, seed), want);
+
+        const uint64_t m31 = 2147483647;
+        uint64_t x = seed % m31 ? seed % m31 : 1;
+        for (double& w : want) w = static_cast<double>(x = x * 1132489760 % m31);
+        EXPECT_EQ(Sample(bits, n, ZEL_BRNG_MCG31, seed), want);
+
+        const uint64_t mask59 = (uint64_t{1} << 59) - 1;
+        x = seed ? seed : 1;
+        for (int i = 0; i < n; i += 2) {
+            x = x * 302875106592253ull & mask59;  // 13^13
+            want[i] = static_cast<double>(x & 0xFFFFFFFFu);
+            want[i + 1] = static_cast<double>(x >> 32);
+        }
+        EXPECT_EQ(Sample(bits, n, ZEL_BRNG_MCG59, seed), want);
+    }
 }
 
 // A rejected argument: -3 from the draw and in the handle, its position in
