@@ -412,6 +412,42 @@ TEST(AcceptanceLu, RefusedKinds) {
     EXPECT_EQ(s->status, 0);
 }
 
+// Calls whose objects a path cannot use (left open by the family's contract)
+// are refused with a negative status, never reaching the kit. The plain LU
+// estimate reads no pivots, and plain LU no work vector.
+TEST(AcceptanceLu, UnusableObjectsRefused) {
+    enum Case { kPlainBand, kIntegers, kHermitianReal, kNoPivots, kShortPivots, kNoWork, kNoX, kNoConditionWork };
+    const struct {
+        Case what;
+        int32_t options;
+        bool decomp, solve, condition;  // which of the three must refuse
+    } cases[] = {
+        {kPlainBand, 0, true, true, true},       {kIntegers, 0, true, true, true},
+        {kHermitianReal, ZEL_LU_HERMITIAN, true, true, true}, {kNoPivots, 0, true, true, false},
+        {kShortPivots, 0, true, true, false},    {kNoPivots, ZEL_LU_SYMMETRIC, true, true, true},
+        {kNoWork, ZEL_LU_SYMMETRIC, true, false, false}, {kNoX, 0, false, true, false},
+        {kNoConditionWork, 0, false, false, true},
+    };
+    const int n = 5;
+    const auto band = [](int i, int j) { return i - j <= 1 && j - i <= 2; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.what) + " options " + std::to_string(c.options));
+        Mat m = c.what == kPlainBand ? FromRef(Ref("band_a"), n, n, ZEL_BAND, kDbl, band, 2, 1)
+                : c.what == kIntegers ? NewMat(n, n, ZEL_GENERAL, ZEL_INT)
+                                      : FromRef(Ref("band_a"), n, n, ZEL_GENERAL, kDbl, kAll);
+        ASSERT_NE(m, nullptr);
+        Solver s(ZelLuSolverAlloc());
+        Vec p = NewVec(c.what == kShortPivots ? 2 : n, ZEL_INT), w = ConditionWork(n), x = NewVec(n, kDbl);
+        ZelVector* pp = c.what == kNoPivots ? nullptr : p.get();
+        const int32_t d = ZelLuDecomp(s.get(), m.get(), pp, c.what == kNoWork ? nullptr : w.get(), c.options);
+        const int32_t solve = ZelLuSolve(s.get(), m.get(), nullptr, c.what == kNoX ? nullptr : x.get(), pp, nullptr, 0, c.options);
+        const double cond = ZelLuCondition(s.get(), m.get(), c.what == kNoConditionWork ? nullptr : w.get(), 1.0, pp, c.options).status;
+        EXPECT_EQ(d < 0, c.decomp) << d;
+        EXPECT_TRUE(!c.solve || solve < 0) << solve;
+        EXPECT_TRUE(!c.condition || cond < 0.0) << cond;
+    }
+}
+
 // ---- Least squares and singular values --------------------------------
 
 int32_t LsqCall(int which, ZelMatrix* a, void* b, ZelVector* work) {
@@ -931,6 +967,22 @@ TEST(AcceptanceEig, RefusedKindsAndMissingObjects) {
             EXPECT_EQ(e.Info(2), 78);
         }
     }
+    // Layouts the drivers do not read: sparse storage, the extended band.
+    Mat band = EigMatrix(Ref("eig_band"), 4, ZEL_BAND, kDbl, 1, 1);
+    Mat extended(ZelMatrixDenseBandExtend(band.get()));
+    Mat sparseSym(ZelMatrixAlloc(4, 4, 0, 0, ZEL_SYMMETRIC | ZEL_SPARSE | ZEL_DOUBLE));
+    Mat sparseGen(ZelMatrixAlloc(4, 4, 0, 0, ZEL_GENERAL | ZEL_SPARSE | ZEL_DOUBLE));
+    for (ZelMatrix* bad : {extended.get(), sparseSym.get(), sparseGen.get()}) {
+        Eig e(4, kDbl);
+        EXPECT_LT(ZelEgvSolve(bad, nullptr, e.w.get(), nullptr, e.ifail.get(), 0, 0, 1, 0, 0.0, e.work.get(),
+                              e.rwork.get(), e.info.get(), nullptr),
+                  0)
+            << bad->type;
+    }
+    Vec w4 = NewVec(4, kDbl), res4 = NewVec(4, kDbl);
+    Mat x4 = NewMat(4, 4, ZEL_GENERAL, kDbl);
+    EXPECT_LT(ZelEgvSolveS(band.get(), nullptr, w4.get(), x4.get(), 0.0, 10.0, res4.get()).status, 0);
+
     Mat a = EigMatrix(Ref("eig_a"), 4, ZEL_GENERAL, kDbl);
     Eig e(4, kDbl);
     ZelVectorSetInt(e.info.get(), 77, 1);
