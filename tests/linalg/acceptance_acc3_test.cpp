@@ -567,6 +567,21 @@ TEST(AcceptanceLsq, MatrixRightHandSides) {
     }
 }
 
+// A singular triangular factor is the driver's positive info, returned as is
+// by ZelGeLs and ZelGeLse (A with a zero column; B with a zero row).
+TEST(AcceptanceLsq, SingularFactorsReported) {
+    std::vector<cd> aref = Ref("ls_a53");
+    for (int i = 10; i < 15; ++i) aref[i] = 0.0;
+    Mat a = FromRef(aref, 5, 3, ZEL_GENERAL, kDbl, kAll);
+    Vec b = VecOf(Ref("ls_b5"), kDbl), work = NewVec(256, kDbl);
+    EXPECT_EQ(ZelGeLs(0, a.get(), b.get(), work.get()), 3);
+
+    Mat e = FromRef(Ref("ls_a53"), 5, 3, ZEL_GENERAL, kDbl, kAll);
+    Mat bm = FromRef({0.0, 1.0, 0.0, 1.0, 0.0, 1.0}, 2, 3, ZEL_GENERAL, kDbl, kAll);
+    Vec c = VecOf({1.0, 2.0, 3.0, 4.0, 5.0}, kDbl), d = VecOf({0.0, 2.0}, kDbl), x = NewVec(3, kDbl);
+    EXPECT_EQ(ZelGeLse(e.get(), bm.get(), c.get(), d.get(), x.get(), work.get()), 1);
+}
+
 // Without a work vector every export answers the driver's optimal length,
 // writes no result, and that length then serves a real call.
 TEST(AcceptanceLsq, SizeQueries) {

@@ -335,6 +335,14 @@ TEST(AcceptanceRandom, PoissonWithPerElementMeans) {
     }
     EXPECT_NEAR(sum[0] / (n / 2), 50.0, 6 * std::sqrt(50.0 / (n / 2)));
     EXPECT_NEAR(sum[1] / (n / 2), 2.0, 6 * std::sqrt(2.0 / (n / 2)));
+    // A negative mean is a bad fifth argument; the means stay as they were.
+    Vec bad = Doubles(3);
+    const double means[3] = {2.0, -1.0, 3.0};
+    std::memcpy(bad->data, means, sizeof means);
+    EXPECT_EQ(ZelBrngPoissonV(s.get(), bad.get()), -3);
+    EXPECT_EQ(s->status, -3);
+    EXPECT_EQ(ZelGetLastError(), 5);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Data(bad.get())[i], means[i]);
 }
 
 // Selectors map onto the kit's methods: equal methods give equal sequences.
