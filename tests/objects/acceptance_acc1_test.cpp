@@ -22,8 +22,8 @@
 #include "zel/zel.h"
 
 extern "C" void dgemv_(const char* trans, const int* m, const int* n, const double* alpha, const double* a,
-                       const int* lda, const double* x, const int* incx, const double* beta, double* y,
-                       const int* incy, size_t trans_length);
+                       const int* lda, const double* x, const int* incx, const double* beta, double* y, const int* incy,
+                       size_t trans_length);
 
 namespace {
 
@@ -63,8 +63,11 @@ const Kind kSparseUpper{"sparse upper", ZEL_SPARSE | ZEL_UPPER};
 const Kind kSparseLower{"sparse lower", ZEL_SPARSE | ZEL_LOWER};
 const Kind kSparseSymmetric{"sparse symmetric", ZEL_SPARSE | ZEL_SYMMETRIC};
 const Kind kSparseHermitian{"sparse Hermitian", ZEL_SPARSE | ZEL_HERMITIAN};
-const Kind kAllKinds[] = {kGeneral,       kUpper,       kLower,        kSymmetric,       kHermitian,      kBand,
-                          kSparseGeneral, kSparseUpper, kSparseLower, kSparseSymmetric, kSparseHermitian};
+const Kind kBandUpper1{"band ku 1", ZEL_DENSE | ZEL_BAND, 1, 0};
+const Kind kExtendedBand{"dense extended band", ZEL_DENSE | ZEL_BAND | ZEL_BAND_EXTENDED, 2, 1};
+const Kind kAllKinds[] = {kGeneral,     kUpper,       kLower,           kSymmetric,
+                          kHermitian,   kBand,        kExtendedBand,    kSparseGeneral,
+                          kSparseUpper, kSparseLower, kSparseSymmetric, kSparseHermitian};
 
 ZelTypeFlags Elem(bool complex) { return complex ? ZEL_COMPLEX : ZEL_DOUBLE; }
 
@@ -175,9 +178,9 @@ TEST(AcceptanceFrame, ProcessorCountFromTheEnvironmentAtLoad) {
         const char* number;
         int expected;
     } cases[] = {
-        {"4", "8", 4},          {nullptr, "8", 8},       {nullptr, nullptr, 1}, {"1234567890", "8", 8},
-        {nullptr, "abc", 1},    {"-2", nullptr, -2},     {"abc", "8", 1},       {" 7threads", nullptr, 7},
-        {"123456789", "8", 123456789},
+        {"4", "8", 4},          {nullptr, "8", 8},         {nullptr, nullptr, 1},
+        {"1234567890", "8", 8}, {nullptr, "abc", 1},       {"-2", nullptr, -2},
+        {"abc", "8", 1},        {" 7threads", nullptr, 7}, {"123456789", "8", 123456789},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ProcessorCountWith(c.omp, c.number), c.expected)
@@ -214,11 +217,10 @@ TEST(AcceptanceFrame, QueriesSettingsAndLastError) {
         const ZelComplex* value;
         int32_t status;
     } cases[] = {
-        {-1.0, -1.0, &tiny, 1},      // refused: the default 1e-13 stays
-        {-1.0, -1.0, &small, -99},
-        {1e-11, 1e-11, &small, 1},   // within a larger tolerance
-        {0.0, 0.0, &tiny, -99},      // zero refuses any imaginary part
-        {NAN, NAN, &small, 1},       // a NaN is stored: no comparison is above it
+        {-1.0, -1.0, &tiny, 1},                                  // refused: the default 1e-13 stays
+        {-1.0, -1.0, &small, -99},   {1e-11, 1e-11, &small, 1},  // within a larger tolerance
+        {0.0, 0.0, &tiny, -99},                                  // zero refuses any imaginary part
+        {NAN, NAN, &small, 1},                                   // a NaN is stored: no comparison is above it
         {1e-13, 1e-13, &small, -99},
     };
     for (const auto& c : cases) {
@@ -346,8 +348,8 @@ TEST(AcceptanceObjects, VectorCreationReAllocAndClone) {
         ZelTypeFlags flags;
         int size, capacity, count;
     } allocs[] = {
-        {25, sparse, 25, 3, 0}, {1, sparse, 1, 1, 0}, {9, sparse, 9, 1, 0}, {10, sparse, 10, 2, 0},
-        {6, dense, 6, 6, 6},    {3, ZEL_VECTOR | ZEL_DENSE | ZEL_INT, 3, 3, 3},
+        {25, sparse, 25, 3, 0}, {1, sparse, 1, 1, 0}, {9, sparse, 9, 1, 0},
+        {10, sparse, 10, 2, 0}, {6, dense, 6, 6, 6},  {3, ZEL_VECTOR | ZEL_DENSE | ZEL_INT, 3, 3, 3},
     };
     for (const auto& c : allocs) {
         VectorOwner v(ZelVectorAlloc(c.n, c.flags));
@@ -376,23 +378,23 @@ TEST(AcceptanceObjects, VectorCreationReAllocAndClone) {
     struct Sparse {
         int n, capacity;
         int32_t status;
-        int expected_capacity;
+        int expected_capacity, expected_count;
     } sparse_cases[] = {
-        {25, 5, 0, 5},    // the argument wins when at least 1
-        {25, 40, 0, 25},  // cut to the length
-        {100, 0, 0, 11},  // n chooses the default; the length stays 25
-        {-50, 0, -4, 11}, // negative default capacity
+        {25, 5, 0, 5, 0},     // the argument wins when at least 1
+        {25, 40, 0, 25, 0},   // cut to the length
+        {100, 0, 0, 11, 0},   // n chooses the default; the length stays 25
+        {-50, 0, -4, 11, 1},  // negative default capacity
+        {11, 30, 0, 11, 1},   // n equal to the capacity: nothing changes
     };
     VectorOwner s(ZelVectorAlloc(25, sparse));
     for (const auto& c : sparse_cases) {
         ZelVectorSetDouble(s.get(), 1.0, 3);
+        s->last_error = -5;
         EXPECT_EQ(ZelVectorReAlloc(s.get(), c.n, c.capacity), c.status) << c.n << "," << c.capacity;
         EXPECT_EQ(s->last_error, 0);
         EXPECT_EQ(s->size, 25);
         EXPECT_EQ(s->capacity, c.expected_capacity);
-        if (c.status == 0) {
-            EXPECT_EQ(s->count, 0);
-        }
+        EXPECT_EQ(s->count, c.expected_count);
     }
     ZelVector odd{};
     odd.type = ZEL_VECTOR | ZEL_DOUBLE;  // neither dense nor sparse
@@ -441,6 +443,8 @@ TEST(AcceptanceObjects, MatrixReAllocCloneExtendAndFree) {
         {"band ku < 0", kBand, [](ZelMatrix* m) { return ZelMatrixDenseBandReAlloc(m, 4, 6, 0, -1); }, -8},
         {"sparse 2x3", kSparseGeneral, [](ZelMatrix* m) { return ZelMatrixSparseReAlloc(m, 2, 3); }, 0, 2, 3, 6},
         {"sparse 0", kSparseGeneral, [](ZelMatrix* m) { return ZelMatrixSparseReAlloc(m, 0, 3); }, -8},
+        {"sparse symmetric 4", kSparseSymmetric, [](ZelMatrix* m) { return ZelMatrixSparseReAlloc(m, 4, 4); }, 0, 4, 4,
+         10},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -474,8 +478,8 @@ TEST(AcceptanceObjects, MatrixReAllocCloneExtendAndFree) {
     }
 
     // Extended band: columns shifted down by kl, first kl places zero.
-    MatrixOwner b = Make(kBand, false, {{1, 2, 0, 0, 0}, {3, 4, 5, 0, 0}, {6, 7, 8, 9, 0},
-                                        {0, 10, 11, 12, 13}, {0, 0, 14, 15, 16}});
+    MatrixOwner b = Make(kBand, false,
+                         {{1, 2, 0, 0, 0}, {3, 4, 5, 0, 0}, {6, 7, 8, 9, 0}, {0, 10, 11, 12, 13}, {0, 0, 14, 15, 16}});
     b->last_error = -5;
     MatrixOwner e(ZelMatrixDenseBandExtend(b.get()));
     ASSERT_NE(e, nullptr);
@@ -494,8 +498,9 @@ TEST(AcceptanceObjects, MatrixReAllocCloneExtendAndFree) {
 
     // Clones copy the whole record, last error included, with arrays of their own.
     for (const Kind& k : {kBand, kSparseSymmetric, kHermitian}) {
-        MatrixOwner m = Make(k, true, {{1, {2, 1}, 0, 0, 0}, {{2, -1}, 3, 4, 0, 0}, {5, 6, 7, 8, 0},
-                                       {0, 9, 10, 11, 12}, {0, 0, 13, 14, 15}});
+        MatrixOwner m = Make(
+            k, true,
+            {{1, {2, 1}, 0, 0, 0}, {{2, -1}, 3, 4, 0, 0}, {5, 6, 7, 8, 0}, {0, 9, 10, 11, 12}, {0, 0, 13, 14, 15}});
         m->last_error = -3;
         MatrixOwner c(ZelMatrixClone(m.get()));
         ASSERT_NE(c, nullptr) << k.name;
@@ -573,24 +578,20 @@ TEST(AcceptanceAccess, GettersAndTheirFailureValues) {
         double value;  // NaN: the quiet NaN of the getters
         int32_t last_error;
     } doubles[] = {
-        {sd.get(), 2, 3, 4.5, -5}, {sd.get(), 3, 1, 0.0, -1}, {sd.get(), 0, 1, NAN, -3},
+        {sd.get(), 2, 3, 4.5, -5}, {sd.get(), 3, 1, 0.0, -1},  {sd.get(), 0, 1, NAN, -3},
         {sd.get(), 1, 4, NAN, -3}, {up.get(), 1, 2, -2.0, -5}, {up.get(), 2, 1, 0.0, -1},
     };
     for (const auto& c : doubles) {
         c.m->last_error = -5;
         const double x = ZelMatrixGetDouble(c.m, c.i, c.j);
-        if (std::isnan(c.value))
-            EXPECT_EQ(Bits(x), kNaNBits);
-        else
-            EXPECT_EQ(x, c.value);
+        if (std::isnan(c.value)) EXPECT_EQ(Bits(x), kNaNBits);
+        else EXPECT_EQ(x, c.value);
         EXPECT_EQ(c.m->last_error, c.last_error) << c.i << "," << c.j;
         // the double matrix read as complex: (x, 0), failures (NaN, 0)
         c.m->last_error = -5;
         const ZelComplex z = ZelMatrixGetComplex2(c.m, c.i, c.j);
-        if (std::isnan(c.value))
-            EXPECT_EQ(Bits(z.re), kNaNBits);
-        else
-            EXPECT_EQ(z.re, c.value);
+        if (std::isnan(c.value)) EXPECT_EQ(Bits(z.re), kNaNBits);
+        else EXPECT_EQ(z.re, c.value);
         EXPECT_EQ(Bits(z.im), Bits(0.0));
         EXPECT_EQ(c.m->last_error, c.last_error);
     }
@@ -780,8 +781,8 @@ TEST(AcceptanceAccess, StoredElementWalk) {
     struct Case {
         ZelVector* v;
         int k, index, position;
-    } cases[] = {{d.get(), 2, 2, 2}, {s.get(), 1, 2, 1}, {s.get(), 2, 8, 2}, {s.get(), 0, 0, -1},
-                 {s.get(), 3, 3, -1}, {d.get(), 4, 4, -1}};
+    } cases[] = {{d.get(), 2, 2, 2},  {s.get(), 1, 2, 1},  {s.get(), 2, 8, 2},
+                 {s.get(), 0, 0, -1}, {s.get(), 3, 3, -1}, {d.get(), 4, 4, -1}};
     for (const auto& c : cases) {
         const ZelRegisteredEntry e = ZelVectorRegisteredIndex(c.v, c.k);
         EXPECT_EQ(Low(e), c.index) << c.k;
@@ -806,20 +807,49 @@ TEST(AcceptanceCopy, CopyCarriesWhatTheDestinationHolds) {
         {"symmetric to upper", kSymmetric, kUpper, false, &sym, {{1, 2, 3}, {0, 4, 5}, {0, 0, 6}}},
         {"general to symmetric", kGeneral, kSymmetric, false, &gen, {{1, 4, 7}, {4, 5, 8}, {7, 8, 9}}},
         {"general to lower", kGeneral, kLower, false, &gen, {{1, 0, 0}, {4, 5, 0}, {7, 8, 9}}},
-        {"general to band", kGeneral, {"band", ZEL_DENSE | ZEL_BAND, 0, 1}, false, &gen,
+        {"general to band",
+         kGeneral,
+         {"band", ZEL_DENSE | ZEL_BAND, 0, 1},
+         false,
+         &gen,
          {{1, 0, 0}, {4, 5, 0}, {0, 8, 9}}},
-        {"complex symmetric to general", kSymmetric, kGeneral, true, &sym,
+        {"band to general", kBandUpper1, kGeneral, true, &gen, {{1, 2, 0}, {0, 5, 6}, {0, 0, 9}}},
+        {"extended band to lower", kExtendedBand, kLower, false, &gen, {{1, 0, 0}, {4, 5, 0}, {0, 8, 9}}},
+        {"complex symmetric to general",
+         kSymmetric,
+         kGeneral,
+         true,
+         &sym,
          {{1, {2, 1}, {3, -2}}, {{2, 1}, 4, {5, 3}}, {{3, -2}, {5, 3}, 6}}},
-        {"Hermitian to general", kHermitian, kGeneral, true, &sym,
+        {"Hermitian to general",
+         kHermitian,
+         kGeneral,
+         true,
+         &sym,
          {{1, {2, 1}, {3, -2}}, {{2, -1}, 4, {5, 3}}, {{3, 2}, {5, -3}, 6}}},
         // Sparse destinations keep their structure.
-        {"sparse symmetric to sparse general", kSparseSymmetric, kSparseGeneral, false, &sym,
-         {{1, 0, 3}, {0, 4, 0}, {0, 0, 6}}, &kCornerAndDiagonal},
-        {"general to sparse symmetric", kGeneral, kSparseSymmetric, true, &gen, {{1, 0, 7}, {0, 5, 0}, {7, 0, 9}},
+        {"sparse symmetric to sparse general",
+         kSparseSymmetric,
+         kSparseGeneral,
+         false,
+         &sym,
+         {{1, 0, 3}, {0, 4, 0}, {0, 0, 6}},
+         &kCornerAndDiagonal},
+        {"general to sparse symmetric",
+         kGeneral,
+         kSparseSymmetric,
+         true,
+         &gen,
+         {{1, 0, 7}, {0, 5, 0}, {7, 0, 9}},
          &kCornerAndDiagonal},
         // A complex Hermitian destination takes its stored triangle only: the
         // later row's value landing unchanged on the mirror would conjugate it.
-        {"general to sparse Hermitian", kGeneral, kSparseHermitian, true, &gen, {{1, 0, 3}, {0, 5, 0}, {3, 0, 9}},
+        {"general to sparse Hermitian",
+         kGeneral,
+         kSparseHermitian,
+         true,
+         &gen,
+         {{1, 0, 3}, {0, 5, 0}, {3, 0, 9}},
          &kCornerAndDiagonal},
         {"general to Hermitian", kGeneral, kHermitian, true, &gen, {{1, 2, 3}, {2, 5, 6}, {3, 6, 9}}},
     };
@@ -868,6 +898,8 @@ TEST(AcceptanceCopy, TransposeAndSubMatrix) {
         {"general 2x3, conjugated", kGeneral, &gen23, 1, 3, 2},
         {"general 2x3 into 4x3, plain", kGeneral, &gen23, 0, 4, 3},
         {"upper, plain", kUpper, &h, 0, 3, 3},
+        {"sparse general 2x3, conjugated", kSparseGeneral, &gen23, 1, 3, 2},
+        {"band 2x3, conjugated", kBand, &gen23, 1, 3, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -895,7 +927,7 @@ TEST(AcceptanceCopy, TransposeAndSubMatrix) {
         {kGeneral, kUpper, 2, 1, {{4, 5, 6}, {0, 8, 9}, {0, 0, 0}}},
         {kGeneral, kSymmetric, 1, 1, {{1, 4, 7}, {4, 5, 8}, {7, 8, 9}}},  // the later row wins on the mirror
         {kGeneral, kSymmetric, 2, 2, {{5, 8, 0}, {8, 9, 0}, {0, 0, 0}}},
-        {kUpper, kSymmetric, 1, 1, {{1, 2, 3}, {2, 5, 6}, {3, 6, 9}}},    // nothing stored below to win
+        {kUpper, kSymmetric, 1, 1, {{1, 2, 3}, {2, 5, 6}, {3, 6, 9}}},  // nothing stored below to win
         {kSymmetric, kGeneral, 2, 1, {{2, 5, 6}, {3, 6, 9}, {0, 0, 0}}},
         {kSparseLower, kGeneral, 1, 2, {{0, 0, 0}, {5, 0, 0}, {8, 9, 0}}},
         {kGeneral, kGeneral, 0, 0, {{0, 0, 0}, {0, 1, 2}, {0, 4, 5}}},
@@ -929,9 +961,14 @@ TEST(AcceptanceCopy, Norms) {
         {"lower", kLower, false, &gen, 13, 24, std::sqrt(1 + 16 + 25 + 49 + 64 + 81.0), -1},
         // symmetric from the upper triangle: {{1,-2,3},{-2,5,-6},{3,-6,9}}
         {"symmetric", kSymmetric, false, &gen, 18, 18, std::sqrt(1 + 25 + 81 + 2 * (4 + 9 + 36.0)), -5},
-        {"sparse symmetric", kSparseSymmetric, false, &gen, 18, 18, std::sqrt(1 + 25 + 81 + 2 * (4 + 9 + 36.0)),
-         -5},
-        {"band ku 1 kl 0", {"band", ZEL_DENSE | ZEL_BAND, 1, 0}, false, &gen, 15, 11, std::sqrt(1 + 4 + 25 + 36 + 81.0),
+        {"sparse symmetric", kSparseSymmetric, false, &gen, 18, 18, std::sqrt(1 + 25 + 81 + 2 * (4 + 9 + 36.0)), -5},
+        {"band ku 1 kl 0",
+         {"band", ZEL_DENSE | ZEL_BAND, 1, 0},
+         false,
+         &gen,
+         15,
+         11,
+         std::sqrt(1 + 4 + 25 + 36 + 81.0),
          -1},
         {"complex general", kGeneral, true, &cx, 23, 14, std::sqrt(25 + 4 + 1 + 100 + 169 + 1.0), -5},
         // Hermitian: diagonal 3, -6, 1 (real parts), upper (1,3) = -2i, (1,2) = 0, (2,3) = 0
@@ -993,6 +1030,25 @@ TEST(AcceptanceArithmetic, SumsAndProductsOfFullMatrices) {
             EXPECT_EQ(Read(c.get()), Product(conjugate ? Conj(fa) : fa, fb)) << "conjugate " << conjugate;
         }
         EXPECT_EQ(c->last_error, 0);
+    }
+
+    // Rectangular operands: (2 x 3)(3 x 4) and a sum of 2 x 3 matrices.
+    const Full a23 = {{{1, 2}, 0, 3}, {-1, {0, 4}, 2}};
+    const Full b34 = {{1, 2, 0, 0}, {{0, -1}, 3, 4, 0}, {0, {5, 5}, 6, 7}};
+    for (const Kind& ka : {kGeneral, kSparseGeneral, kBand}) {
+        for (const Kind& kb : {kGeneral, kSparseGeneral, kBand}) {
+            SCOPED_TRACE(std::string(ka.name) + " times " + kb.name);
+            MatrixOwner a = Make(ka, true, a23), b = Make(kb, true, b34), c = New(kGeneral, true, 2, 4);
+            ASSERT_EQ(ZelMatMatMul(c.get(), a.get(), b.get(), 1), 0);
+            EXPECT_EQ(Read(c.get()), Product(Conj(Model(ka, true, a23)), Model(kb, true, b34)));
+            MatrixOwner b23 = Make(kb, true, a23), c23 = New(kGeneral, true, 2, 3);
+            ASSERT_EQ(ZelMatMatAdd(c23.get(), a.get(), b23.get(), 0.5), 0);
+            Full sum = Model(ka, true, a23);
+            const Full fb = Model(kb, true, a23);
+            for (int i = 0; i < 2; ++i)
+                for (int j = 0; j < 3; ++j) sum[i][j] += 0.5 * fb[i][j];
+            EXPECT_EQ(Read(c23.get()), sum);
+        }
     }
 }
 
@@ -1098,7 +1154,8 @@ TEST(AcceptanceArithmetic, ChecksAndTheirLastErrors) {
         ZelVector *y, *x;
         int32_t status;
     } vcases[] = {
-        {"Ax", [](ZelVector* y, ZelVector* x, ZelMatrix* m) { return ZelMatVecMul(y, m, x, 0); }, y2.get(), x3.get(), 0},
+        {"Ax", [](ZelVector* y, ZelVector* x, ZelMatrix* m) { return ZelMatVecMul(y, m, x, 0); }, y2.get(), x3.get(),
+         0},
         {"Ax short x", [](ZelVector* y, ZelVector* x, ZelMatrix* m) { return ZelMatVecMul(y, m, x, 0); }, y2.get(),
          x2.get(), -4},
         {"Ax short y", [](ZelVector* y, ZelVector* x, ZelMatrix* m) { return ZelMatVecMul(y, m, x, 0); }, y1.get(),
@@ -1107,7 +1164,8 @@ TEST(AcceptanceArithmetic, ChecksAndTheirLastErrors) {
          x3.get(), -6},
         {"Ax complex y", [](ZelVector* y, ZelVector* x, ZelMatrix* m) { return ZelMatVecMul(y, m, x, 0); }, yc.get(),
          x3.get(), -6},
-        {"xA", [](ZelVector* y, ZelVector* x, ZelMatrix* m) { return ZelVecMatMul(y, x, m, 0); }, y3.get(), x2.get(), 0},
+        {"xA", [](ZelVector* y, ZelVector* x, ZelMatrix* m) { return ZelVecMatMul(y, x, m, 0); }, y3.get(), x2.get(),
+         0},
         {"xA long x", [](ZelVector* y, ZelVector* x, ZelMatrix* m) { return ZelVecMatMul(y, x, m, 0); }, y3.get(),
          x3.get(), -4},
         {"xA short y", [](ZelVector* y, ZelVector* x, ZelMatrix* m) { return ZelVecMatMul(y, x, m, 0); }, y2.get(),
@@ -1176,6 +1234,13 @@ TEST(AcceptanceArithmetic, Comparison) {
             EXPECT_EQ(a->last_error, -999);
         }
     }
+
+    // A mirrored read records its code in the matrix read: the sparse one
+    // does not store (3, 1).
+    MatrixOwner sa = Make(kSymmetric, false, base), sb = Make(kSparseGeneral, false, base);
+    sb->last_error = -5;
+    EXPECT_EQ(ZelMatMatEq(sa.get(), sb.get(), 1e-10), 0);
+    EXPECT_EQ(sb->last_error, -1);
 
     // Complex parts are compared separately; Hermitian mirrors are conjugated.
     const Full h = {{1, {2, 1}}, {{2, -1}, 3}};
