@@ -605,6 +605,31 @@ TEST(AcceptanceAccess, GettersAndTheirFailureValues) {
         EXPECT_EQ(cx->last_error, -3);
     }
 
+    // Records of no storage kind, or a dense matrix of no kind: -7 for a
+    // vector, -8 for a matrix.
+    double place[2] = {1.5, 2.5};
+    ZelVector nv{};
+    nv.type = ZEL_VECTOR | ZEL_DOUBLE;
+    nv.data = place;
+    nv.size = nv.capacity = nv.count = 2;
+    ZelMatrix nm{};
+    nm.type = ZEL_MATRIX | ZEL_DENSE | ZEL_DOUBLE;
+    nm.data = place;
+    nm.size = nm.capacity = nm.count = 2;
+    nm.rows = 2;
+    nm.columns = 1;
+    EXPECT_EQ(Bits(ZelVectorGetDouble(&nv, 1)), kNaNBits);
+    EXPECT_EQ(nv.last_error, -7);
+    EXPECT_EQ(ZelVectorSetDouble(&nv, 3.0, 1), -7);
+    EXPECT_EQ(Bits(ZelMatrixGetDouble(&nm, 1, 1)), kNaNBits);
+    EXPECT_EQ(nm.last_error, -8);
+    nm.last_error = 0;
+    EXPECT_EQ(ZelMatrixSetDouble(&nm, 3.0, 1, 1), -8);
+    EXPECT_EQ(nm.last_error, 0);
+    EXPECT_EQ(place[0], 1.5);
+    EXPECT_EQ(ZelVectorRegisteredCount(&nv), 2);
+    EXPECT_EQ(High(ZelVectorRegisteredIndex(&nv, 1)), -1);
+
     // Vectors: getters clear the last error on success.
     VectorOwner si(ZelVectorAlloc(6, ZEL_VECTOR | ZEL_SPARSE | ZEL_INT));
     VectorOwner sc(ZelVectorAlloc(6, ZEL_VECTOR | ZEL_SPARSE | ZEL_COMPLEX));
@@ -985,6 +1010,12 @@ TEST(AcceptanceCopy, Norms) {
         EXPECT_DOUBLE_EQ(ZelGet1Norm(m.get()), c.one);
         EXPECT_EQ(m->last_error, c.one_last_error);
     }
+    // The infinity-norm reads the unstored part of a mirrored row through
+    // positions: a sparse place that holds nothing leaves -1.
+    MatrixOwner gap = Make(kSparseSymmetric, false, {{1, 0, 2}, {0, 3, 0}, {2, 0, 4}});
+    gap->last_error = -5;
+    EXPECT_EQ(ZelGetInfNorm(gap.get()), 6.0);
+    EXPECT_EQ(gap->last_error, -1);
     for (const Kind& k : kAllKinds) {
         MatrixOwner z = New(k, true, 3, 3);
         EXPECT_EQ(ZelGet1Norm(z.get()), 0.0) << k.name;
