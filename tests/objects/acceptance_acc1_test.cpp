@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -236,9 +235,18 @@ TEST(AcceptanceFrame, VersionText) {
     const uint64_t n = GetMklVersion(text);
     ASSERT_LT(n, 500u);
     EXPECT_EQ(n, std::strlen(text));
-    // "%d(%s %s)/%s": kit number, build date "Mmm dd yyyy", build time, kit text.
-    EXPECT_TRUE(std::regex_match(text, std::regex(R"(-?\d+\([A-Z][a-z]{2} [ 1-3]\d \d{4} \d\d:\d\d:\d\d\)/.+)")))
+    // "%d(%s %s)/%s": kit number, build date "Mmm dd yyyy" (day padded with
+    // a blank), build time "hh:mm:ss", kit text.
+    int number = 0, day = 0, year = 0, hours = 0, minutes = 0, seconds = 0, consumed = 0;
+    char month[4] = {};
+    EXPECT_EQ(std::sscanf(text, "%d(%3[A-Za-z] %2d %4d %2d:%2d:%2d)/%n", &number, month, &day, &year, &hours, &minutes,
+                          &seconds, &consumed),
+              7)
         << text;
+    EXPECT_GT(consumed, 0);
+    EXPECT_LT(static_cast<uint64_t>(consumed), n);  // a kit text follows
+    const std::string s(text);
+    EXPECT_EQ(s.find(")/") - s.find('('), 21u) << text;
 }
 
 int64_t Host(ZelNativeDataPointerFn* table, int32_t n, int64_t c, int64_t d) {
