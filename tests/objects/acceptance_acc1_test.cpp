@@ -157,6 +157,7 @@ int ProcessorCountWith(const char* omp, const char* number) {
         omp ? setenv("OMP_NUM_THREADS", omp, 1) : unsetenv("OMP_NUM_THREADS");
         number ? setenv("NUMBER_OF_PROCESSORS", number, 1) : unsetenv("NUMBER_OF_PROCESSORS");
         setenv("ACC1_PROBE", "1", 1);
+        unsetenv("GTEST_OUTPUT");  // the parent's report stays its own
         execl("/proc/self/exe", "child", "--gtest_filter=AcceptanceFrame.ProcessorCountProbe", nullptr);
         _exit(127);
     }
@@ -1287,6 +1288,16 @@ TEST(AcceptanceArithmetic, Comparison) {
     EXPECT_EQ(ZelMatMatEq(ha.get(), hg.get(), 1e-10), 0);
     MatrixOwner hw = Make(kGeneral, true, {{1, {2, 1}}, {{2, 1}, 3}});
     EXPECT_EQ(ZelMatMatEq(ha.get(), hw.get(), 1e-10), -999);
+
+    // Element types may differ: values are read as complex, integers as doubles.
+    MatrixOwner dbl = Make(kGeneral, false, {{1, 2}, {3, 4}}), cpx = Make(kGeneral, true, {{1, 2}, {3, 4}});
+    MatrixOwner cpx_im = Make(kGeneral, true, {{1, 2}, {3, {4, 1}}});
+    MatrixOwner ints(ZelMatrixAlloc(2, 2, 0, 0, ZEL_DENSE | ZEL_GENERAL | ZEL_INT));
+    const int32_t int_values[] = {1, 3, 2, 4};  // column by column
+    std::memcpy(ints->data, int_values, sizeof int_values);
+    EXPECT_EQ(ZelMatMatEq(dbl.get(), cpx.get(), 0.0), 0);
+    EXPECT_EQ(ZelMatMatEq(cpx_im.get(), dbl.get(), 1e-10), -999);
+    EXPECT_EQ(ZelMatMatEq(ints.get(), dbl.get(), 0.0), 0);
 
     MatrixOwner s1 = New(kSparseGeneral, false, 3, 4), s2 = New(kSparseGeneral, false, 3, 4);
     EXPECT_EQ(ZelMatMatEq(s1.get(), s2.get(), 0.0), 0);
