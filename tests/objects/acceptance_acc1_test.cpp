@@ -284,6 +284,8 @@ TEST(AcceptanceObjects, MatrixCreationAndSizes) {
         {"vector flags", 3, 3, 0, 0, ZEL_VECTOR | ZEL_DENSE | ZEL_DOUBLE, false},
         {"no storage", 3, 3, 0, 0, ZEL_GENERAL | ZEL_DOUBLE, false},
         {"dense of no kind", 3, 3, 0, 0, ZEL_MATRIX | ZEL_DENSE | ZEL_DOUBLE, false},
+        {"general ignores band widths", 2, 2, -5, -5, ZEL_DENSE | ZEL_GENERAL | ZEL_DOUBLE, true, 4, 4, 4, 1, 1},
+        {"sparse ignores band widths", 2, 2, -1, -1, ZEL_SPARSE | ZEL_GENERAL | ZEL_DOUBLE, true, 4, 2, 4, 1, 1},
         {"3x4 general", 3, 4, 0, 0, ZEL_DENSE | ZEL_GENERAL | ZEL_DOUBLE, true, 12, 12, 12, 3, 2},
         {"4 upper", 4, 4, 0, 0, ZEL_DENSE | ZEL_UPPER | ZEL_COMPLEX, true, 10, 10, 10, 3, 3},
         {"4 lower int", 4, 4, 0, 0, ZEL_DENSE | ZEL_LOWER | ZEL_INT, true, 10, 10, 10, 3, 3},
