@@ -236,6 +236,69 @@ bool EveryFullElement(ZelMatrix* m, const ObjectKind& kind, F&& f) {
     return ok;
 }
 
+// The two rows walked together, one stored element at a time from each; a
+// walk that has run out stands at the last column with value zero. With
+// exactly one mirrored side, the other side's elements left of the diagonal
+// are passed over here. Places mirrored across the diagonal are read through
+// the complex getter, which leaves its code (-1: not stored) in the last
+// error of the matrix read, as hosts see it.
+bool RowWalksAgree(ZelMatrix* a, const ObjectKind& ka, ZelMatrix* b, const ObjectKind& kb, double t) {
+    const bool any = ka.mirrored() || kb.mirrored(), one = ka.mirrored() != kb.mirrored();
+    struct Walk {
+        ZelMatrix* m;
+        const ObjectKind& kind;
+        int32_t n = 0, q = 1;
+        int32_t column = 0;
+        ZelComplex value{};
+        void Start(int32_t i, bool skip_left) {
+            n = MatrixRowStoredCount(m, kind, i);
+            q = 1;
+            while (skip_left && Load(i) && column < i) ++q;
+        }
+        bool Load(int32_t i) {  // false when run out: last column, zero
+            const ZelRegisteredEntry e = q <= n ? MatrixRowStoredEntry(m, kind, i, q) : ZelRegisteredEntry{0, -1};
+            if (e.position < 1) {
+                q = n + 1;
+                column = m->columns;
+                value = {};
+                return false;
+            }
+            column = e.index;
+            value = ElementAsComplex(m->data, kind.elem, e.position);
+            return true;
+        }
+        bool Done() const { return q > n; }
+    } wa{a, ka}, wb{b, kb};
+    const int32_t last = std::max(LastStoredRow(a, ka), LastStoredRow(b, kb));  // rows below hold nothing
+    for (int32_t i = 1; i <= last; ++i) {
+        wa.Start(i, one && kb.mirrored());
+        wb.Start(i, one && ka.mirrored());
+        while (!wa.Done() || !wb.Done()) {
+            wa.Load(i);
+            wb.Load(i);
+            const int32_t ca = wa.column, cb = wb.column;
+            if (ca < cb) {
+                if (!Negligible(wa.value, t)) return false;
+                if (ka.mirrored() && ca != i && !Negligible(ZelMatrixGetComplex2(b, ca, i), t)) return false;
+                ++wa.q;
+            } else if (ca > cb) {
+                if (!Negligible(wb.value, t)) return false;
+                if (kb.mirrored() && cb != i && !Negligible(ZelMatrixGetComplex2(a, cb, i), t)) return false;
+                ++wb.q;
+            } else {
+                if (!AgreeParts(wa.value, wb.value, t)) return false;
+                if (ca != i && any) {
+                    const ZelComplex ma = ZelMatrixGetComplex2(a, ca, i), mb = ZelMatrixGetComplex2(b, ca, i);
+                    if (!AgreeParts(ma, mb, t)) return false;
+                }
+                ++wa.q;
+                ++wb.q;
+            }
+        }
+    }
+    return true;
+}
+
 // Every element that either matrix holds, by the rule for a pair or for an
 // element on one side only.
 bool FullMatricesAgree(ZelMatrix* a, const ObjectKind& ka, ZelMatrix* b, const ObjectKind& kb, double t) {
@@ -335,7 +398,12 @@ ZEL_API int32_t ZelMatMatEq(ZelMatrix* a, ZelMatrix* b, double tolerance) {
     ObjectKind ka, kb;
     if (!UsableMatrix(a, &ka) || !UsableMatrix(b, &kb)) return ZEL_E_INVALID;
     if (a->rows != b->rows || a->columns != b->columns) return Record(a, ZEL_E_SIZE);
-    if (!FullMatricesAgree(a, ka, b, kb, tolerance)) return Record(a, ZEL_E_DIFFER);
+    // The row walk answers what it reaches; the full comparison also sees the
+    // elements below the diagonal of a general side that no walk reaches
+    // when the other side is mirrored.
+    const bool floating = ka.elem != ElemType::Int32 && kb.elem != ElemType::Int32;
+    if ((floating && !RowWalksAgree(a, ka, b, kb, tolerance)) || !FullMatricesAgree(a, ka, b, kb, tolerance))
+        return Record(a, ZEL_E_DIFFER);
     return ZEL_OK;
 }
 

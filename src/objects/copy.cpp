@@ -3,9 +3,10 @@
 // and the stored upper triangle of symmetric and Hermitian sources is
 // mirrored here (conjugated for Hermitian ones).
 //
-// A symmetric or Hermitian destination takes each element at its stored
-// place (i <= j) only: a write below its diagonal would land on the mirror
-// and, for Hermitian storage, store the conjugate of what was meant.
+// A write below the diagonal of a symmetric destination lands on its stored
+// mirror, so there the later row's element wins. A complex Hermitian
+// destination takes each element at its stored place (i <= j) only: landing
+// on the mirror would store the conjugate of what was meant.
 #include <cstring>
 
 #include "frame/frame.hpp"
@@ -27,8 +28,12 @@ int32_t CheckPair(ZelMatrix* d, ZelMatrix* s, ObjectKind* kd, ObjectKind* ks) {
     return ZEL_OK;
 }
 
+bool LandsOnMirror(const ObjectKind& kd) {
+    return kd.mirrored() && !(kd.shape == Shape::Hermitian && kd.elem == ElemType::Complex);
+}
+
 int32_t DestPos(ZelMatrix* d, const ObjectKind& kd, int64_t i, int64_t j) {
-    if (kd.mirrored() && i > j) return ZEL_E_NOT_STORED;
+    if (kd.mirrored() && !LandsOnMirror(kd) && i > j) return ZEL_E_NOT_STORED;
     if (i < 1 || j < 1 || i > d->rows || j > d->columns) return ZEL_E_INDEX;
     return ZelMatrixElementPos(d, static_cast<int32_t>(i), static_cast<int32_t>(j), false);
 }
@@ -84,17 +89,23 @@ void TransposeCore(ZelMatrix* d, const ObjectKind& kd, ZelMatrix* s, const Objec
 }
 
 // Each element d stores takes s(r0 + i - 1, c0 + j - 1), or zero where s
-// stores nothing there.
+// stores nothing there. Where d's place (j, i) lands on its mirror (i, j),
+// the block's (j, i) is written last and wins when s stores it.
 template <class T>
 void SubMatrixCore(ZelMatrix* d, const ObjectKind& kd, int32_t r0, int32_t c0, ZelMatrix* s, const ObjectKind& ks) {
     ClearValues(d, kd);
     T* out = Elems<T>(d);
     const MatrixView<T> src(s, ks);
-    ForEachStored(d, kd, [&](int32_t i, int32_t j, int32_t pos) {
+    auto take = [&](int32_t i, int32_t j, T* v) {
         const int64_t si = static_cast<int64_t>(r0) + i - 1, sj = static_cast<int64_t>(c0) + j - 1;
-        if (si < 1 || sj < 1 || si > s->rows || sj > s->columns) return;
+        if (si < 1 || sj < 1 || si > s->rows || sj > s->columns) return false;
+        return src.Full(static_cast<int32_t>(si), static_cast<int32_t>(sj), v);
+    };
+    const bool mirror = LandsOnMirror(kd);
+    ForEachStored(d, kd, [&](int32_t i, int32_t j, int32_t pos) {
         T v{};
-        if (src.Full(static_cast<int32_t>(si), static_cast<int32_t>(sj), &v)) out[pos - 1] = AsStoredIn(kd, i, j, v);
+        if ((mirror && i < j && j <= d->rows && i <= d->columns && take(j, i, &v)) || take(i, j, &v))
+            out[pos - 1] = AsStoredIn(kd, i, j, v);
     });
 }
 

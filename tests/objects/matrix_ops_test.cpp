@@ -17,14 +17,22 @@ constexpr int32_t kN = 4;
 Dense Zero(int32_t rows, int32_t cols) { return Dense(rows, std::vector<Cx>(cols)); }
 
 // What a destination of kind kd shows after taking `src` element by element
-// at the places it stores directly (upper triangle for mirrored kinds).
-Dense ExpectedStore(ZelMatrix* d, const Kind& kd, const Dense& src) {
+// at the places it stores (upper triangle for mirrored kinds). `given(i, j)`
+// says whether the source supplies element (i, j): a symmetric destination,
+// or a double one of the Hermitian kind, takes a supplied (j, i) below its
+// diagonal on its stored mirror, after (i, j); a complex Hermitian one only
+// takes (i, j).
+template <class Given>
+Dense ExpectedStore(ZelMatrix* d, const Kind& kd, const Dense& src, Given&& given) {
+    const bool lands_on_mirror = kd.mirrored() && !(kd.hermitian() && IsComplex(d));
     Dense e = Zero(d->rows, d->columns);
     for (int32_t i = 1; i <= d->rows; ++i)
         for (int32_t j = 1; j <= d->columns; ++j) {
             if ((kd.mirrored() && i > j) || zel::ZelMatrixElementPos(d, i, j, false) < 1) continue;
             if (i - 1 >= static_cast<int32_t>(src.size()) || j - 1 >= static_cast<int32_t>(src[0].size())) continue;
-            Cx v = src[i - 1][j - 1];
+            const bool below = lands_on_mirror && i < j && given(j, i);
+            if (!below && !given(i, j)) continue;
+            Cx v = below ? src[j - 1][i - 1] : src[i - 1][j - 1];
             if (kd.hermitian() && i == j) v = {v.real(), 0.0};
             e[i - 1][j - 1] = v;
             if (kd.mirrored() && i != j) e[j - 1][i - 1] = kd.hermitian() ? std::conj(v) : v;
@@ -72,7 +80,9 @@ TEST_F(KindPairs, CopyCarriesWhatTheDestinationStores) {
     ForEachPair([&](const Kind& ks, const Kind& kd, bool complex) {
         MatrixPtr s = RandomMatrix(ks, complex, kN, kN, rng);
         MatrixPtr d = RandomMatrix(kd, complex, kN, kN, rng);
-        const Dense expected = ExpectedStore(d.get(), kd, FullOf(s.get()));
+        const Dense expected = ExpectedStore(d.get(), kd, FullOf(s.get()), [&](int32_t i, int32_t j) {
+            return zel::ZelMatrixElementPos(s.get(), i, j, false) >= 1;
+        });
         ASSERT_EQ(ZelMatrixCopy(d.get(), s.get()), 0);
         EXPECT_EQ(FullOf(d.get()), expected);
     });
@@ -87,7 +97,10 @@ TEST_F(KindPairs, SubMatrixTakesTheShiftedBlock) {
         for (int i = 0; i + 1 < kN; ++i)
             for (int j = 0; j + 2 < kN; ++j) shifted[i][j] = full[i + 1][j + 2];
         ASSERT_EQ(ZelMatrixSubMatrix(d.get(), 2, 3, s.get()), 0);
-        EXPECT_EQ(FullOf(d.get()), ExpectedStore(d.get(), kd, shifted));
+        const auto given = [&](int32_t i, int32_t j) {
+            return i + 1 <= kN && j + 2 <= kN && zel::ZelMatrixElementPos(s.get(), i + 1, j + 2, false) >= 1;
+        };
+        EXPECT_EQ(FullOf(d.get()), ExpectedStore(d.get(), kd, shifted, given));
     });
 }
 
