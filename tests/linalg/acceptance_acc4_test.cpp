@@ -7,6 +7,7 @@
 #include <cmath>
 #include <complex>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "support/owners.hpp"
@@ -545,7 +546,9 @@ TEST(AcceptanceKivSparse, SolvesAndSolvesAgainWithNewValues) {
         EXPECT_EQ(KivSparseSetConstantVectorElement(h.get(), 0, 1.0), 1);
         EXPECT_EQ(b->rhs[n], 0.0);
         h->error = 9;
+        const std::vector<int32_t> pattern(b->row_pointers, b->row_pointers + n + 1);
         ASSERT_EQ(KivSparseSolve(h.get()), 0);
+        EXPECT_EQ(std::vector<int32_t>(b->row_pointers, b->row_pointers + n + 1), pattern) << "the pattern stays";
         EXPECT_EQ(KivSparseGetLastError(h.get()), 0);
         EXPECT_EQ(h->iparm[7], 2);
         for (int i = 0; i < n; ++i) {
@@ -733,6 +736,57 @@ TEST(AcceptanceKivSparse, PhaseFailures) {
         }
         EXPECT_EQ(b->solution[0], -7.0) << "no solution written";
     }
+}
+
+// Separate objects in separate threads give the single-threaded answers, bit for bit.
+std::vector<double> SolveBoth(int seed) {
+    std::vector<double> out;
+    const int n = 6;
+    Rows a(n, std::vector<cd>(n));
+    for (int i = 0; i < n; ++i) {
+        a[i][i] = 10 + seed + i;
+        a[i][(i + 2) % n] = 1.0 + 0.25 * seed;
+        a[(i + 1) % n][i] = -2.0;
+    }
+    Mat m = Sparse(a, ZEL_GENERAL, ZEL_DOUBLE);
+    Vec b(ZelVectorAlloc(n, ZEL_VECTOR | ZEL_DENSE | ZEL_DOUBLE)),
+        x(ZelVectorAlloc(n, ZEL_VECTOR | ZEL_DENSE | ZEL_DOUBLE));
+    for (int i = 1; i <= n; ++i) ZelVectorSetDouble(b.get(), i * 0.5 - seed, i);
+    Solver s(ZelLuSolverAlloc());
+    if (ZelLuDecomp(s.get(), m.get(), nullptr, nullptr, 0) != 0 ||
+        ZelLuSolve(s.get(), m.get(), b.get(), x.get(), nullptr, nullptr, 0, 0) != 0)
+        return {};
+    for (int i = 1; i <= n; ++i) out.push_back(ZelVectorGetDouble(x.get(), i));
+    ZelLuSparseDispose(s.get(), nullptr, nullptr, nullptr, 0);
+
+    Block blk(KivAllocCommonMemory(3 * n, n, 1));
+    SparseHandle h(KivSparseAlloc(n, 3 * n, 11, blk.get()));
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j)
+            if (a[i][j] != cd(0)) KivSparseAddNonZeroMatrixElement(h.get(), i + 1, j + 1, a[i][j].real());
+        KivSparseSetConstantVectorElement(h.get(), i + 1, i * 0.5 - seed);
+    }
+    if (KivSparseSolve(h.get()) != 0) return {};
+    for (int i = 1; i <= n; ++i) out.push_back(KivSparseGetSolutionVectorElement(h.get(), i));
+    return out;
+}
+
+TEST(AcceptanceKivSparse, ThreadsOnSeparateObjects) {
+    constexpr int kThreads = 4, kRounds = 25;
+    std::vector<std::vector<double>> alone(kThreads);
+    for (int t = 0; t < kThreads; ++t) {
+        alone[t] = SolveBoth(t);
+        ASSERT_EQ(alone[t].size(), 12u) << t;
+    }
+    std::vector<int> mismatches(kThreads);
+    std::vector<std::thread> pool;
+    for (int t = 0; t < kThreads; ++t)
+        pool.emplace_back([&, t] {
+            for (int r = 0; r < kRounds; ++r)
+                if (SolveBoth(t) != alone[t]) ++mismatches[t];
+        });
+    for (auto& th : pool) th.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[t], 0) << t;
 }
 
 }  // namespace
