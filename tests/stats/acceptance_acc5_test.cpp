@@ -96,6 +96,12 @@ TEST(AcceptSpline, TwoFunctionsAgainstScipy) {
         ASSERT_EQ(ZelDfComputeAt3(task.t, A(vs), A(out)), 0);
         const std::vector<double> got = Get(out);
         for (size_t k = 0; k < 2 * ns; ++k) EXPECT_NEAR(got[k], want[k], tol) << "site entry " << k;
+        // Sites in reverse order give the same values, reversed.
+        Vec back = V(std::vector<double>(sites.rbegin(), sites.rend())), out_back = V(std::vector<double>(2 * ns));
+        ASSERT_EQ(ZelDfComputeAt3(task.t, A(back), A(out_back)), 0);
+        for (size_t f = 0; f < 2; ++f)
+            for (size_t i = 0; i < ns; ++i)
+                EXPECT_EQ(Get(out_back)[f * ns + i], got[f * ns + ns - 1 - i]) << f << "," << i;
         // Into a matrix of one column per function, the same storage.
         Mat grid = M(std::vector<double>(2 * ns, -7), static_cast<int>(ns));
         ASSERT_EQ(ZelDfComputeAt3(task.t, A(vs), A(grid)), 0);
@@ -135,6 +141,28 @@ TEST(AcceptSpline, TwoFunctionsAgainstScipy) {
         Vec out1 = V(std::vector<double>(ns, -7));
         ASSERT_EQ(ZelDfComputeAt3(single.t, A(vs), A(out1)), 0);
         for (size_t k = 0; k < ns; ++k) EXPECT_NEAR(Get(out1)[k], want[ns + k], tol) << k;
+    }
+}
+
+// One and two cells: every cubic condition against scipy.
+TEST(AcceptSpline, FewBreakpoints) {
+    for (const std::string label : {"few2", "few3"}) {
+        Vec x = V(Ref(label + "_x")), y = V(Ref(label + "_y")), sites = V(Ref(label + "_sites"));
+        const double a = Ref(label + "_x").front(), b = Ref(label + "_x").back();
+        for (const Spline& s : kSplines) {
+            if (s.bc == ZEL_DF_BC_PERIODIC) continue;
+            SCOPED_TRACE(label + " " + s.name);
+            const std::vector<double>& want = Ref(label + "_" + s.name);
+            Task task(ZelDfAlloc(A(x), A(y)));
+            ASSERT_NE(task.t, nullptr);
+            ASSERT_EQ(ZelDfEditSpline(task.t, s.order, s.type, s.bc, s.bc1, s.bc2), 0);
+            Vec out = V(std::vector<double>(sites->count));
+            ASSERT_EQ(ZelDfComputeAt3(task.t, A(sites), A(out)), 0);
+            for (size_t k = 0; k + 1 < want.size(); ++k) EXPECT_NEAR(Get(out)[k], want[k], 1e-12) << k;
+            const ZelDoubleResult whole = ZelDfIntegrate1(task.t, a, b);
+            EXPECT_EQ(whole.status, 0);
+            EXPECT_NEAR(whole.value, want.back(), 1e-12);
+        }
     }
 }
 

@@ -44,6 +44,17 @@ def main():
         values = np.concatenate([s(SITES) for s in splines])
         integrals = np.concatenate([[s.integrate(a, b) for a, b in zip(LEFT, RIGHT)] for s in splines])
         lines.append(f"{name} {h(values)} {h(integrals)}")
+    # Few breakpoints (one cell, two cells), one function.
+    conditions = {"natural": "natural", "notaknot": "not-a-knot", "clamped": ((1, 0.5), (1, -0.25)),
+                  "second": ((2, 1.0), (2, -2.0))}
+    for label, xs, ys in (("few2", [0.0, 1.0], [1.0, 3.0]), ("few3", [0.0, 1.0, 3.0], [1.0, 3.0, 2.0])):
+        xs, ys = np.array(xs), np.array(ys)
+        sites = np.linspace(xs[0], xs[-1], 7)
+        lines += [f"{label}_x {h(xs)}", f"{label}_y {h(ys)}", f"{label}_sites {h(sites)}"]
+        splines = {"linear": make_interp_spline(xs, ys, k=1)}
+        splines.update({name: CubicSpline(xs, ys, bc_type=bc) for name, bc in conditions.items()})
+        for name, spline in splines.items():
+            lines.append(f"{label}_{name} {h(spline(sites))} {h([spline.integrate(xs[0], xs[-1])])}")
     with open(OUT, "w") as f:
         f.write("\n".join(lines) + "\n")
 
