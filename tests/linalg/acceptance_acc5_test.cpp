@@ -449,6 +449,11 @@ TEST(AcceptMinimize, CoordinateSearchCases) {
         EXPECT_EQ(ZelGetNonlCount(d.eq.get()), want[6]);
         for (size_t j = 0; j < n; ++j) EXPECT_DOUBLE_EQ(D(d.X.get())[j], want[7 + j]) << j;
         for (int i = 0; i < fn.m; ++i) EXPECT_DOUBLE_EQ(D(d.F.get())[i], want[7 + n + i]) << i;
+        // The block shows eps and the bounds the host gave.
+        EXPECT_EQ(d.host.block[3], d.eps->data);
+        EXPECT_EQ(d.host.block[4], d.lower ? d.lower->data : nullptr);
+        EXPECT_EQ(d.host.block[5], d.upper ? d.upper->data : nullptr);
+        EXPECT_EQ(d.host.block[6], &d.host);
     }
 }
 
@@ -501,6 +506,17 @@ TEST(AcceptMinimize, CoordinateSearchEdges) {
     EXPECT_EQ(nan.Info()[1], 1);
     EXPECT_EQ(ZelGetNonlCount(nan.eq.get()), 2);
     EXPECT_TRUE(std::isnan(D(nan.X.get())[0]));
+    // An infinite growth factor makes the step infinite after the first
+    // success; the shrink factor no longer changes it, so the coordinate
+    // ends after that trial instead of retrying it for ever.
+    Drive grow(Functions().at("line").f, 1, {0.0}, kSearchEps);
+    D(grow.eps.get())[8] = kInf;
+    const ZelDoubleResult rg = grow.Run();
+    EXPECT_EQ(rg.status, 0);
+    EXPECT_EQ(rg.value, 3.0 - 1e-10);
+    EXPECT_EQ(grow.Info(), (std::vector<double>{5, 2, 3, 3.0 - 1e-10}));
+    EXPECT_EQ(ZelGetNonlCount(grow.eq.get()), 3);
+    EXPECT_EQ(D(grow.X.get())[0], 1e-10);
     // A trial whose sum equals the best is not taken: a constant residual.
     Drive flat([](const double*, double* F) { F[0] = 2; }, 1, {5}, kSearchEps);
     const ZelDoubleResult r = flat.Run();
@@ -540,6 +556,12 @@ TEST(AcceptMinimize, TrustRegionMode) {
         const std::vector<double> info = d.Info();
         EXPECT_EQ(r.value, info[3]);
         EXPECT_NEAR(r.value, want[2], 1e-9);
+        // The norm is that of the returned point.
+        std::vector<double> f(8);
+        expfit(D(d.X.get()), f.data());
+        double sum = 0;
+        for (double v : f) sum += v * v;
+        EXPECT_NEAR(r.value, std::sqrt(sum), 1e-15);
         EXPECT_NEAR(D(d.X.get())[0], want[0], 1e-6);
         EXPECT_NEAR(D(d.X.get())[1], want[1], 1e-6);
         EXPECT_GE(info[0], 1);
