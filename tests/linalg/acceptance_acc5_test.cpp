@@ -121,6 +121,8 @@ int32_t WriterFunction(void**, int32_t, double* F, int32_t m, const double*, con
 }
 
 TEST(AcceptNonlEq, OneEvaluation) {
+    const double a = std::ldexp(1.0, -27);
+    const std::vector<double> kTiny = {1, a, a, a, a, a, a, a, a};
     struct Case {
         std::string name;
         std::vector<double> fill;
@@ -136,7 +138,9 @@ TEST(AcceptNonlEq, OneEvaluation) {
         {"failure keeps what the host wrote", {1, 1}, 7, 2, 0.0, 7, {1, 1}},
         {"negative code", {}, -3, 2, 0.0, -3, {9, 9}},
         {"no residuals", {}, 0, 0, 0.0, 0, {}},
-        {"sum in index order", {1e-8, 1, 1e-8}, 0, 3, std::sqrt(1e-16 + 1.0 + 1e-16), 0, {1e-8, 1, 1e-8}},
+        // Each square 2^-54 is lost against the 1 before it; summed from
+        // the end, the eight would give 1 + 2^-52.
+        {"sum in index order", kTiny, 0, 9, 1.0, 0, kTiny},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
