@@ -431,6 +431,37 @@ TEST(AcceptanceFft, RealTwoDimensionalWithASpectrumMatrix) {
     std::memset(x->data, 0, 24 * sizeof(double));
     ASSERT_EQ(ZelFftComputeBackward(p.get(), 1, 1), 0);
     ExpectClose(Doubles(x.get()), saved, 1e-14, "backward with scale 1/24");
+    ExpectClose(FftOutputs(p.get(), {4, 6}), Want("fft.r46.out"), 1e-13, "backward keeps its source");
+}
+
+// A spectrum object may be smaller than the plan: it receives its own corner,
+// and folding back lets the later of two mirrored elements win.
+TEST(AcceptanceFft, SmallerSpectrumObjects) {
+    auto x = DMat(4, 6);
+    for (int k = 0; k < 24; ++k) static_cast<double*>(x->data)[k] = std::cos(k * 0.7);
+    auto corner = ZMat(2, 5);
+    Plan p = MakePlan(1, {4, 6}, 1, A(x.get()), A(corner.get()));
+    ASSERT_TRUE(p);
+    ASSERT_EQ(ZelFftComputeFoward(p.get(), 1, 1), 0);
+    const auto* c = static_cast<const ZelComplex*>(corner->data);
+    for (int32_t j = 0; j < 5; ++j)
+        for (int32_t i = 0; i < 2; ++i) {
+            const int32_t idx[2] = {i, j};
+            const ZelComplexResult r = ZelFftGetFftValComplex(p.get(), 2, idx, 0);
+            EXPECT_EQ(c[i + 2 * j].re, r.re);
+            EXPECT_EQ(c[i + 2 * j].im, r.im);
+        }
+
+    auto v = ZVec(std::vector<double>(12, 0.0));  // 6 of 8 elements
+    Plan q = MakePlan(1, {8}, 1, nullptr, A(v.get()));
+    ASSERT_TRUE(q);
+    auto* o = static_cast<ZelComplex*>(v->data);
+    o[3] = {1, 1};
+    o[5] = {2, 2};  // mirrors onto element 3, later in the walk
+    ASSERT_EQ(ZelFftComputeBackward(q.get(), 1, 1), 0);
+    EXPECT_EQ(q->output[3].re, 2);
+    EXPECT_EQ(q->output[3].im, -2);
+    EXPECT_EQ(q->output[4].re, o[4].re);
 }
 
 TEST(AcceptanceFft, RealThreeDimensionalMirrorsEveryIndex) {
@@ -594,6 +625,9 @@ TEST(AcceptanceVml, CountComesFromTheFirstObject) {
     auto z = ZVec({3, 4, 0, -2}), r = DVec({-1, -1, -1});
     EXPECT_EQ(vmlAbs(A(z.get()), A(r.get())), 0);
     EXPECT_EQ(Doubles(r.get()), (std::vector<double>{5, 2, -1}));
+    // In place.
+    EXPECT_EQ(vmlMul(A(b.get()), A(b.get()), A(b.get())), 0);
+    EXPECT_EQ(Doubles(b.get()), (std::vector<double>{100, 400, 900}));
 }
 
 TEST(AcceptanceVml, TwoOutputsAndLinearFraction) {
@@ -643,6 +677,7 @@ TEST(AcceptanceVml, RoundingFamily) {
 }
 
 TEST(AcceptanceVml, ErrnoStatusesAndTheArgumentHook) {
+    auto tiny = DVec({-1000.0});
     auto one = DVec({1.0}), neg = DVec({-1.0}), zero = DVec({0.0}), big = DVec({1000.0}), two = DVec({2.0});
     auto y = DVec({0.0}), empty = DVec({});
     auto bad = DVec({1.0, 2.0});
@@ -659,6 +694,7 @@ TEST(AcceptanceVml, ErrnoStatusesAndTheArgumentHook) {
         {"Ln(0)", [&] { return vmlLn(A(zero.get()), A(y.get())); }, 34, 0},
         {"Inv(0)", [&] { return vmlInv(A(zero.get()), A(y.get())); }, 34, 0},
         {"Exp(1000)", [&] { return vmlExp(A(big.get()), A(y.get())); }, 34, 0},
+        {"Exp(-1000)", [&] { return vmlExp(A(tiny.get()), A(y.get())); }, 34, 0},
         {"Sin of nothing", [&] { return vmlSin(A(empty.get()), A(y.get())); }, 0, 0},
         {"Add, null b", [&] { return vmlAdd(A(one.get()), nullptr, A(y.get())); }, 13, 3},
         {"Add, null a", [&] { return vmlAdd(nullptr, A(one.get()), A(y.get())); }, 13, 2},
@@ -742,14 +778,15 @@ TEST(AcceptanceConv, ValuesAgainstNumpy) {
         using Task = int32_t (*)(ZelArray*, ZelArray*, ZelArray*);
         for (const auto& [name, f] : {std::pair<const char*, Task>{"conv", vslConv}, {"corr", vslCorr}}) {
             const auto& full = Want(key + "." + name);
-            for (int len : {6, 4}) {
+            for (int len : {6, 4, 8}) {
                 SetLastError(55);
                 auto z = k.make(std::vector<double>(len * k.width, 9.0));
                 EXPECT_EQ(f(A(x.get()), A(y.get()), A(z.get())), 0) << key << name << len;
                 EXPECT_EQ(ZelGetLastError(), 0);
-                if (std::string(name) == "conv" || len == 6)
-                    ExpectClose(Doubles(z.get()), std::vector<double>(full.begin(), full.begin() + len * k.width),
-                                1e-14, key + "." + name);
+                // Lags past the full length read 0.
+                std::vector<double> want(full.begin(), full.begin() + std::min<size_t>(full.size(), len * k.width));
+                want.resize(len * k.width, 0.0);
+                ExpectClose(Doubles(z.get()), want, 1e-14, key + "." + name + std::to_string(len));
             }
         }
     }
@@ -1019,6 +1056,12 @@ TEST(AcceptanceSummary, QuantilesOrderStatisticsAndStreaming) {
     auto q2 = DVec(std::vector<double>(9));
     ASSERT_EQ(ZelVslQuantile(t.get(), orders.get(), q2.get(), nullptr), 0);
     ExpectClose(Doubles(q2.get()), Want("sum.quantiles"), 1e-13, "quantiles alone");
+    auto mad = DVec(std::vector<double>(3)), meanad = DVec(std::vector<double>(3));
+    ASSERT_EQ(ZelVslMedianAbsDeviations(t.get(), mad.get()), 0);
+    ASSERT_EQ(ZelVslMeanAbsDeviations(t.get(), meanad.get()), 0);
+    ASSERT_EQ(ZelVslCompute(t.get(), 0, 0.01), 0);
+    ExpectClose(Doubles(mad.get()), Want("sum.u.mad"), 1e-13, "median absolute deviations");
+    ExpectClose(Doubles(meanad.get()), Want("sum.u.meanad"), 1e-13, "mean absolute deviations");
 
     // Streaming quantiles need both the orders and the output.
     auto sq = DVec(std::vector<double>(3, 7.0));
@@ -1034,6 +1077,20 @@ TEST(AcceptanceSummary, QuantilesOrderStatisticsAndStreaming) {
     EXPECT_EQ(t->stream_accuracy, 0.001);
     const auto& want = Want("sum.quantiles");
     ExpectClose(Doubles(sq.get()), {want[1], want[4], want[7]}, 0, "exact streaming medians");
+
+    // An order the kit refuses stops a fresh compute right after the reset:
+    // outputs zeroed, no unit correlation diagonal.
+    auto cor = DVec(std::vector<double>(6));
+    ASSERT_EQ(ZelVslCorMatrix(t.get(), cor.get()), 0);
+    ASSERT_EQ(ZelVslCompute(t.get(), 0, 0.01), 0);
+    EXPECT_EQ(Doubles(cor.get())[0], 1.0);
+    auto beyond = DVec({1.5});
+    EXPECT_EQ(ZelVslStreamQuantileOrder(t.get(), beyond.get()), 0);
+    const int32_t st = ZelVslCompute(t.get(), 0, 0.01);
+    EXPECT_NE(st, 0);
+    EXPECT_EQ(t->status, st);
+    EXPECT_EQ(Doubles(cor.get()), std::vector<double>(6, 0.0));
+    EXPECT_EQ(Doubles(mad.get()), std::vector<double>(3, 0.0));
 }
 
 TEST(AcceptanceSummary, PooledAndGroupCovariance) {

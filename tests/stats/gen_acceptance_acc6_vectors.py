@@ -148,6 +148,8 @@ put("sum.u.cov", packed(np.cov(x, rowvar=False)))
 put("sum.u.skewness", stats.skew(x, axis=0, bias=True))
 put("sum.u.kurtosis", stats.kurtosis(x, axis=0, bias=True))
 put("sum.u.variation", np.std(x, axis=0, ddof=1) / x.mean(0))
+put("sum.u.mad", np.median(np.abs(x - np.median(x, axis=0)), axis=0))
+put("sum.u.meanad", np.mean(np.abs(x - x.mean(0)), axis=0))
 # Partial covariance of the variables marked +1 given those marked -1.
 idx = np.array([1, 1, -1])
 S = np.cov(x, rowvar=False)
