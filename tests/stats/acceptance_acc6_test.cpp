@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "stats/transform_test_support.hpp"
 #include "support/owners.hpp"
 #include "zel/zel.h"
 
@@ -361,6 +362,11 @@ TEST(AcceptanceFft, ScalesApplyAtTheNextRun) {
     EXPECT_EQ(ZelFftGetFowardScale(p.get()).value, 2.5);
     ASSERT_EQ(ZelFftComputeFoward(p.get(), 1, 1), 0);
     for (int k = 0; k < 4; ++k) EXPECT_DOUBLE_EQ(p->output[k].re, 2.5);
+    // A scale query is an operation of its own: it clears an index error.
+    const int32_t outside = 4;
+    EXPECT_EQ(ZelFftGetValComplex(p.get(), 1, &outside, 0).status, -9998);
+    EXPECT_EQ(ZelFftGetBackwardScale(p.get()).status, 0);
+    EXPECT_EQ(p->status, 0);
     EXPECT_EQ(ZelFftSetBackwardScale(p.get(), 1.0), 0);
     EXPECT_EQ(ZelFftGetBackwardScale(p.get()).value, 1.0);
     ASSERT_EQ(ZelFftComputeBackward(p.get(), 1, 1), 0);
@@ -505,6 +511,27 @@ TEST(AcceptanceFft, ComplexTwoDimensionalOverMatrices) {
     std::memset(x->data, 0, 24 * sizeof(double));
     ASSERT_EQ(ZelFftComputeBackward(p.get(), 1, 1), 0);
     ExpectClose(Doubles(x.get()), in, 1e-14, "round trip");
+}
+
+// Pages of a complex plan over vectors lie one distance apart in both.
+TEST(AcceptanceFft, ComplexPagesOverVectors) {
+    auto x = ZVec({0, 0, 0, 0, 0, 0, 0, 0, 2, 1, 0, 0, 0, 0, 0, 0});
+    auto y = ZVec(std::vector<double>(16, 9.0));
+    Plan p = MakePlan(2, {4}, 2, A(x.get()), A(y.get()));
+    ASSERT_TRUE(p);
+    ASSERT_EQ(ZelFftComputeFoward(p.get(), 2, 2), 0);
+    const auto got = Doubles(y.get());
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(got[k], 9.0);
+    for (int k = 4; k < 8; ++k) {
+        EXPECT_DOUBLE_EQ(got[2 * k], 2.0);
+        EXPECT_DOUBLE_EQ(got[2 * k + 1], 1.0);
+    }
+    ZelFftSetPage(p.get(), 2);
+    const int32_t three = 3;
+    const ZelComplexResult r = ZelFftGetFftValComplex(p.get(), 1, &three, 0);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_DOUBLE_EQ(r.re, 2.0);
+    EXPECT_DOUBLE_EQ(r.im, 1.0);
 }
 
 TEST(AcceptanceFft, MessagesOfEveryStatus) {
@@ -894,10 +921,14 @@ TEST(AcceptanceSummary, RegistrationSetsBitsAndPreparesNewObjects) {
         static_cast<double*>(o->data)[0] = 5.0;
         EXPECT_EQ(r.reg(t.get(), o.get()), 0) << r.name;
         EXPECT_EQ(Doubles(o.get())[0], 5.0) << r.name;
-        // Null stops the estimate; the previous object is left alone.
+        // Null stops the estimate; the previous object is left alone, and
+        // is new again afterwards.
         EXPECT_EQ(r.reg(t.get(), nullptr), 0) << r.name;
         EXPECT_EQ(t->estimates, 0x1u) << r.name;
         EXPECT_EQ(Doubles(o.get())[0], 5.0) << r.name;
+        EXPECT_EQ(r.reg(t.get(), o.get()), 0) << r.name;
+        EXPECT_EQ(Doubles(o.get()), fresh) << r.name;
+        EXPECT_EQ(r.reg(t.get(), nullptr), 0) << r.name;
     }
     EXPECT_EQ(Doubles(other.get(), 1)[0], 4.0);
 }
@@ -1160,3 +1191,31 @@ TEST(AcceptanceSummary, PartialIndexCount) {
 }
 
 }  // namespace
+
+// Separate plans, convolutions and tasks on four threads give the results of
+// one thread.
+TEST(AcceptanceThreads, SeparateObjectsGiveSingleThreadedResults) {
+    zel::test::ExpectSameOnFourThreads([](int seed, std::vector<double>* out) {
+        std::vector<double> data(24);
+        for (int k = 0; k < 24; ++k) data[k] = std::sin(0.37 * k * (seed + 1));
+        for (int round = 0; round < 20; ++round) {
+            Plan p = MakePlan(1, {4, 6});
+            std::memcpy(p->input, data.data(), 24 * sizeof(double));
+            ZelFftComputeFoward(p.get(), 1, 1);
+            const double* o = reinterpret_cast<const double*>(p->output);
+            out->insert(out->end(), o, o + 32);
+            auto x = DVec(std::vector<double>(data.begin(), data.begin() + 7)), y = DVec(data);
+            auto z = DVec(std::vector<double>(30));
+            vslConv(A(x.get()), A(y.get()), A(z.get()));
+            const auto zv = Doubles(z.get());
+            out->insert(out->end(), zv.begin(), zv.end());
+            auto m = DMat(8, 3, data);
+            Task t(ZelVslAlloc(m.get()));
+            auto cov = DVec(std::vector<double>(6));
+            ZelVslCovMatrix(t.get(), cov.get());
+            ZelVslCompute(t.get(), 0, 0.01);
+            const auto cv = Doubles(cov.get());
+            out->insert(out->end(), cv.begin(), cv.end());
+        }
+    });
+}
