@@ -1176,6 +1176,66 @@ TEST(AcceptanceSummary, OutliersAndRobustEstimates) {
     EXPECT_LT(Doubles(cov.get())[0], 50.0);
 }
 
+// Calls the kit refuses: the status is returned, kept in the handle, and
+// named by the handle's message.
+TEST(AcceptanceSummary, RefusedCallsKeepTheKitStatus) {
+    auto x = DMat(9, 3, Want("sum.x"));
+    auto orders = DVec(Want("sum.orders"));
+    auto os = DVec(std::vector<double>(27)), out = DVec(std::vector<double>(6)), sq = DVec(std::vector<double>(9));
+    auto beyond = DVec({0.5, 1.5, 0.2}), negative = DVec({1, 1, 1, 1, -1, 1, 1, 1, 1});
+    auto idx = IVec({1, 1, -1});
+    Mat pcov(ZelMatrixAlloc(2, 2, 0, 0, ZEL_SYMMETRIC | ZEL_DENSE | ZEL_DOUBLE));
+    const struct {
+        const char* what;
+        std::function<int32_t(ZelVslTask*)> call;
+        int32_t status;
+        const char* text;
+    } rows[] = {
+        {"robust estimates without means", [&](ZelVslTask* t) { return ZelVslRobustStat(t, 0.2, 0.001, 0.001, 10); },
+         -4028, "array of robust means is not defined"},
+        {"parametrisation without a correlation", [&](ZelVslTask* t) { return ZelVslParametrizeCor(t, out.get()); },
+         -4071, "correlation matrix to be parametrized is not defined"},
+        {"partial covariance without the correlation",
+         [&](ZelVslTask* t) { return ZelVslPartialCovCor(t, pcov.get(), nullptr, idx.get()); }, -4047,
+         "partial correlation matrix is not defined"},
+        {"order statistics without quantiles",
+         [&](ZelVslTask* t) { return ZelVslQuantile(t, orders.get(), nullptr, os.get()); }, -4023,
+         "array of quantiles is not defined"},
+        {"streaming order above 1",
+         [&](ZelVslTask* t) {
+             ZelVslStreamQuantileMatrix(t, sq.get());
+             ZelVslStreamQuantileOrder(t, beyond.get());
+             return ZelVslCompute(t, 0, 0.01);
+         },
+         -4069, "bad quantile order for streaming data"},
+        {"streaming accuracy 0",
+         [&](ZelVslTask* t) {
+             ZelVslStreamQuantileMatrix(t, sq.get());
+             ZelVslStreamQuantileOrder(t, orders.get());
+             return ZelVslCompute(t, 0, 0.0);
+         },
+         -4067, "bad parameters of quantile computation algorithm for streaming data"},
+        {"negative weight",
+         [&](ZelVslTask* t) {
+             ZelVslWeight(t, negative.get());
+             return ZelVslCompute(t, 0, 0.01);
+         },
+         -4005, "array of weights contains negative values"},
+    };
+    for (const auto& r : rows) {
+        Task t(ZelVslAlloc(x.get()));
+        ASSERT_TRUE(t);
+        SetLastError(55);
+        EXPECT_EQ(r.call(t.get()), r.status) << r.what;
+        EXPECT_EQ(t->status, r.status) << r.what;
+        EXPECT_EQ(ZelGetLastError(), 55) << r.what;  // only creation writes the last error
+        char buf[ZEL_VSL_MESSAGE_SIZE];
+        const int32_t length = ZelGetVslErrorString(t.get(), buf);
+        EXPECT_EQ(length, static_cast<int32_t>(std::strlen(buf)));
+        EXPECT_NE(std::string(buf).find(r.text), std::string::npos) << buf;
+    }
+}
+
 TEST(AcceptanceSummary, PartialIndexCount) {
     const struct {
         std::vector<int32_t> idx;
