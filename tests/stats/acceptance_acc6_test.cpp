@@ -534,6 +534,44 @@ TEST(AcceptanceFft, ComplexPagesOverVectors) {
     EXPECT_DOUBLE_EQ(r.im, 1.0);
 }
 
+// Objects with more rows than the first length lend the leading block: the
+// second index steps by their row count.
+TEST(AcceptanceFft, ObjectsWithMoreRowsThanTheFirstLength) {
+    auto x = DMat(5, 6);
+    double* xd = static_cast<double*>(x->data);
+    for (int k = 0; k < 30; ++k) xd[k] = std::cos(k * 0.9);
+    Plan p = MakePlan(1, {4, 6}, 1, A(x.get()));
+    ASSERT_TRUE(p) << ZelFftLastStatus();
+    Plan q = MakePlan(1, {4, 6});
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 6; ++j) {
+            const int32_t idx[2] = {i, j};
+            ZelFftSetValDouble(q.get(), xd[i + 5 * j], 2, idx, 0);
+            EXPECT_EQ(ZelFftGetValDouble(p.get(), 2, idx, 0).value, xd[i + 5 * j]);
+        }
+    ASSERT_EQ(ZelFftComputeFoward(p.get(), 1, 1), 0);
+    ASSERT_EQ(ZelFftComputeFoward(q.get(), 1, 1), 0);
+    for (int k = 0; k < 16; ++k) {
+        EXPECT_NEAR(p->output[k].re, q->output[k].re, 1e-13) << k;
+        EXPECT_NEAR(p->output[k].im, q->output[k].im, 1e-13) << k;
+    }
+    auto zi = ZMat(4, 3), zo = ZMat(5, 3);
+    auto* zid = static_cast<ZelComplex*>(zi->data);
+    for (int k = 0; k < 12; ++k) zid[k] = {std::sin(k * 1.1), std::cos(k * 0.3)};
+    Plan c = MakePlan(2, {4, 3}, 1, A(zi.get()), A(zo.get()));
+    ASSERT_TRUE(c) << ZelFftLastStatus();
+    ASSERT_EQ(ZelFftComputeFoward(c.get(), 1, 1), 0);
+    Plan d = MakePlan(2, {4, 3}, 1, A(zi.get()));
+    ASSERT_EQ(ZelFftComputeFoward(d.get(), 1, 1), 0);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const int32_t idx[2] = {i, j};
+            auto a = ZelFftGetFftValComplex(c.get(), 2, idx, 0), b = ZelFftGetFftValComplex(d.get(), 2, idx, 0);
+            EXPECT_NEAR(a.re, b.re, 1e-13);
+            EXPECT_NEAR(static_cast<ZelComplex*>(zo->data)[i + 5 * j].re, d->output[i * 3 + j].re, 1e-13);
+        }
+}
+
 TEST(AcceptanceFft, MessagesOfEveryStatus) {
     Plan p = MakePlan(2, {4});
     std::map<std::string, int32_t> seen;
