@@ -766,6 +766,8 @@ TEST(AcceptanceVml, ErrnoStatusesAndTheArgumentHook) {
         {"Hypot, null y", [&] { return vmlHypot(A(one.get()), A(one.get()), nullptr); }, 13, 4},
         {"Cbrt, null y", [&] { return vmlCbrt(A(one.get()), nullptr); }, 13, 3},
         {"Modf, null fractions", [&] { return vmlModf(A(one.get()), A(y.get()), nullptr); }, 13, 4},
+        {"Powx, null exponent", [&] { return vmlPowx(A(one.get()), nullptr, A(y.get())); }, 13, 3},
+        {"CIS, null y", [&] { return vmlCIS(A(one.get()), nullptr); }, 13, 3},
         {"Sin, negative count", [&] { return vmlSin(A(bad.get()), A(y.get())); }, 22, 1},
     };
     for (const auto& r : rows) {
@@ -877,6 +879,12 @@ TEST(AcceptanceConv, RefusedShapesSkipTheExecution) {
         auto z0 = DVec({});
         EXPECT_EQ(f(A(x.get()), A(y.get()), A(z0.get())), -2313);
         EXPECT_EQ(ZelGetLastError(), -2313);
+        // A missing object is named by its parameter.
+        auto z = DVec({0, 0, 0, 0});
+        EXPECT_EQ(f(nullptr, A(y.get()), A(z.get())), -2331);
+        EXPECT_EQ(f(A(x.get()), nullptr, A(z.get())), -2332);
+        EXPECT_EQ(f(A(x.get()), A(y.get()), nullptr), -2333);
+        EXPECT_EQ(ZelGetLastError(), -2333);
     }
 }
 
