@@ -1036,6 +1036,18 @@ TEST(AcceptanceSummary, DataOfAnotherWidthIsRefused) {
     uint64_t bits;
     std::memcpy(&bits, &marker, 8);
     EXPECT_EQ(bits, 0xFFF8000000000000u);
+
+    // With a marked element the imputation runs and reports only its status;
+    // the data keep the marker.
+    std::vector<double> values = Want("sum.x");
+    values[4] = marker;
+    auto holed = DMat(9, 3, values);
+    Task u(ZelVslAlloc(holed.get()));
+    ASSERT_TRUE(u);
+    EXPECT_EQ(ZelVslComputeMissing(u.get(), 2, 0.001, 5, 5), 0);
+    EXPECT_EQ(std::memcmp(holed->data, values.data(), values.size() * sizeof(double)), 0);
+    EXPECT_EQ(ZelVslComputeMissing(u.get(), 0, 0.001, 5, 5), -4051);
+    EXPECT_EQ(u->status, -4051);
 }
 
 TEST(AcceptanceSummary, WeightedEstimatesAgainstNumpy) {
