@@ -65,24 +65,24 @@ const std::vector<double>& Want(const std::string& name) {
 // An empty vector is one of capacity 1 that stores nothing.
 Vec DVec(const std::vector<double>& x) {
     Vec v(ZelVectorAlloc(std::max<int32_t>(1, static_cast<int32_t>(x.size())), kDVec));
-    std::memcpy(v->data, x.data(), x.size() * sizeof(double));
+    std::copy(x.begin(), x.end(), static_cast<double*>(v->data));
     v->size = v->count = static_cast<int32_t>(x.size());
     return v;
 }
 Vec ZVec(const std::vector<double>& x) {
     Vec v(ZelVectorAlloc(static_cast<int32_t>(x.size() / 2), kZVec));
-    std::memcpy(v->data, x.data(), x.size() * sizeof(double));
+    std::copy(x.begin(), x.end(), static_cast<double*>(v->data));
     return v;
 }
 Vec IVec(const std::vector<int32_t>& x) {
     Vec v(ZelVectorAlloc(std::max<int32_t>(1, static_cast<int32_t>(x.size())), kIVec));
-    std::memcpy(v->data, x.data(), x.size() * sizeof(int32_t));
+    std::copy(x.begin(), x.end(), static_cast<int32_t*>(v->data));
     v->size = v->count = static_cast<int32_t>(x.size());
     return v;
 }
 Mat DMat(int rows, int cols, const std::vector<double>& colMajor = {}) {
     Mat m(ZelMatrixAlloc(rows, cols, 0, 0, ZEL_GENERAL | ZEL_DENSE | ZEL_DOUBLE));
-    std::memcpy(m->data, colMajor.data(), colMajor.size() * sizeof(double));
+    std::copy(colMajor.begin(), colMajor.end(), static_cast<double*>(m->data));
     return m;
 }
 Mat ZMat(int rows, int cols) { return Mat(ZelMatrixAlloc(rows, cols, 0, 0, ZEL_GENERAL | ZEL_DENSE | ZEL_COMPLEX)); }
