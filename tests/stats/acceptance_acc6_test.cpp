@@ -1044,7 +1044,12 @@ TEST(AcceptanceSummary, DataOfAnotherWidthIsRefused) {
     auto holed = DMat(9, 3, values);
     Task u(ZelVslAlloc(holed.get()));
     ASSERT_TRUE(u);
-    EXPECT_EQ(ZelVslComputeMissing(u.get(), 2, 0.001, 5, 5), 0);
+    EXPECT_EQ(ZelVslComputeMissing(u.get(), 2, 0.001, 4, 5), 0);
+    EXPECT_EQ(u->missing_param_count, 5);
+    EXPECT_EQ(std::vector<double>(u->missing_params, u->missing_params + 5), (std::vector<double>{4, 5, 0.001, 2, 1}));
+    EXPECT_EQ(u->missing_initial_count, 0);
+    EXPECT_EQ(u->missing_simulated_count, 2);          // copies x missing
+    EXPECT_EQ(u->missing_estimates_count, 9 * 2 * 5);  // (p(p+1)/2 + p) x copies x iterations
     EXPECT_EQ(std::memcmp(holed->data, values.data(), values.size() * sizeof(double)), 0);
     EXPECT_EQ(ZelVslComputeMissing(u.get(), 0, 0.001, 5, 5), -4051);
     EXPECT_EQ(u->status, -4051);
@@ -1179,6 +1184,7 @@ TEST(AcceptanceSummary, QuantilesOrderStatisticsAndStreaming) {
     EXPECT_NE(st, 0);
     EXPECT_EQ(t->status, st);
     EXPECT_EQ(Doubles(cor.get()), std::vector<double>(6, 0.0));
+    EXPECT_EQ(std::vector<double>(t->saved_diagonal, t->saved_diagonal + 3), std::vector<double>(3, 0.0));
     EXPECT_EQ(Doubles(mad.get()), std::vector<double>(3, 0.0));
 }
 
@@ -1213,7 +1219,9 @@ TEST(AcceptanceSummary, OutliersAndRobustEstimates) {
     Task t(ZelVslAlloc(x.get()));
     ASSERT_TRUE(t);
     auto w = DVec(std::vector<double>(n, 5.0));
-    ASSERT_EQ(ZelVslOutlier(t.get(), w.get(), 1, 0.05, 0.05), 0);
+    ASSERT_EQ(ZelVslOutlier(t.get(), w.get(), 1, 0.05, 0.005), 0);
+    EXPECT_EQ(t->outlier_param_count, 3);
+    EXPECT_EQ(std::vector<double>(t->outlier_params, t->outlier_params + 3), (std::vector<double>{1, 0.05, 0.005}));
     const auto weights = Doubles(w.get());
     EXPECT_EQ(weights[7], 0.0);
     int kept = 0;
@@ -1226,7 +1234,11 @@ TEST(AcceptanceSummary, OutliersAndRobustEstimates) {
     auto mean = DVec({0, 0}), cov = DVec({0, 0, 0});
     ASSERT_EQ(ZelVslMean(t.get(), mean.get()), 0);
     ASSERT_EQ(ZelVslCovMatrix(t.get(), cov.get()), 0);
-    ASSERT_EQ(ZelVslRobustStat(t.get(), 0.2, 0.001, 0.001, 100), 0);
+    ASSERT_EQ(ZelVslRobustStat(t.get(), 0.2, 0.001, 0.0001, 100), 0);
+    EXPECT_EQ(t->robust_storage, 1);
+    EXPECT_EQ(t->robust_param_count, 4);
+    EXPECT_EQ(std::vector<double>(t->robust_params, t->robust_params + 4),
+              (std::vector<double>{0.2, 0.001, 0.0001, 100}));
     // The robust centre sits with the bulk, far from the plain mean (about 12, -8).
     const auto m = Doubles(mean.get());
     EXPECT_NEAR(m[0], 39 * 0.25 / 2, 2.0);
