@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -29,7 +28,6 @@ namespace {
 
 using Vec = zel::VectorOwner;
 using Mat = zel::MatrixOwner;
-using cplx = std::complex<double>;
 
 constexpr ZelTypeFlags kDVec = ZEL_VECTOR | ZEL_DENSE | ZEL_DOUBLE;
 constexpr ZelTypeFlags kZVec = ZEL_VECTOR | ZEL_DENSE | ZEL_COMPLEX;
