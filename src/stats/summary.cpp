@@ -244,11 +244,12 @@ ZEL_API int32_t ZelVslData(ZelVslTask* h, ZelMatrix* x) {
 
 ZEL_API int32_t ZelVslWeight(ZelVslTask* h, ZelVector* w) {
     if (h == nullptr) return ss::kNullTask;
+    // The sums restart whatever the outcome, a refused vector included.
+    h->weight_sums[0] = h->weight_sums[1] = 0.0;
     // At least one weight, so that a weight count of 0 means none registered.
     if (w != nullptr && !HoldsDoubles(w, std::max(h->n, 1))) return h->status = ss::kBadArgs;
     h->status = ss::EditDoubles(Kit(h), ss::kParamWeights, Doubles(w));
     if (h->status == 0) h->weight_count = w != nullptr ? w->count : 0;
-    h->weight_sums[0] = h->weight_sums[1] = 0.0;
     return h->status;
 }
 
