@@ -532,7 +532,14 @@ ZEL_API int32_t VpMult(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_
 ZEL_API int32_t VpDivd(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b, int32_t n) {
     if (c == r || !Sound(r) || !Checked(c, a, b)) return 0;
     // The dividend must fit the remainder frame; refuse before touching anything.
-    if (IsFinite(a) && IsFinite(b) && !IsOne(b) && r->MaxPrec <= a->Prec) return VP_E_RECORD_TOO_SMALL;
+    if (IsFinite(a) && IsFinite(b) && !IsOne(b)) {
+        if (r->MaxPrec <= a->Prec) return VP_E_RECORD_TOO_SMALL;
+        // Short operands are read whole before anything is written: no copies.
+        if (ShortQuotient(c, r, a, b)) {
+            if (n > 0) LeftRound(c, RoundMode(), n);
+            return c->sign;
+        }
+    }
     DistinctOperands in(a, b, c, r);
     if (!in.ok()) return 0;
     return Divd(c, r, in.a(), in.b(), n, RoundMode());

@@ -424,19 +424,6 @@ TEST(DecimalArith, LongSumsAndDifferencesUndoEachOther) {
 namespace zel::decimal::test {
 namespace {
 
-// n words of one kind (all 9999; 0, 1 and 9999; any), the first and last
-// non-zero, as x's Prec words.
-void EdgeWords(XorShift& next, VpNumber* x, uint32_t n) {
-    const uint64_t kind = next() % 4;
-    for (uint32_t k = 0; k < n; ++k) {
-        const auto r = static_cast<uint32_t>(next() % 10000);
-        x->frac[k] = kind == 0 ? 9999u : kind == 1 ? (r % 3 == 0 ? 0u : r % 3 == 1 ? 1u : 9999u) : r;
-    }
-    x->frac[0] = std::max<uint32_t>(x->frac[0], 1);
-    x->frac[n - 1] = std::max<uint32_t>(x->frac[n - 1], 1);
-    x->Prec = n;
-}
-
 // The eight-word sum and difference agree field for field with the general
 // frame on random short operands: exponent gaps 0..9, edge words (1, 9999,
 // runs of 9999 that carry through), result records of 1..12 words, where
