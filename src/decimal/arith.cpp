@@ -279,10 +279,12 @@ bool ShortSumOrDifference(VpNumber* c, const VpNumber* L, const VpNumber* S, boo
 // magnitude comparison on the same lanes, the block. Nothing is written
 // before the operands are read, so c may be one of them.
 __attribute__((target("avx2"))) bool ShortAddSub(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t op) {
-    if (!SoundShape(a) || !SoundShape(b) || !Sound(c)) return false;
+    // The result's check last: longer operands decline before it, without
+    // doing the general path's work twice.
+    if (!SoundShape(a) || !SoundShape(b)) return false;
     const uint32_t pa = a->Prec, pb = b->Prec;
     if ((a->sign != 2 && a->sign != -2) || (b->sign != 2 && b->sign != -2) || pa > 8 || pb > 8 || !SoundEnds(a) ||
-        !SoundEnds(b))
+        !SoundEnds(b) || !Sound(c))
         return false;
     const __m256i va = LoadShort(a->frac, pa), vb = LoadShort(b->frac, pb);
     const __m256i limit = _mm256_set1_epi32(kBase - 1);  // every lane is fine when max(lanes, 9999) is 9999

@@ -91,7 +91,7 @@ void SubtractMultiple(int64_t* row, int64_t q, const uint32_t* bw, uint64_t pb) 
 }
 
 // The quotient steps on a frame R[0..n) of int64 words holding the dividend
-// from R[1] (Q[0..mc) cleared, n = min(mr, mc + pb + 2)): Q gets the
+// from R[1] (n = min(mr, mc + pb + 2)): Q[0..mc) gets the
 // quotient's words and R the remainder's, both normalised. Each digit (of
 // one word, or of two for short divisors) is estimated in floating point
 // from the top of a remainder whose words are left unnormalised, so the
@@ -118,6 +118,9 @@ bool QuotientSteps(int64_t* R, uint64_t n, int64_t* Q, uint64_t mc, const uint32
         return static_cast<int64_t>(top * inverse);
     };
     const uint64_t first = width == 2 && mc % 2 == 1 ? 2 : 1;
+    // Two-word digits are written at every position of the chain, which
+    // covers every word read; single-word ones only where non-zero.
+    if (width == 1 || first >= mc) std::fill(Q, Q + mc, int64_t{0});
     for (uint64_t k = 0; k < std::min(first, mc - 1); ++k) {  // fold the words above the first position
         R[k + 1] += R[k] * kBase;
         R[k] = 0;
@@ -150,13 +153,13 @@ bool QuotientSteps(int64_t* R, uint64_t n, int64_t* Q, uint64_t mc, const uint32
                 (static_cast<uint64_t>(h0) * kBase + static_cast<uint64_t>(h1)) * kBase + static_cast<uint64_t>(h2);
             const int64_t m4 = word(j + 4), m5 = word(j + 5);  // read before this digit's subtraction
             R[j] = h0;
+            Q[j] = q;
             if (q != 0) {
                 if (pb <= 8) {  // without the call and dispatch, which cost more here than the products
                     for (uint64_t k = 0; k < pb; ++k) R[j + k] -= q * static_cast<int64_t>(bw[k]);
                 } else {
                     SubtractMultiple(R + j, q, bw, pb);
                 }
-                Q[j] = q;
             }
             if (j + 2 >= mc) break;
             const auto uq = static_cast<uint64_t>(q);
@@ -194,6 +197,18 @@ bool QuotientSteps(int64_t* R, uint64_t n, int64_t* Q, uint64_t mc, const uint32
         // them zero: normalise in base 10^8, a pair of words per step of the
         // carry chain, splitting each pair off it.
         constexpr int64_t kPair = int64_t{kBase} * kBase, kOffset = kPair << 30;
+        // Nearly always every digit is already below 10^8 and nothing
+        // carries: then the pairs split apart independently.
+        uint64_t over = 0;
+        for (uint64_t j = first; j < mc; j += 2) over |= static_cast<uint64_t>(Q[j]) >= static_cast<uint64_t>(kPair);
+        if (over == 0) {
+            for (uint64_t j = first; j < mc; j += 2) {
+                Q[j - 1] = Q[j] / kBase;
+                Q[j] %= kBase;
+            }
+            if (first == 2) Q[0] = 0;
+            return true;
+        }
         int64_t carry = 0;
         for (uint64_t j = mc - 1;; j -= 2) {
             const int64_t v = Q[j] + carry;  // |v| is near 10^8 at most
@@ -237,7 +252,6 @@ bool TruncatedQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, con
     }
     int64_t* Q = R + n;
     for (uint64_t k = 0; k < n; ++k) R[k] = rw[k];
-    std::fill(Q, Q + mc, int64_t{0});
     if (!QuotientSteps(R, n, Q, mc, bw, pb)) return false;
     for (uint64_t k = 0; k < mc; ++k) cw[k] = static_cast<uint32_t>(Q[k]);
     for (uint64_t k = 0; k < n; ++k) rw[k] = static_cast<uint32_t>(R[k]);
@@ -292,21 +306,21 @@ ZEL_PLAIN_LOOPS bool ShortQuotient(VpNumber* c, VpNumber* r, const VpNumber* a, 
     // quotient steps see, then the dividend's words they leave alone.
     const uint64_t used = std::min(MR, std::max(MC + pb + 2, pa + 1)), n = std::min(MR, MC + pb + 2);
     int64_t R[2 * kWords + 2], Q[kWords];
-    for (uint64_t k = 0; k < MC; ++k) Q[k] = 0;
-    for (uint64_t k = 0; k < n; ++k) R[k] = 0;
-    for (uint64_t k = 1; k < std::min(n, pa + 1); ++k) R[k] = a->frac[k - 1];
+    R[0] = 0;
+    for (uint64_t k = 1; k < n; ++k) R[k] = k <= pa ? a->frac[k - 1] : 0;
     // The remainder's words by frame position: those of the steps, then the
     // dividend's they leave alone (zeros after it need no place).
-    const uint64_t end = std::max(n, std::min(used, pa + 1));
-    uint32_t rest[2 * kWords + 2];  // n words at most, or pa + 1
-    for (uint64_t k = n; k < end; ++k) rest[k] = a->frac[k - 1];
+    // The steps leave the words before the quotient's last position zero.
+    const uint64_t end = std::max(n, std::min(used, pa + 1)), zeros = MC - 1;
+    uint32_t rest[2 * kWords + 2];  // from frame position `zeros` on
+    for (uint64_t k = n; k < end; ++k) rest[k - zeros] = a->frac[k - 1];
     if (!QuotientSteps(R, n, Q, MC, b->frac, pb)) return false;
-    for (uint64_t k = 0; k < n; ++k) rest[k] = static_cast<uint32_t>(R[k]);
+    for (uint64_t k = zeros; k < n; ++k) rest[k - zeros] = static_cast<uint32_t>(R[k]);
     // Read before c is written: c may be a or b.
     const int64_t ea = a->exponent, eb = b->exponent;
     const int a_sign = SignOf(a->sign), c_sign = SignOf(a->sign * b->sign);
     PlaceWords(c, Q, MC, ea + 2 - eb, c_sign);
-    PlaceWords(r, rest, end, ea + 1, a_sign);
+    PlaceWords(r, rest, end - zeros, ea + 1 - static_cast<int64_t>(zeros), a_sign);
     return true;
 }
 
