@@ -145,19 +145,21 @@ int32_t Divd(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b, int
 // Prec(a) + Prec(b)).
 void Product(VpNumber* c, const VpNumber* a, const VpNumber* b);
 // c = a / b truncated and r = a - c * b for finite a and b, b not of
-// magnitude one, MaxPrec(r) > Prec(a).
+// magnitude one, MaxPrec(r) > Prec(a): ShortQuotient where it serves, else
+// FrameDivision, which works in r's words as the remainder frame.
 void LongDivision(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b);
+void FrameDivision(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b);
+// The same for quotients and divisors of at most 32 words, straight between
+// the records (a, b, c, r sound; c or r may be an operand). Declines, leaving
+// all untouched, past those sizes, when the divisor would not fit the
+// remainder at every quotient position, or when the estimates were too far
+// off.
+bool ShortQuotient(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b);
 
 // Quotient kernels for a remainder frame rw (the dividend from rw[1], mr
 // words) that holds the divisor at every quotient position (mr >= mc + pb):
 // cw gets the quotient truncated after cw[mc-1], rw the remainder. The first
 // may decline (scratch or size) and then leaves both untouched.
-// LongDivision for quotients and divisors of at most 32 words, straight
-// between the records (a, b, c, r sound, a and b finite, b not of magnitude
-// one, c and r distinct; c or r may be an operand). Declines, leaving all
-// untouched, past those sizes, when the divisor would not fit the remainder
-// at every quotient position, or when the estimates were too far off.
-bool ShortQuotient(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b);
 bool TruncatedQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, const uint32_t* bw, uint64_t pb);
 // The same by a Newton reciprocal and products (declines, leaving both
 // untouched, when its estimate is off by more than a few units or memory

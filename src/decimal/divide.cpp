@@ -295,14 +295,14 @@ ZEL_PLAIN_LOOPS void PlaceWords(VpNumber* x, const Word* w, uint64_t n, int64_t 
 
 }  // namespace
 
-// Short operands as LongDivision divides them, the frame built from the
+// Short operands as FrameDivision divides them, the frame built from the
 // records' words in the scratch and the results placed from it into c and r
 // in normal form, without the frame in r and the settling moves.
 ZEL_PLAIN_LOOPS bool ShortQuotient(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b) {
     constexpr uint64_t kWords = 32;  // quotient and divisor words at most
     const uint64_t MR = r->MaxPrec, MC = c->MaxPrec, pa = a->Prec, pb = b->Prec;
     if (MC > kWords || pb > kWords || pa > 2 * kWords || MR < MC + pb || MR <= pa) return false;
-    // The frame as LongDivision's direct case has it, the same n words the
+    // The frame as FrameDivision's direct case has it, the same n words the
     // quotient steps see, then the dividend's words they leave alone.
     const uint64_t used = std::min(MR, std::max(MC + pb + 2, pa + 1)), n = std::min(MR, MC + pb + 2);
     int64_t R[2 * kWords + 2], Q[kWords];
@@ -359,8 +359,13 @@ void DigitByDigitQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, 
     }
 }
 
-// Long division (a, b finite, b not of magnitude one, MaxPrec(r) > Prec(a)).
 void LongDivision(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b) {
+    if (!ShortQuotient(c, r, a, b)) FrameDivision(c, r, a, b);
+}
+
+// Long division in r's words (a, b finite, b not of magnitude one,
+// MaxPrec(r) > Prec(a)).
+void FrameDivision(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b) {
     const uint64_t MR = r->MaxPrec, MC = c->MaxPrec, pa = a->Prec, pb = b->Prec;
     uint32_t* rw = r->frac;
     uint32_t* cw = c->frac;

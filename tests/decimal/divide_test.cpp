@@ -123,13 +123,13 @@ TEST(DecimalDivide, LongDivisionsKeepTheIdentity) {
 }
 
 // The short path straight between the records against the long division
-// through the frame in r, field for field in quotient and remainder: a = q *
+// through the frame in r's words, field for field in quotient and remainder: a = q *
 // b exactly, one unit of a's last word more or less (quotients ending in
 // words of 9999 or 0, just below or at a word boundary), operands of 1..34
 // words with edge words, quotient records of 1..34 words and remainders from
 // the smallest the export admits, quotient or remainder record sometimes the
 // dividend itself. Where the short path declines nothing may change.
-TEST(DecimalDivide, ShortQuotientAgreesWithLongDivision) {
+TEST(DecimalDivide, ShortQuotientAgreesWithTheFrameDivision) {
     XorShift next{0x510E527FADE682D1ull};
     int taken = 0;
     for (int i = 0; i < 20000; ++i) {
@@ -170,7 +170,7 @@ TEST(DecimalDivide, ShortQuotientAgreesWithLongDivision) {
             continue;
         }
         ++taken;
-        LongDivision(c2, r2, a, b);
+        FrameDivision(c2, r2, a, b);
         for (auto [x, y] : {std::pair{c, c2.get()}, std::pair{r, r2.get()}}) {
             const std::string what = std::to_string(i) + (x == c ? " quotient of " : " remainder of ") + Text(a) +
                                      " / " + Text(b) + " alias " + std::to_string(alias);
