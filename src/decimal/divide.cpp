@@ -234,7 +234,7 @@ bool QuotientSteps(int64_t* R, uint64_t n, int64_t* Q, uint64_t mc, const uint32
 
 // The quotient truncated after c[mc-1] and its remainder, for a remainder
 // frame that holds b at every quotient position (the dividend already in
-// rw[1..], c cleared), by the quotient steps above. False when the scratch
+// rw[1..]), by the quotient steps above. False when the scratch
 // cannot be had, the operands are too long for the estimates or the
 // estimates were too far off.
 bool TruncatedQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, const uint32_t* bw, uint64_t pb) {
@@ -270,20 +270,15 @@ namespace {
 #endif
 
 // x = the frame words w[0..n) (each 0..9999) with the first at `exponent`,
-// in normal form with the given sign (+-1). Words go out in eight-word
-// stores where the record has room (a record check that reads them next
-// then waits on one store, not on several).
+// in normal form with the given sign (+-1): the words go once, straight to
+// their places.
 template <class Word>
 ZEL_PLAIN_LOOPS void PlaceWords(VpNumber* x, const Word* w, uint64_t n, int64_t exponent, int sign) {
     uint64_t lead = 0, last = n;
     while (lead < n && w[lead] == 0) ++lead;
     while (last > lead && w[last - 1] == 0) --last;
-    const uint64_t count = last - lead, room = uint64_t{x->MaxPrec} + 1;
-    uint64_t k = 0;
-    for (; k + 8 <= room && k < count; k += 8)
-        for (uint64_t i = 0; i < 8; ++i)
-            x->frac[k + i] = lead + k + i < last ? static_cast<uint32_t>(w[lead + k + i]) : 0u;
-    for (; k < count; ++k) x->frac[k] = static_cast<uint32_t>(w[lead + k]);
+    const uint64_t count = last - lead;
+    for (uint64_t k = 0; k < count; ++k) x->frac[k] = static_cast<uint32_t>(w[lead + k]);
     if (count == 0) x->frac[0] = 0;
     x->sign = static_cast<int16_t>(2 * sign);
     x->Prec = count == 0 ? 1 : static_cast<uint32_t>(count);
@@ -309,8 +304,8 @@ ZEL_PLAIN_LOOPS bool ShortQuotient(VpNumber* c, VpNumber* r, const VpNumber* a, 
     R[0] = 0;
     for (uint64_t k = 1; k < n; ++k) R[k] = k <= pa ? a->frac[k - 1] : 0;
     // The remainder's words by frame position: those of the steps, then the
-    // dividend's they leave alone (zeros after it need no place).
-    // The steps leave the words before the quotient's last position zero.
+    // dividend's they leave alone (zeros after it need no place). The steps
+    // leave the words before the quotient's last position zero.
     const uint64_t end = std::max(n, std::min(used, pa + 1)), zeros = MC - 1;
     uint32_t rest[2 * kWords + 2];  // from frame position `zeros` on
     for (uint64_t k = n; k < end; ++k) rest[k - zeros] = a->frac[k - 1];
