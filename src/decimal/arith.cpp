@@ -511,7 +511,9 @@ extern "C" {
 
 ZEL_API int32_t VpAddSub(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t op, int32_t n) {
 #if defined(__x86_64__)
-    if (kHasAvx2 && ShortAddSub(c, a, b, op < 0 ? -1 : 1)) {
+    // Longer operands skip the short path's call and checks altogether.
+    if (kHasAvx2 && a != nullptr && b != nullptr && a->Prec <= 8 && b->Prec <= 8 &&
+        ShortAddSub(c, a, b, op < 0 ? -1 : 1)) {
         if (n > 0) LeftRound(c, RoundMode(), n);
         return c->sign;
     }
