@@ -125,7 +125,8 @@ TEST(DecimalDivide, LongDivisionsKeepTheIdentity) {
 // The short path straight between the records against the long division
 // through the frame in r's words, field for field in quotient and remainder: a = q *
 // b exactly, one unit of a's last word more or less (quotients ending in
-// words of 9999 or 0, just below or at a word boundary), operands of 1..34
+// words of 9999 or 0, just below or at a word boundary), exponents at the
+// range's edges, operands of 1..34
 // words with edge words, quotient records of 1..34 words and remainders from
 // the smallest the export admits, quotient or remainder record sometimes the
 // dividend itself. Where the short path declines nothing may change.
@@ -151,6 +152,12 @@ TEST(DecimalDivide, ShortQuotientAgreesWithTheFrameDivision) {
             VpAddSub(a, a, unit, nudge == 1 ? 1 : -1, 0);
             if (!IsFinite(a.get())) continue;
         }
+        if (next() % 8 == 0) {  // quotients or remainders past the top or the bottom of the range
+            const bool top = next() % 2 == 0;
+            a->exponent = static_cast<int32_t>(top ? kMaxExponent - static_cast<int64_t>(next() % 3)
+                                                   : kMinExponent + static_cast<int64_t>(next() % 40));
+            b->exponent = top ? -static_cast<int32_t>(next() % 3) : static_cast<int32_t>(next() % 3);
+        }
         const auto mc = 1 + static_cast<uint32_t>(next() % 34);
         const uint32_t mr = a->Prec + 1 + static_cast<uint32_t>(next() % 40);
         const uint64_t alias = next() % 4;  // 1: c is the dividend, 2: r is
@@ -172,8 +179,8 @@ TEST(DecimalDivide, ShortQuotientAgreesWithTheFrameDivision) {
         ++taken;
         FrameDivision(c2, r2, a, b);
         for (auto [x, y] : {std::pair{c, c2.get()}, std::pair{r, r2.get()}}) {
-            const std::string what = std::to_string(i) + (x == c ? " quotient of " : " remainder of ") + Text(a) +
-                                     " / " + Text(b) + " alias " + std::to_string(alias);
+            const std::string what = std::to_string(i) + (x == c ? " quotient of " : " remainder of ") +
+                                     Text(a, " E,") + " / " + Text(b, " E,") + " alias " + std::to_string(alias);
             ASSERT_EQ(x->sign, y->sign) << what;
             if (IsFinite(y)) {  // a zero's exponent is left as it was
                 ASSERT_EQ(x->exponent, y->exponent) << what;
