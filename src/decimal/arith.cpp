@@ -35,15 +35,15 @@ int CompareMagnitude(const VpNumber* a, const VpNumber* b) {
 }
 
 #if defined(__x86_64__)
-// o[0..8) = l[0..8) +- w[0..8) with carry (or borrow) c into o[7], eight lanes;
-// returns the carry out of o[0]. Lanes that make one (G: a sum past 9999, a
+// l[0..8) +- w[0..8) with carry (or borrow) c into lane 7, eight lanes; the
+// carry out of lane 0 goes to `out`. Lanes that make one (G: a sum past 9999, a
 // negative difference) and lanes that pass one on (P: a sum of 9999, a
 // difference of 0) become bit masks, least significant lane in bit 0; then
 // ((G << 1 | c) + P) ^ P marks the lanes a carry reaches, as in a binary
 // adder, and bit 8 of the sum is the carry out.
 template <bool kAdd>
-__attribute__((target("avx2"), always_inline)) inline uint32_t CombineVectors(uint32_t* o, __m256i a, __m256i b,
-                                                                              uint32_t c) {
+__attribute__((target("avx2"), always_inline)) inline __m256i CombineVectors(__m256i a, __m256i b, uint32_t c,
+                                                                             uint32_t& out) {
     const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
     const __m256i nines = _mm256_set1_epi32(kBase - 1), base = _mm256_set1_epi32(kBase);
     __m256i v = kAdd ? _mm256_add_epi32(a, b) : _mm256_sub_epi32(a, b);
@@ -63,35 +63,86 @@ __attribute__((target("avx2"), always_inline)) inline uint32_t CombineVectors(ui
         v = _mm256_sub_epi32(v, lanes);
         v = _mm256_add_epi32(v, _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), v), base));
     }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), v);
-    return t >> 8;
+    out = t >> 8;
+    return v;
 }
 
 template <bool kAdd>
 __attribute__((target("avx2"))) uint32_t CombineBlock(uint32_t* o, const uint32_t* l, const uint32_t* w, uint32_t c) {
-    return CombineVectors<kAdd>(o, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(l)),
-                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w)), c);
+    uint32_t out;
+    const __m256i v = CombineVectors<kAdd>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(l)),
+                                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w)), c, out);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), v);
+    return out;
 }
 
-__attribute__((target("avx2"))) void CopyEight(uint32_t* to, const uint32_t* from) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)));
-}
-
-// o[0..8) = the frame positions 1..8 of l (pl words) +- w (pw words shifted
-// right by s), pl <= 8 and pw + s <= 8; returns the carry word. Words past
-// either record's Prec are never read.
-template <bool kAdd>
-__attribute__((target("avx2"))) uint32_t ShortBlock(uint32_t* o, const uint32_t* l, int pl, const uint32_t* w, int pw,
-                                                    int s) {
+// The first n (at most 8) words of w in the low lanes, zeros above: one
+// masked load, which reads nothing past the record's Prec.
+__attribute__((target("avx2"), always_inline)) inline __m256i LoadShort(const uint32_t* w, uint32_t n) {
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i a =
-        _mm256_maskload_epi32(reinterpret_cast<const int*>(l), _mm256_cmpgt_epi32(_mm256_set1_epi32(pl), lane));
-    const __m256i shift = _mm256_set1_epi32(s);
-    __m256i b = _mm256_maskload_epi32(reinterpret_cast<const int*>(w), _mm256_cmpgt_epi32(_mm256_set1_epi32(pw), lane));
+    return _mm256_maskload_epi32(reinterpret_cast<const int*>(w),
+                                 _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(n)), lane));
+}
+
+// c = |L| +- |S| for L's words in l and S's in w (low lanes), S's exponent s
+// words below L's and s + Prec(S) <= 8: frame positions 1..8 in one eight-lane
+// block, the carry word before them. The result goes to c in normal form, one
+// eight-word store where c has room for it (the record checks of the next
+// operation then read words that one store wrote, not a run of single-word
+// stores they would have to wait out). Declines (c untouched) when c has
+// fewer words than the frame or the exponent leaves the range.
+template <bool kAdd>
+__attribute__((target("avx2"), always_inline)) inline bool ShortBlock(VpNumber* c, __m256i l, __m256i w, uint32_t s,
+                                                                      uint32_t frame, int32_t exponent, int sign) {
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i shift = _mm256_set1_epi32(static_cast<int>(s));
     // Lane i takes S's word i - s; lanes before s come out zero.
-    b = _mm256_permutevar8x32_epi32(b, _mm256_sub_epi32(lane, shift));
-    b = _mm256_andnot_si256(_mm256_cmpgt_epi32(shift, lane), b);
-    return CombineVectors<kAdd>(o, a, b, 0);
+    w = _mm256_andnot_si256(_mm256_cmpgt_epi32(shift, lane),
+                            _mm256_permutevar8x32_epi32(w, _mm256_sub_epi32(lane, shift)));
+    uint32_t carry;
+    const __m256i v = CombineVectors<kAdd>(l, w, 0, carry);
+    const auto nonzero =
+        ~static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(v, _mm256_setzero_si256())))) &
+        0xFFu;
+    if (frame > c->MaxPrec || (carry == 0 && nonzero == 0)) return false;
+    const int high = nonzero == 0 ? -1 : 31 - __builtin_clz(nonzero);  // the last non-zero lane
+    __m256i out;
+    int64_t e;
+    uint32_t prec;
+    if (carry != 0) {  // [1, lanes 0..6]; lane 7 (non-zero only in a nine-word frame) goes to word 8
+        out = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(v, _mm256_sub_epi32(lane, _mm256_set1_epi32(1))),
+                                 _mm256_set1_epi32(1), 1);
+        e = static_cast<int64_t>(exponent) + 1;
+        prec = static_cast<uint32_t>(high + 2);
+    } else {  // a difference may start further in: shift its first non-zero lane to lane 0
+        const int lead = __builtin_ctz(nonzero);
+        out = _mm256_and_si256(_mm256_permutevar8x32_epi32(v, _mm256_add_epi32(lane, _mm256_set1_epi32(lead))),
+                               _mm256_cmpgt_epi32(_mm256_set1_epi32(8 - lead), lane));
+        e = static_cast<int64_t>(exponent) - lead;
+        prec = static_cast<uint32_t>(high - lead + 1);
+    }
+    if (e > kMaxExponent || e < kMinExponent) return false;
+    if (c->MaxPrec >= 7) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(c->frac), out);
+        if (prec == 9) c->frac[8] = static_cast<uint32_t>(_mm256_extract_epi32(v, 7));
+    } else {
+        alignas(32) uint32_t t[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(t), out);
+        for (uint32_t i = 0; i < prec; ++i) c->frac[i] = t[i];
+    }
+    c->sign = static_cast<int16_t>(2 * sign);
+    c->Prec = prec;
+    c->exponent = static_cast<int32_t>(e);
+    return true;
+}
+
+// The block for records L and S as ShortSumOrDifference takes them.
+__attribute__((target("avx2"))) bool ShortFrame(VpNumber* c, const VpNumber* L, const VpNumber* S, uint32_t s, bool add,
+                                                int sign) {
+    const __m256i l = LoadShort(L->frac, L->Prec), w = LoadShort(S->frac, S->Prec);
+    const uint32_t frame = std::max(L->Prec, S->Prec + s) + 1;
+    return add ? ShortBlock<true>(c, l, w, s, frame, L->exponent, sign)
+               : ShortBlock<false>(c, l, w, s, frame, L->exponent, sign);
 }
 
 #endif
@@ -214,36 +265,56 @@ struct Frame {
 bool ShortSumOrDifference(VpNumber* c, const VpNumber* L, const VpNumber* S, bool add, int sign) {
 #if defined(__x86_64__)
     const uint64_t s = static_cast<uint64_t>(static_cast<int64_t>(L->exponent) - S->exponent);
-    const uint64_t pL = L->Prec, pS = S->Prec;
-    if (!kHasAvx2 || pL > 8 || pS + s > 8 || std::max(pL, pS + s) + 1 > c->MaxPrec) return false;
-    const uint64_t N = std::max(pL, pS + s) + 1;
-    uint32_t o[9];
-    o[0] =
-        add ? ShortBlock<true>(o + 1, L->frac, static_cast<int>(pL), S->frac, static_cast<int>(pS), static_cast<int>(s))
-            : ShortBlock<false>(o + 1, L->frac, static_cast<int>(pL), S->frac, static_cast<int>(pS),
-                                static_cast<int>(s));
-    uint64_t lead = 0, last = N;  // a difference never borrows out: |L| >= |S|
-    while (lead + 1 < N && o[lead] == 0) ++lead;
-    while (last > lead + 1 && o[last - 1] == 0) --last;
-    // One whole-vector copy when the words start at the block's first lane:
-    // the record checks of the next operation then read words that one store
-    // wrote, not a run of single-word stores they would have to wait out.
-    if (lead == 1 && c->MaxPrec >= 7) CopyEight(c->frac, o + 1);
-    else
-        for (uint64_t i = lead; i < last; ++i) c->frac[i - lead] = o[i];
-    c->sign = static_cast<int16_t>(2 * sign);
-    c->Prec = static_cast<uint32_t>(last - lead);
-    const int64_t e = static_cast<int64_t>(L->exponent) + 1 - static_cast<int64_t>(lead);
-    // Already in normal form; only a result at the edge of the range (or a
-    // zero word left alone) needs the settling rules.
-    if (o[lead] == 0 || e > kMaxExponent || e < kMinExponent) Settle(c, e);
-    else c->exponent = static_cast<int32_t>(e);
-    return true;
+    if (!kHasAvx2 || L->Prec > 8 || S->Prec + s > 8) return false;
+    return ShortFrame(c, L, S, static_cast<uint32_t>(s), add, sign);
 #else
     (void)c, (void)L, (void)S, (void)add, (void)sign;
     return false;
 #endif
 }
+
+#if defined(__x86_64__)
+// The whole of a short sum or difference in one function: the record checks
+// (the words' range taken on the lanes the block loads anyway), the
+// magnitude comparison on the same lanes, the block. Nothing is written
+// before the operands are read, so c may be one of them.
+__attribute__((target("avx2"))) bool ShortAddSub(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t op) {
+    // The result's check last: longer operands decline before it, without
+    // doing the general path's work twice.
+    if (!SoundShape(a) || !SoundShape(b)) return false;
+    const uint32_t pa = a->Prec, pb = b->Prec;
+    if ((a->sign != 2 && a->sign != -2) || (b->sign != 2 && b->sign != -2) || pa > 8 || pb > 8 || !SoundEnds(a) ||
+        !SoundEnds(b) || !Sound(c))
+        return false;
+    const __m256i va = LoadShort(a->frac, pa), vb = LoadShort(b->frac, pb);
+    const __m256i limit = _mm256_set1_epi32(kBase - 1);  // every lane is fine when max(lanes, 9999) is 9999
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_max_epu32(_mm256_max_epu32(va, vb), limit), limit)) != -1)
+        return false;
+    int cmp = a->exponent > b->exponent ? 1 : a->exponent < b->exponent ? -1 : 0;
+    if (cmp == 0) {  // the first lane that differs (zeros past Prec compare as the shorter record's end)
+        const auto differ =
+            ~static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(va, vb)))) & 0xFFu;
+        if (differ != 0) {
+            const auto above =
+                static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(va, vb))));
+            cmp = (above >> __builtin_ctz(differ)) & 1 ? 1 : -1;
+        }
+    }
+    const int bs = op * b->sign;  // b's effective sign code
+    const bool same = (a->sign > 0) == (bs > 0);
+    if (cmp == 0 && !same) return false;
+    const bool a_larger = cmp >= 0;
+    const int sign = same || a_larger ? SignOf(a->sign) : SignOf(bs);
+    const VpNumber* L = a_larger ? a : b;
+    const VpNumber* S = a_larger ? b : a;
+    const uint64_t s = static_cast<uint64_t>(static_cast<int64_t>(L->exponent) - S->exponent);
+    if (S->Prec + s > 8) return false;
+    const auto frame = static_cast<uint32_t>(std::max<uint64_t>(L->Prec, S->Prec + s) + 1);
+    const __m256i l = a_larger ? va : vb, w = a_larger ? vb : va;
+    return same ? ShortBlock<true>(c, l, w, static_cast<uint32_t>(s), frame, L->exponent, sign)
+                : ShortBlock<false>(c, l, w, static_cast<uint32_t>(s), frame, L->exponent, sign);
+}
+#endif
 
 // c = |L| + |S| (add) or |L| - |S| with the given sign (+-1), |L| >= |S|.
 void SumOrDifference(VpNumber* c, const VpNumber* L, const VpNumber* S, bool add, int sign, int32_t mode) {
@@ -439,6 +510,14 @@ bool Checked(VpNumber* c, const VpNumber* a, const VpNumber* b) {
 extern "C" {
 
 ZEL_API int32_t VpAddSub(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t op, int32_t n) {
+#if defined(__x86_64__)
+    // Longer operands skip the short path's call and checks altogether.
+    if (kHasAvx2 && a != nullptr && b != nullptr && a->Prec <= 8 && b->Prec <= 8 &&
+        ShortAddSub(c, a, b, op < 0 ? -1 : 1)) {
+        if (n > 0) LeftRound(c, RoundMode(), n);
+        return c->sign;
+    }
+#endif
     if (!Checked(c, a, b)) return 0;
     if (a != c && b != c) return AddSub(c, a, b, op < 0 ? -1 : 1, n, RoundMode());
     DistinctOperands in(a, b, c, nullptr);
@@ -457,7 +536,14 @@ ZEL_API int32_t VpMult(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_
 ZEL_API int32_t VpDivd(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b, int32_t n) {
     if (c == r || !Sound(r) || !Checked(c, a, b)) return 0;
     // The dividend must fit the remainder frame; refuse before touching anything.
-    if (IsFinite(a) && IsFinite(b) && !IsOne(b) && r->MaxPrec <= a->Prec) return VP_E_RECORD_TOO_SMALL;
+    if (IsFinite(a) && IsFinite(b) && !IsOne(b)) {
+        if (r->MaxPrec <= a->Prec) return VP_E_RECORD_TOO_SMALL;
+        // Short operands are read whole before anything is written: no copies.
+        if (ShortQuotient(c, r, a, b)) {
+            if (n > 0) LeftRound(c, RoundMode(), n);
+            return c->sign;
+        }
+    }
     DistinctOperands in(a, b, c, r);
     if (!in.ok()) return 0;
     return Divd(c, r, in.a(), in.b(), n, RoundMode());

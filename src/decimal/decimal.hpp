@@ -54,16 +54,26 @@ inline bool IsOne(const VpNumber* x) { return x->Prec == 1 && x->frac[0] == 1 &&
 // infinity with one word 0. Checked inline; long records scan their words
 // four at a time.
 bool SoundLongWords(const uint32_t* w, uint64_t n);
-inline bool Sound(const VpNumber* x) {
+// The sizes and the sign code.
+inline bool SoundShape(const VpNumber* x) {
     if (x == nullptr) return false;
     const uint32_t words = x->MaxPrec;
     // MaxPrec in 1..kMaxWords, and the allocation's MaxPrec + 1 words inside size.
     if (words - 1u >= kMaxWords || x->size < sizeof(VpNumber) + 4ull * (words + 1)) return false;
+    // Prec in 1..MaxPrec, sign -3..3
+    return x->Prec - 1u < words && static_cast<uint16_t>(x->sign + 3) <= 6;
+}
+// A finite number's end words and exponent (its words' range apart, which
+// kernels that load the words anyway may check on the loaded lanes).
+inline bool SoundEnds(const VpNumber* x) {
+    return x->frac[0] != 0 && x->frac[x->Prec - 1] != 0 && x->exponent >= kMinExponent && x->exponent <= kMaxExponent;
+}
+inline bool Sound(const VpNumber* x) {
+    if (!SoundShape(x)) return false;
     const uint32_t n = x->Prec;
-    if (n - 1u >= words || static_cast<uint16_t>(x->sign + 3) > 6) return false;  // Prec in 1..MaxPrec, sign -3..3
     const uint32_t* w = x->frac;
     if (x->sign != 2 && x->sign != -2) return n == 1 && w[0] == 0;
-    if (w[0] == 0 || w[n - 1] == 0 || x->exponent < kMinExponent || x->exponent > kMaxExponent) return false;
+    if (!SoundEnds(x)) return false;
     if (n > 8) return SoundLongWords(w, n);
 #if defined(__x86_64__)
     if (n >= 4) {
@@ -120,6 +130,13 @@ void VpCopySigned(VpNumber* c, const VpNumber* x, int factor, int32_t mode);
 // words with nothing dropped and declines (c untouched) otherwise.
 void SumOrDifference(VpNumber* c, const VpNumber* L, const VpNumber* S, bool add, int sign, int32_t mode);
 bool ShortSumOrDifference(VpNumber* c, const VpNumber* L, const VpNumber* S, bool add, int sign);
+#if defined(__x86_64__)
+// c = a + op * b (op +-1) for sound finite operands of at most eight words
+// whose frame fits c without dropping a word, on processors with 256-bit
+// integer vectors; checks the records itself and declines (c untouched) on
+// anything else, damaged records included. c may be a or b.
+bool ShortAddSub(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t op);
+#endif
 int32_t AddSub(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t op, int32_t n, int32_t mode);
 int32_t Mult(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t n, int32_t mode);
 int32_t Divd(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b, int32_t n, int32_t mode);
@@ -128,8 +145,16 @@ int32_t Divd(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b, int
 // Prec(a) + Prec(b)).
 void Product(VpNumber* c, const VpNumber* a, const VpNumber* b);
 // c = a / b truncated and r = a - c * b for finite a and b, b not of
-// magnitude one, MaxPrec(r) > Prec(a).
+// magnitude one, MaxPrec(r) > Prec(a): ShortQuotient where it serves, else
+// FrameDivision, which works in r's words as the remainder frame.
 void LongDivision(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b);
+void FrameDivision(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b);
+// The same for quotients and divisors of at most 32 words, straight between
+// the records (a, b, c, r sound; c or r may be an operand). Declines, leaving
+// all untouched, past those sizes, when the divisor would not fit the
+// remainder at every quotient position, or when the estimates were too far
+// off.
+bool ShortQuotient(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b);
 
 // Quotient kernels for a remainder frame rw (the dividend from rw[1], mr
 // words) that holds the divisor at every quotient position (mr >= mc + pb):

@@ -38,6 +38,30 @@ int64_t NormalizeSigned(int64_t* w, uint64_t n) {
     return carry;
 }
 
+// NormalizeSigned for words below 10^14 in magnitude, a pair of words per
+// step of the carry chain (the chain is the settling's critical path at 20
+// to 100 digits); the same words and carry, the floor normalisation being
+// unique.
+int64_t NormalizeSignedPairs(int64_t* w, uint64_t n) {
+    constexpr int64_t kPair = int64_t{kBase} * kBase, kOffset = kPair << 33;
+    int64_t carry = 0;
+    uint64_t k = n;
+    for (; k >= 2; k -= 2) {
+        const int64_t v = w[k - 2] * kBase + w[k - 1] + carry;
+        if (v > -kOffset && v < kOffset) [[likely]]
+            carry = static_cast<int64_t>(static_cast<uint64_t>(v + kOffset) / kPair) - kOffset / kPair;
+        else
+            carry = v >= 0 ? static_cast<int64_t>(static_cast<uint64_t>(v) / kPair)
+                           : -static_cast<int64_t>((static_cast<uint64_t>(-v) + kPair - 1) / kPair);
+        const int64_t rest = v - carry * kPair;
+        w[k - 2] = rest / kBase;
+        w[k - 1] = rest % kBase;
+    }
+    if (k == 0) return carry;
+    w[0] += carry;  // the odd word at the front
+    return NormalizeSigned(w, 1);
+}
+
 #if defined(__x86_64__)
 // row[0..pb) -= q * b, four lanes of widening 32-bit multiplies at a time.
 __attribute__((target("avx2"))) void SubtractMultipleWide(int64_t* row, int32_t q, const uint32_t* bw, uint64_t pb) {
@@ -66,32 +90,15 @@ void SubtractMultiple(int64_t* row, int64_t q, const uint32_t* bw, uint64_t pb) 
     for (uint64_t k = 0; k < pb; ++k) row[k] -= q * static_cast<int64_t>(bw[k]);
 }
 
-}  // namespace
-
-// The quotient truncated after c[mc-1] and its remainder, for a remainder
-// frame that holds b at every quotient position (the dividend already in
-// rw[1..], c cleared). Each digit (of one word, or of two for short
-// divisors) is estimated in floating point from the top of a remainder whose
-// words are left unnormalised, so the subtraction carries nothing; estimates
-// off by one are absorbed by the next position, and the last one is settled
-// against the exact remainder. False when the scratch cannot be had or the
-// operands are too long for the estimates.
-bool TruncatedQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, const uint32_t* bw, uint64_t pb) {
-    if (pb > 100000 || mr > 4000000) return false;
-    // Words from mc + pb on are never touched: they stay the dividend's digits.
-    const uint64_t n = std::min(mr, mc + pb + 2);
-    constexpr uint64_t kStackWords = 512;
-    int64_t stack[kStackWords];
-    std::unique_ptr<int64_t[], decltype(&std::free)> heap(nullptr, &std::free);
-    int64_t* R = stack;
-    if (n + mc > kStackWords) {
-        heap.reset(static_cast<int64_t*>(std::malloc(sizeof(int64_t) * (n + mc))));
-        if (heap == nullptr) return false;
-        R = heap.get();
-    }
-    int64_t* Q = R + n;
-    for (uint64_t k = 0; k < n; ++k) R[k] = rw[k];
-    std::fill(Q, Q + mc, int64_t{0});
+// The quotient steps on a frame R[0..n) of int64 words holding the dividend
+// from R[1] (n = min(mr, mc + pb + 2)): Q[0..mc) gets the
+// quotient's words and R the remainder's, both normalised. Each digit (of
+// one word, or of two for short divisors) is estimated in floating point
+// from the top of a remainder whose words are left unnormalised, so the
+// subtraction carries nothing; estimates off by one are absorbed by the
+// next position, and the last one is settled against the exact remainder.
+// False when the estimates were too far off.
+bool QuotientSteps(int64_t* R, uint64_t n, int64_t* Q, uint64_t mc, const uint32_t* bw, uint64_t pb) {
     const double B = bw[0] + (pb > 1 ? bw[1] * 1e-4 : 0.0) + (pb > 2 ? bw[2] * 1e-8 : 0.0);
     const double inverse = 1.0 / B;  // a multiply in the serial chain instead of a division
     // Short divisors take the digits two words at a time (q below 10^8,
@@ -104,12 +111,16 @@ bool TruncatedQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, con
     // remainder just below zero, which the next position takes in like any
     // other.
     auto digit = [&](int64_t r0, int64_t r1, int64_t r2, int64_t r3, uint64_t j) {
-        const double top = static_cast<double>(r0) + static_cast<double>(r1) * 1e-4 +
-                           (j + 2 < n ? static_cast<double>(r2) * 1e-8 : 0.0) +
-                           (width == 2 && j + 3 < n ? static_cast<double>(r3) * 1e-12 : 0.0);
+        // Summed as two pairs: a shorter chain than word after word.
+        const double top = (static_cast<double>(r0) + static_cast<double>(r1) * 1e-4) +
+                           ((j + 2 < n ? static_cast<double>(r2) * 1e-8 : 0.0) +
+                            (width == 2 && j + 3 < n ? static_cast<double>(r3) * 1e-12 : 0.0));
         return static_cast<int64_t>(top * inverse);
     };
     const uint64_t first = width == 2 && mc % 2 == 1 ? 2 : 1;
+    // Two-word digits are written at every position of the chain, which
+    // covers every word read; single-word ones only where non-zero.
+    if (width == 1 || first >= mc) std::fill(Q, Q + mc, int64_t{0});
     for (uint64_t k = 0; k < std::min(first, mc - 1); ++k) {  // fold the words above the first position
         R[k + 1] += R[k] * kBase;
         R[k] = 0;
@@ -142,9 +153,13 @@ bool TruncatedQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, con
                 (static_cast<uint64_t>(h0) * kBase + static_cast<uint64_t>(h1)) * kBase + static_cast<uint64_t>(h2);
             const int64_t m4 = word(j + 4), m5 = word(j + 5);  // read before this digit's subtraction
             R[j] = h0;
+            Q[j] = q;
             if (q != 0) {
-                SubtractMultiple(R + j, q, bw, pb);
-                Q[j] = q;
+                if (pb <= 8) {  // without the call and dispatch, which cost more here than the products
+                    for (uint64_t k = 0; k < pb; ++k) R[j + k] -= q * static_cast<int64_t>(bw[k]);
+                } else {
+                    SubtractMultiple(R + j, q, bw, pb);
+                }
             }
             if (j + 2 >= mc) break;
             const auto uq = static_cast<uint64_t>(q);
@@ -162,7 +177,9 @@ bool TruncatedQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, con
     // is normalised, its carry kept apart as the value of that prefix.
     int64_t top = 0;
     auto where = [&]() -> int {  // -1 below zero, 0 in range, 1 at least b
-        top += NormalizeSigned(R + last, n - last);
+        // Short divisors leave words below 10^14 (pb / 2 + 2 digits of
+        // below 10^8 times a word, each).
+        top += pb <= 64 ? NormalizeSignedPairs(R + last, n - last) : NormalizeSigned(R + last, n - last);
         if (top != 0) return top < 0 ? -1 : 1;
         for (uint64_t k = 0; k < pb; ++k)
             if (R[last + k] != static_cast<int64_t>(bw[k])) return R[last + k] > static_cast<int64_t>(bw[k]) ? 1 : 0;
@@ -180,6 +197,18 @@ bool TruncatedQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, con
         // them zero: normalise in base 10^8, a pair of words per step of the
         // carry chain, splitting each pair off it.
         constexpr int64_t kPair = int64_t{kBase} * kBase, kOffset = kPair << 30;
+        // Nearly always every digit is already below 10^8 and nothing
+        // carries: then the pairs split apart independently.
+        uint64_t over = 0;
+        for (uint64_t j = first; j < mc; j += 2) over |= static_cast<uint64_t>(Q[j]) >= static_cast<uint64_t>(kPair);
+        if (over == 0) {
+            for (uint64_t j = first; j < mc; j += 2) {
+                Q[j - 1] = Q[j] / kBase;
+                Q[j] %= kBase;
+            }
+            if (first == 2) Q[0] = 0;
+            return true;
+        }
         int64_t carry = 0;
         for (uint64_t j = mc - 1;; j -= 2) {
             const int64_t v = Q[j] + carry;  // |v| is near 10^8 at most
@@ -198,8 +227,95 @@ bool TruncatedQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, con
     } else if (NormalizeSigned(Q, mc) != 0) {
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+// The quotient truncated after c[mc-1] and its remainder, for a remainder
+// frame that holds b at every quotient position (the dividend already in
+// rw[1..]), by the quotient steps above. False when the scratch
+// cannot be had, the operands are too long for the estimates or the
+// estimates were too far off.
+bool TruncatedQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, const uint32_t* bw, uint64_t pb) {
+    if (pb > 100000 || mr > 4000000) return false;
+    // Words from mc + pb on are never touched: they stay the dividend's digits.
+    const uint64_t n = std::min(mr, mc + pb + 2);
+    constexpr uint64_t kStackWords = 512;
+    int64_t stack[kStackWords];
+    std::unique_ptr<int64_t[], decltype(&std::free)> heap(nullptr, &std::free);
+    int64_t* R = stack;
+    if (n + mc > kStackWords) {
+        heap.reset(static_cast<int64_t*>(std::malloc(sizeof(int64_t) * (n + mc))));
+        if (heap == nullptr) return false;
+        R = heap.get();
+    }
+    int64_t* Q = R + n;
+    for (uint64_t k = 0; k < n; ++k) R[k] = rw[k];
+    if (!QuotientSteps(R, n, Q, mc, bw, pb)) return false;
     for (uint64_t k = 0; k < mc; ++k) cw[k] = static_cast<uint32_t>(Q[k]);
     for (uint64_t k = 0; k < n; ++k) rw[k] = static_cast<uint32_t>(R[k]);
+    return true;
+}
+
+namespace {
+
+// Short frames are cleared and copied in plain loops: as library calls
+// (memset, memcpy, rep stos) they would cost more than the division at 20
+// digits.
+#if defined(__GNUC__) && !defined(__clang__)
+#define ZEL_PLAIN_LOOPS __attribute__((optimize("no-tree-loop-distribute-patterns")))
+#else
+#define ZEL_PLAIN_LOOPS
+#endif
+
+// x = the frame words w[0..n) (each 0..9999) with the first at `exponent`,
+// in normal form with the given sign (+-1): the words go once, straight to
+// their places.
+template <class Word>
+ZEL_PLAIN_LOOPS void PlaceWords(VpNumber* x, const Word* w, uint64_t n, int64_t exponent, int sign) {
+    uint64_t lead = 0, last = n;
+    while (lead < n && w[lead] == 0) ++lead;
+    while (last > lead && w[last - 1] == 0) --last;
+    const uint64_t count = last - lead;
+    for (uint64_t k = 0; k < count; ++k) x->frac[k] = static_cast<uint32_t>(w[lead + k]);
+    if (count == 0) x->frac[0] = 0;
+    x->sign = static_cast<int16_t>(2 * sign);
+    x->Prec = count == 0 ? 1 : static_cast<uint32_t>(count);
+    exponent -= static_cast<int64_t>(lead);
+    if (count != 0 && exponent >= kMinExponent && exponent <= kMaxExponent)
+        x->exponent = static_cast<int32_t>(exponent);
+    else Settle(x, exponent);  // a zero, or past the range
+}
+
+}  // namespace
+
+// Short operands as FrameDivision divides them, the frame built from the
+// records' words in the scratch and the results placed from it into c and r
+// in normal form, without the frame in r and the settling moves.
+ZEL_PLAIN_LOOPS bool ShortQuotient(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b) {
+    constexpr uint64_t kWords = 32;  // quotient and divisor words at most
+    const uint64_t MR = r->MaxPrec, MC = c->MaxPrec, pa = a->Prec, pb = b->Prec;
+    if (MC > kWords || pb > kWords || pa > 2 * kWords || MR < MC + pb || MR <= pa) return false;
+    // The frame as FrameDivision's direct case has it, the same n words the
+    // quotient steps see, then the dividend's words they leave alone.
+    const uint64_t used = std::min(MR, std::max(MC + pb + 2, pa + 1)), n = std::min(MR, MC + pb + 2);
+    int64_t R[2 * kWords + 2], Q[kWords];
+    R[0] = 0;
+    for (uint64_t k = 1; k < n; ++k) R[k] = k <= pa ? a->frac[k - 1] : 0;
+    // The remainder's words by frame position: those of the steps, then the
+    // dividend's they leave alone (zeros after it need no place). The steps
+    // leave the words before the quotient's last position zero.
+    const uint64_t end = std::max(n, std::min(used, pa + 1)), zeros = MC - 1;
+    uint32_t rest[2 * kWords + 2];  // from frame position `zeros` on
+    for (uint64_t k = n; k < end; ++k) rest[k - zeros] = a->frac[k - 1];
+    if (!QuotientSteps(R, n, Q, MC, b->frac, pb)) return false;
+    for (uint64_t k = zeros; k < n; ++k) rest[k - zeros] = static_cast<uint32_t>(R[k]);
+    // Read before c is written: c may be a or b.
+    const int64_t ea = a->exponent, eb = b->exponent;
+    const int a_sign = SignOf(a->sign), c_sign = SignOf(a->sign * b->sign);
+    PlaceWords(c, Q, MC, ea + 2 - eb, c_sign);
+    PlaceWords(r, rest, end - zeros, ea + 1 - static_cast<int64_t>(zeros), a_sign);
     return true;
 }
 
@@ -238,8 +354,13 @@ void DigitByDigitQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, 
     }
 }
 
-// Long division (a, b finite, b not of magnitude one, MaxPrec(r) > Prec(a)).
 void LongDivision(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b) {
+    if (!ShortQuotient(c, r, a, b)) FrameDivision(c, r, a, b);
+}
+
+// Long division in r's words (a, b finite, b not of magnitude one,
+// MaxPrec(r) > Prec(a)).
+void FrameDivision(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b) {
     const uint64_t MR = r->MaxPrec, MC = c->MaxPrec, pa = a->Prec, pb = b->Prec;
     uint32_t* rw = r->frac;
     uint32_t* cw = c->frac;

@@ -439,15 +439,7 @@ TEST(DecimalArith, ShortSumsAgreeWithTheGeneralFrame) {
     for (int i = 0; i < 20000; ++i) {
         Num a(W(8)), b(W(8));
         for (VpNumber* x : {a.get(), b.get()}) {
-            const uint32_t n = 1 + static_cast<uint32_t>(next() % 8);
-            const uint64_t kind = next() % 4;
-            for (uint32_t k = 0; k < n; ++k) {
-                const uint32_t r = static_cast<uint32_t>(next() % 10000);
-                x->frac[k] = kind == 0 ? 9999u : kind == 1 ? (r % 3 == 0 ? 0u : r % 3 == 1 ? 1u : 9999u) : r;
-            }
-            x->frac[0] = std::max<uint32_t>(x->frac[0], 1);
-            x->frac[n - 1] = std::max<uint32_t>(x->frac[n - 1], 1);
-            x->Prec = n;
+            EdgeWords(next, x, 1 + static_cast<uint32_t>(next() % 8));
             x->sign = 2;
         }
         a->exponent = static_cast<int32_t>(next() % 20) - 5;
@@ -471,6 +463,89 @@ TEST(DecimalArith, ShortSumsAgreeWithTheGeneralFrame) {
         for (uint32_t k = 0; k < c1->Prec; ++k) ASSERT_EQ(c1->frac[k], c2->frac[k]) << i << " word " << k;
     }
     EXPECT_GT(taken, 2000);
+}
+
+}  // namespace
+}  // namespace zel::decimal::test
+
+namespace zel::decimal::test {
+namespace {
+
+// The export's short path against the general one on random records of up to
+// ten words: either sign, either operation, exponent gaps 0..9 and exponents
+// at the range's edges, edge words, result records of 1..12 words that may
+// be an operand. Where a record is damaged the short path must decline and
+// leave the result alone; where it takes a sound case, every field agrees.
+TEST(DecimalArith, ShortAddSubAgreesWithTheGeneralPath) {
+#if defined(__x86_64__)
+    if (!kHasAvx2) GTEST_SKIP() << "the short path needs 256-bit vectors";
+    XorShift next{0xD1B54A32D192ED03ull};
+    auto fill = [&](VpNumber* x) {
+        EdgeWords(next, x, 1 + static_cast<uint32_t>(next() % std::min<uint32_t>(x->MaxPrec, 10)));
+        x->sign = next() % 2 ? 2 : -2;
+    };
+    // One fault of the rule in x (records that hold a special value get the
+    // faults that apply to them).
+    auto damage = [&](VpNumber* x) {
+        switch (next() % 6) {
+            case 0: x->frac[next() % x->Prec] = 10000 + static_cast<uint32_t>(next() % 3); break;
+            case 1: x->frac[x->Prec - 1] = IsFinite(x) ? 0 : 7; break;
+            case 2:
+                x->exponent =
+                    next() % 2 ? static_cast<int32_t>(kMaxExponent + 1) : static_cast<int32_t>(kMinExponent - 1);
+                x->sign = 2;
+                break;
+            case 3: x->Prec = x->MaxPrec + 1; break;
+            case 4: x->sign = 4; break;
+            default: x->size -= 8; break;
+        }
+    };
+    int taken = 0;
+    for (int i = 0; i < 40000; ++i) {
+        Num a(W(10)), b(W(10)), c(W(1 + static_cast<uint32_t>(next() % 12)));
+        fill(a);
+        fill(b);
+        if (next() % 3 == 0) fill(c);
+        const bool edge = next() % 8 == 0;
+        a->exponent = edge ? static_cast<int32_t>(next() % 2 ? kMaxExponent - next() % 2 : kMinExponent + 9)
+                           : static_cast<int32_t>(next() % 20) - 5;
+        b->exponent = a->exponent - static_cast<int32_t>(next() % 10);
+        if (next() % 4 == 0) b->exponent = a->exponent;
+        if (next() % 4 == 0) std::memcpy(b->frac, a->frac, sizeof(uint32_t) * (b->Prec = a->Prec));
+        if (next() % 2) std::swap(a->exponent, b->exponent);
+        const int32_t op = next() % 2 ? 1 : -1;
+        const uint64_t alias = next() % 4;  // 1: c is a, 2: c is b
+        VpNumber* result = alias == 1 ? a.get() : alias == 2 ? b.get() : c.get();
+        const bool damaged = next() % 5 == 0;
+        if (damaged) {
+            VpNumber* x = next() % 3 == 0 ? a.get() : next() % 2 ? b.get() : result;
+            damage(x);
+            ASSERT_FALSE(Sound(x)) << i;
+        }
+        const std::string before(reinterpret_cast<const char*>(result), sizeof(VpNumber) + 4 * (result->MaxPrec + 1));
+        // The general path on copies, made before the short one may write.
+        Num a2(W(10)), b2(W(10)), c2(W(result->MaxPrec));
+        std::memcpy(a2.get(), a.get(), sizeof(VpNumber) + 4 * 11);
+        std::memcpy(b2.get(), b.get(), sizeof(VpNumber) + 4 * 11);
+        std::memcpy(c2.get(), result, sizeof(VpNumber) + 4 * (result->MaxPrec + 1));
+        const bool took = ShortAddSub(result, a, b, op);
+        if (damaged || !took) {
+            ASSERT_FALSE(damaged && took) << i;
+            ASSERT_EQ(before, std::string(reinterpret_cast<const char*>(result), before.size())) << i;
+            continue;
+        }
+        ++taken;
+        AddSub(c2, a2, b2, op, 0, 1 + static_cast<int32_t>(next() % 7));
+        ASSERT_EQ(result->sign, c2->sign) << i;
+        ASSERT_EQ(result->exponent, c2->exponent) << i;
+        ASSERT_EQ(result->Prec, c2->Prec) << i;
+        ASSERT_EQ(result->flag, c2->flag) << i;
+        for (uint32_t k = 0; k < result->Prec; ++k) ASSERT_EQ(result->frac[k], c2->frac[k]) << i << " word " << k;
+    }
+    EXPECT_GT(taken, 5000);
+#else
+    GTEST_SKIP() << "the short path needs 256-bit vectors";
+#endif
 }
 
 }  // namespace

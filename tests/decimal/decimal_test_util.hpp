@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -60,5 +61,18 @@ struct XorShift {
         return state;
     }
 };
+
+// n words of one kind (all 9999; 0, 1 and 9999; any), the first and last
+// non-zero, as x's Prec words.
+inline void EdgeWords(XorShift& next, VpNumber* x, uint32_t n) {
+    const uint64_t kind = next() % 4;
+    for (uint32_t k = 0; k < n; ++k) {
+        const auto r = static_cast<uint32_t>(next() % 10000);
+        x->frac[k] = kind == 0 ? 9999u : kind == 1 ? (r % 3 == 0 ? 0u : r % 3 == 1 ? 1u : 9999u) : r;
+    }
+    x->frac[0] = std::max<uint32_t>(x->frac[0], 1);
+    x->frac[n - 1] = std::max<uint32_t>(x->frac[n - 1], 1);
+    x->Prec = n;
+}
 
 }  // namespace zel::decimal::test

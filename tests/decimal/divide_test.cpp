@@ -4,6 +4,8 @@
 // just at one, and with the largest remainder.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "decimal_test_util.hpp"
@@ -118,6 +120,77 @@ TEST(DecimalDivide, LongDivisionsKeepTheIdentity) {
         EXPECT_EQ(VpComp(s, a), 0) << pa << " / " << pb << " into " << qwords << " words";
         EXPECT_TRUE(IsZero(r.get()) || (r->sign > 0) == (a->sign > 0));
     }
+}
+
+// The short path straight between the records against the long division
+// through the frame in r's words, field for field in quotient and remainder: a = q *
+// b exactly, one unit of a's last word more or less (quotients ending in
+// words of 9999 or 0, just below or at a word boundary), exponents at the
+// range's edges, operands of 1..34
+// words with edge words, quotient records of 1..34 words and remainders from
+// the smallest the export admits, quotient or remainder record sometimes the
+// dividend itself. Where the short path declines nothing may change.
+TEST(DecimalDivide, ShortQuotientAgreesWithTheFrameDivision) {
+    XorShift next{0x510E527FADE682D1ull};
+    int taken = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const auto pb = 1 + static_cast<uint32_t>(next() % 34), pq = 1 + static_cast<uint32_t>(next() % 34);
+        Num b(W(pb)), q(W(pq)), a(W(pb + pq + 1)), unit(W(1));
+        for (VpNumber* x : {b.get(), q.get()}) {
+            EdgeWords(next, x, x->MaxPrec);
+            x->Prec = 1 + static_cast<uint32_t>(next() % x->MaxPrec);
+            x->frac[x->Prec - 1] = std::max<uint32_t>(x->frac[x->Prec - 1], 1);
+            x->sign = next() % 2 ? 2 : -2;
+            x->exponent = static_cast<int32_t>(next() % 9) - 4;
+        }
+        if (IsOne(b.get())) continue;
+        ASSERT_EQ(std::abs(VpMult(a, q, b, 0)), 2);
+        if (const uint64_t nudge = next() % 3; nudge != 0) {
+            unit->frac[0] = 1;
+            unit->sign = 2;
+            unit->exponent = a->exponent - static_cast<int32_t>(a->Prec) + 1;
+            VpAddSub(a, a, unit, nudge == 1 ? 1 : -1, 0);
+            if (!IsFinite(a.get())) continue;
+        }
+        if (next() % 8 == 0) {  // quotients or remainders past the top or the bottom of the range
+            const bool top = next() % 2 == 0;
+            a->exponent = static_cast<int32_t>(top ? kMaxExponent - static_cast<int64_t>(next() % 3)
+                                                   : kMinExponent + static_cast<int64_t>(next() % 40));
+            b->exponent = top ? -static_cast<int32_t>(next() % 3) : static_cast<int32_t>(next() % 3);
+        }
+        const auto mc = 1 + static_cast<uint32_t>(next() % 34);
+        const uint32_t mr = a->Prec + 1 + static_cast<uint32_t>(next() % 40);
+        const uint64_t alias = next() % 4;  // 1: c is the dividend, 2: r is
+        Num c1(W(alias == 1 ? a->MaxPrec : mc)), r1(W(alias == 2 ? a->MaxPrec : mr));
+        Num c2(W(c1->MaxPrec)), r2(W(r1->MaxPrec));
+        if (r1->MaxPrec <= a->Prec) continue;
+        VpNumber* c = c1;
+        VpNumber* r = r1;
+        if (alias == 1) std::memcpy(c, a.get(), a->size);
+        if (alias == 2) std::memcpy(r, a.get(), a->size);
+        const VpNumber* dividend = alias == 1 ? c : alias == 2 ? r : a.get();
+        const std::string before_c(reinterpret_cast<const char*>(c), c->size);
+        const std::string before_r(reinterpret_cast<const char*>(r), r->size);
+        if (!ShortQuotient(c, r, dividend, b)) {
+            ASSERT_EQ(before_c, std::string(reinterpret_cast<const char*>(c), c->size)) << i;
+            ASSERT_EQ(before_r, std::string(reinterpret_cast<const char*>(r), r->size)) << i;
+            continue;
+        }
+        ++taken;
+        FrameDivision(c2, r2, a, b);
+        for (auto [x, y] : {std::pair{c, c2.get()}, std::pair{r, r2.get()}}) {
+            const std::string what = std::to_string(i) + (x == c ? " quotient of " : " remainder of ") +
+                                     Text(a, " E,") + " / " + Text(b, " E,") + " alias " + std::to_string(alias);
+            ASSERT_EQ(x->sign, y->sign) << what;
+            if (IsFinite(y)) {  // a zero's exponent is left as it was
+                ASSERT_EQ(x->exponent, y->exponent) << what;
+            }
+            ASSERT_EQ(x->Prec, y->Prec) << what;
+            ASSERT_EQ(x->flag, y->flag) << what;
+            for (uint32_t k = 0; k < x->Prec; ++k) ASSERT_EQ(x->frac[k], y->frac[k]) << what << " word " << k;
+        }
+    }
+    EXPECT_GT(taken, 5000);
 }
 
 }  // namespace
