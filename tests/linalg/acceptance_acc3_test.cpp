@@ -112,7 +112,8 @@ const auto kLowerHalf = [](int i, int j) { return i >= j; };
 
 Vec VecOf(const std::vector<cd>& x, uint32_t elem, int n = -1) {
     Vec v = NewVec(n < 0 ? static_cast<int>(x.size()) : n, elem);
-    for (size_t i = 0; i < x.size() && static_cast<int>(i) < v->count; ++i) PutV(v.get(), static_cast<int>(i) + 1, x[i]);
+    for (size_t i = 0; i < x.size() && static_cast<int>(i) < v->count; ++i)
+        PutV(v.get(), static_cast<int>(i) + 1, x[i]);
     return v;
 }
 void ExpectVec(ZelVector* v, const std::vector<cd>& want, double tol, const std::string& what) {
@@ -170,9 +171,9 @@ TEST(AcceptanceLu, DenseGeneralTransposeCodes) {
         int32_t trans;
         const char* want;
     } cases[] = {
-        {kDbl, 0, "lu_x"},   {kDbl, 1, "lu_x"},    {kDbl, 4, "lu_x"},    {kDbl, -1, "lu_x"},   {kDbl, 2, "lu_xt"},
-        {kDbl, -2, "lu_xt"}, {kDbl, 3, "lu_xt"},   {kDbl, -3, "lu_xt"},  {kCpx, 0, "cge_x"},   {kCpx, 4, "cge_x"},
-        {kCpx, 2, "cge_xt"}, {kCpx, -2, "cge_xt"}, {kCpx, 3, "cge_xc"},  {kCpx, -3, "cge_xc"},
+        {kDbl, 0, "lu_x"},   {kDbl, 1, "lu_x"},    {kDbl, 4, "lu_x"},   {kDbl, -1, "lu_x"},   {kDbl, 2, "lu_xt"},
+        {kDbl, -2, "lu_xt"}, {kDbl, 3, "lu_xt"},   {kDbl, -3, "lu_xt"}, {kCpx, 0, "cge_x"},   {kCpx, 4, "cge_x"},
+        {kCpx, 2, "cge_xt"}, {kCpx, -2, "cge_xt"}, {kCpx, 3, "cge_xc"}, {kCpx, -3, "cge_xc"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.want) + " trans " + std::to_string(c.trans));
@@ -280,7 +281,7 @@ TEST(AcceptanceLu, DenseOptionPaths) {
         int32_t options;
         Junk junk;
         const char* want;
-        int32_t decomp;  // expected decomposition result
+        int32_t decomp;     // expected decomposition result
         const char* rcond;  // one-norm reference, or null
     } cases[] = {
         {"spd_a", kDbl, kSym | kPd, kBelow, "spd_x", 0, "spd_rcond_1"},
@@ -352,7 +353,8 @@ TEST(AcceptanceLu, PackedKinds) {
             for (int j = 0; j < 3; ++j)
                 for (int i = 0; i < j; ++i) std::swap(ref[j * 3 + i], ref[i * 3 + j]);
         Solver s(ZelLuSolverAlloc());
-        Mat m = c.lower ? FromRef(ref, 3, 3, c.kind, c.elem, kLowerHalf) : FromRef(ref, 3, 3, c.kind, c.elem, kUpperHalf);
+        Mat m =
+            c.lower ? FromRef(ref, 3, 3, c.kind, c.elem, kLowerHalf) : FromRef(ref, 3, 3, c.kind, c.elem, kUpperHalf);
         std::vector<cd> before(6);
         for (int k = 0; k < 6; ++k) before[k] = Raw(reinterpret_cast<ZelArray*>(m.get()), k);
         Vec p = NewVec(3, ZEL_INT), w = NewVec(64, c.elem), x = VecOf(b, c.elem);
@@ -370,7 +372,8 @@ TEST(AcceptanceLu, PackedKinds) {
 TEST(AcceptanceLu, ExtendedBand) {
     const int n = 5;
     const auto a = Ref("band_a");
-    Mat plain = FromRef(a, n, n, ZEL_BAND, kDbl, [](int i, int j) { return i - j <= 1 && j - i <= 2; }, 2, 1);
+    Mat plain = FromRef(
+        a, n, n, ZEL_BAND, kDbl, [](int i, int j) { return i - j <= 1 && j - i <= 2; }, 2, 1);
     ASSERT_NE(plain, nullptr);
     const std::vector<cd> b{1.0, 2.0, 3.0, 4.0, 5.0};
     for (const auto& [trans, want] : {std::pair{0, "band_x"}, std::pair{2, "band_xt"}}) {
@@ -422,17 +425,21 @@ TEST(AcceptanceLu, UnusableObjectsRefused) {
         int32_t options;
         bool decomp, solve, condition;  // which of the three must refuse
     } cases[] = {
-        {kPlainBand, 0, true, true, true},       {kIntegers, 0, true, true, true},
-        {kHermitianReal, ZEL_LU_HERMITIAN, true, true, true}, {kNoPivots, 0, true, true, false},
-        {kShortPivots, 0, true, true, false},    {kNoPivots, ZEL_LU_SYMMETRIC, true, true, true},
-        {kNoWork, ZEL_LU_SYMMETRIC, true, false, false}, {kNoX, 0, false, true, false},
+        {kPlainBand, 0, true, true, true},
+        {kIntegers, 0, true, true, true},
+        {kHermitianReal, ZEL_LU_HERMITIAN, true, true, true},
+        {kNoPivots, 0, true, true, false},
+        {kShortPivots, 0, true, true, false},
+        {kNoPivots, ZEL_LU_SYMMETRIC, true, true, true},
+        {kNoWork, ZEL_LU_SYMMETRIC, true, false, false},
+        {kNoX, 0, false, true, false},
         {kNoConditionWork, 0, false, false, true},
     };
     const int n = 5;
     const auto band = [](int i, int j) { return i - j <= 1 && j - i <= 2; };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.what) + " options " + std::to_string(c.options));
-        Mat m = c.what == kPlainBand ? FromRef(Ref("band_a"), n, n, ZEL_BAND, kDbl, band, 2, 1)
+        Mat m = c.what == kPlainBand  ? FromRef(Ref("band_a"), n, n, ZEL_BAND, kDbl, band, 2, 1)
                 : c.what == kIntegers ? NewMat(n, n, ZEL_GENERAL, ZEL_INT)
                                       : FromRef(Ref("band_a"), n, n, ZEL_GENERAL, kDbl, kAll);
         ASSERT_NE(m, nullptr);
@@ -440,8 +447,10 @@ TEST(AcceptanceLu, UnusableObjectsRefused) {
         Vec p = NewVec(c.what == kShortPivots ? 2 : n, ZEL_INT), w = ConditionWork(n), x = NewVec(n, kDbl);
         ZelVector* pp = c.what == kNoPivots ? nullptr : p.get();
         const int32_t d = ZelLuDecomp(s.get(), m.get(), pp, c.what == kNoWork ? nullptr : w.get(), c.options);
-        const int32_t solve = ZelLuSolve(s.get(), m.get(), nullptr, c.what == kNoX ? nullptr : x.get(), pp, nullptr, 0, c.options);
-        const double cond = ZelLuCondition(s.get(), m.get(), c.what == kNoConditionWork ? nullptr : w.get(), 1.0, pp, c.options).status;
+        const int32_t solve =
+            ZelLuSolve(s.get(), m.get(), nullptr, c.what == kNoX ? nullptr : x.get(), pp, nullptr, 0, c.options);
+        const double cond =
+            ZelLuCondition(s.get(), m.get(), c.what == kNoConditionWork ? nullptr : w.get(), 1.0, pp, c.options).status;
         EXPECT_EQ(d < 0, c.decomp) << d;
         EXPECT_TRUE(!c.solve || solve < 0) << solve;
         EXPECT_TRUE(!c.condition || cond < 0.0) << cond;
@@ -493,10 +502,10 @@ TEST(AcceptanceLsq, GeLsShapesAndTransposeCodes) {
         int32_t result, lastError;
         const char* want;
     } cases[] = {
-        {kDbl, 5, 0, 5, 0, -1, "ls_x53"},  {kDbl, 5, 1, 5, 0, -1, "ls_x53"},   {kDbl, 5, 0, 3, -8, -1, nullptr},
-        {kDbl, 5, 2, 5, -8, -1, nullptr},  {kDbl, 3, 0, 3, -8, 8, nullptr},    {kDbl, 3, 2, 5, 0, -1, "ls_x35t"},
-        {kDbl, 3, -2, 5, 0, -1, "ls_x35t"}, {kCpx, 5, 0, 5, 0, -1, "ls_x53"},  {kCpx, 3, 0, 3, -8, 8, nullptr},
-        {kCpx, 3, 3, 5, 0, -1, "ls_x35t"}, {kCpx, 3, -3, 5, 0, -1, "ls_x35t"}, {kCpx, 3, 2, 5, -1, 1, nullptr},
+        {kDbl, 5, 0, 5, 0, -1, "ls_x53"},   {kDbl, 5, 1, 5, 0, -1, "ls_x53"},   {kDbl, 5, 0, 3, -8, -1, nullptr},
+        {kDbl, 5, 2, 5, -8, -1, nullptr},   {kDbl, 3, 0, 3, -8, 8, nullptr},    {kDbl, 3, 2, 5, 0, -1, "ls_x35t"},
+        {kDbl, 3, -2, 5, 0, -1, "ls_x35t"}, {kCpx, 5, 0, 5, 0, -1, "ls_x53"},   {kCpx, 3, 0, 3, -8, 8, nullptr},
+        {kCpx, 3, 3, 5, 0, -1, "ls_x35t"},  {kCpx, 3, -3, 5, 0, -1, "ls_x35t"}, {kCpx, 3, 2, 5, -1, 1, nullptr},
     };
     const auto aref = Ref("ls_a53"), b5 = Ref("ls_b5");
     for (const auto& c : cases) {
@@ -505,7 +514,8 @@ TEST(AcceptanceLsq, GeLsShapesAndTransposeCodes) {
         Mat a = NewMat(c.m, 8 - c.m, ZEL_GENERAL, c.elem);
         for (int i = 1; i <= 5; ++i)
             for (int j = 1; j <= 3; ++j)
-                c.m == 5 ? Put(a.get(), i, j, aref[(j - 1) * 5 + (i - 1)]) : Put(a.get(), j, i, aref[(j - 1) * 5 + (i - 1)]);
+                c.m == 5 ? Put(a.get(), i, j, aref[(j - 1) * 5 + (i - 1)])
+                         : Put(a.get(), j, i, aref[(j - 1) * 5 + (i - 1)]);
         Vec b = VecOf(c.blen == 5 ? b5 : std::vector<cd>{1.0, -1.0, 2.0}, c.elem);
         Vec work = NewVec(256, c.elem);
         const int32_t untouched = -1;
@@ -609,10 +619,10 @@ TEST(AcceptanceLsq, UnusableArraysRefused) {
         uint32_t elem;
         Drop drop;
     } cases[] = {
-        {1, kCpx, kRwork}, {2, kCpx, kRwork}, {3, kCpx, kRwork}, {5, kCpx, kRwork}, {6, kCpx, kRwork},
-        {1, kDbl, kIwork}, {6, kDbl, kIwork}, {3, kDbl, kJpvt},  {3, kDbl, kShortJpvt}, {1, kDbl, kS},
-        {2, kDbl, kS},     {1, kDbl, kShortS}, {2, kDbl, kShortS}, {0, kDbl, kIntWork}, {1, kDbl, kIntWork},
-        {5, kDbl, kIntWork},
+        {1, kCpx, kRwork},     {2, kCpx, kRwork},   {3, kCpx, kRwork},   {5, kCpx, kRwork},
+        {6, kCpx, kRwork},     {1, kDbl, kIwork},   {6, kDbl, kIwork},   {3, kDbl, kJpvt},
+        {3, kDbl, kShortJpvt}, {1, kDbl, kS},       {2, kDbl, kS},       {1, kDbl, kShortS},
+        {2, kDbl, kShortS},    {0, kDbl, kIntWork}, {1, kDbl, kIntWork}, {5, kDbl, kIntWork},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("export " + std::to_string(c.which) + " elem " + std::to_string(c.elem) + " drop " +
@@ -662,7 +672,8 @@ TEST(AcceptanceLsq, EqualityConstrained) {
         if (c.want == 0) ExpectVec(x.get(), Ref("lse_x"), 1e-12, "x");
     }
     // n > m + p: A 1 x 3, B 1 x 3.
-    Mat a = FromRef({1.0, 2.0, 3.0}, 1, 3, ZEL_GENERAL, kDbl, kAll), b = FromRef({1.0, 1.0, 1.0}, 1, 3, ZEL_GENERAL, kDbl, kAll);
+    Mat a = FromRef({1.0, 2.0, 3.0}, 1, 3, ZEL_GENERAL, kDbl, kAll),
+        b = FromRef({1.0, 1.0, 1.0}, 1, 3, ZEL_GENERAL, kDbl, kAll);
     Vec v = NewVec(3, kDbl), work = NewVec(64, kDbl);
     EXPECT_EQ(ZelGeLse(a.get(), b.get(), v.get(), v.get(), v.get(), work.get()), -4);
 }
@@ -702,7 +713,8 @@ TEST(AcceptanceSvd, DecompositionsAndSizes) {
         for (int i = 1; i <= 5; ++i)
             for (int j = 1; j <= 3; ++j) {
                 double sum = 0;
-                for (int k = 1; k <= 3; ++k) sum += At(u.get(), i, k).real() * sref[k - 1].real() * At(vt.get(), k, j).real();
+                for (int k = 1; k <= 3; ++k)
+                    sum += At(u.get(), i, k).real() * sref[k - 1].real() * At(vt.get(), k, j).real();
                 EXPECT_NEAR(sum, aref[(j - 1) * 5 + (i - 1)].real(), 1e-12) << i << "," << j;
             }
     }
@@ -718,7 +730,8 @@ TEST(AcceptanceSvd, MatrixAsSingularValues) {
     for (const auto& c : cases)
         for (bool divide : {false, true}) {
             SCOPED_TRACE(std::to_string(c.rows) + "x" + std::to_string(c.cols) + (divide ? " gesdd" : " gesvd"));
-            Mat a = FromRef(Ref("ls_a53"), 5, 3, ZEL_GENERAL, kDbl, kAll), s = NewMat(c.rows, c.cols, ZEL_GENERAL, kDbl);
+            Mat a = FromRef(Ref("ls_a53"), 5, 3, ZEL_GENERAL, kDbl, kAll),
+                s = NewMat(c.rows, c.cols, ZEL_GENERAL, kDbl);
             Vec work = NewVec(1024, kDbl), iw = NewVec(64, ZEL_INT);
             const int32_t r = divide ? ZelGeSvd2(a.get(), nullptr, s.get(), nullptr, work.get(), nullptr, iw.get())
                                      : ZelGeSvd(a.get(), nullptr, s.get(), nullptr, work.get(), nullptr);
@@ -760,7 +773,8 @@ struct Eig {
 // A symmetric matrix of order n in one of the storage kinds the drivers read.
 Mat EigMatrix(const std::vector<cd>& ref, int n, uint32_t kind, uint32_t elem, int ku = 0, int kl = 0) {
     if (kind == ZEL_BAND)
-        return FromRef(ref, n, n, kind, elem, [=](int i, int j) { return j - i <= ku && i - j <= kl; }, ku, kl);
+        return FromRef(
+            ref, n, n, kind, elem, [=](int i, int j) { return j - i <= ku && i - j <= kl; }, ku, kl);
     if (kind == ZEL_GENERAL) return FromRef(ref, n, n, kind, elem, kAll);
     return FromRef(ref, n, n, kind, elem, kUpperHalf);
 }
@@ -795,8 +809,8 @@ TEST(AcceptanceEig, StorageKindsAndGeneralized) {
         Mat b = c.b ? EigMatrix(Ref(c.b), n, c.kind, c.elem, c.ku, c.kl) : Mat();
         Mat z = NewMat(n, n, ZEL_GENERAL, c.elem), q = NewMat(n, n, ZEL_GENERAL, c.elem);
         Eig e(n, c.elem);
-        const int32_t r = ZelEgvSolve(a.get(), b.get(), e.w.get(), z.get(), e.ifail.get(), 0, 0, 1, 0, 0.0, e.work.get(),
-                                      e.rwork.get(), e.info.get(), q.get());
+        const int32_t r = ZelEgvSolve(a.get(), b.get(), e.w.get(), z.get(), e.ifail.get(), 0, 0, 1, 0, 0.0,
+                                      e.work.get(), e.rwork.get(), e.info.get(), q.get());
         ASSERT_EQ(r, 0);
         EXPECT_EQ(e.Info(1), 0);
         EXPECT_EQ(e.Info(2), n);
@@ -804,8 +818,8 @@ TEST(AcceptanceEig, StorageKindsAndGeneralized) {
         // The reported lengths are the first elements of WORK and RWORK.
         EXPECT_EQ(e.Info(3), static_cast<int32_t>(Raw(reinterpret_cast<ZelArray*>(e.work.get()), 0).real()));
         EXPECT_EQ(e.Info(4), static_cast<int32_t>(Data(e.rwork.get())[0]));
-        const int32_t fixed = c.kind == ZEL_SYMMETRIC ? 8 * n + 1
-                              : c.kind == ZEL_BAND    ? (c.elem == kDbl ? 7 * n + 1 : n + 1)
+        const int32_t fixed = c.kind == ZEL_SYMMETRIC   ? 8 * n + 1
+                              : c.kind == ZEL_BAND      ? (c.elem == kDbl ? 7 * n + 1 : n + 1)
                               : c.kind == ZEL_HERMITIAN ? 2 * n + 1
                                                         : 0;
         if (fixed) {
@@ -839,8 +853,8 @@ TEST(AcceptanceEig, RangeSelection) {
         double vl, vu;
         int32_t il, iu, result, found, first;  // first: 0-based index into all
     } cases[] = {
-        {0, 0, 1, 0, 0, 4, 0}, {5, 1, 3, 2, 0, 4, 0}, {2, 5.5, 1, 0, 0, 2, 1},
-        {2, 5.5, 1, 2, 0, 2, 0}, {0, 0, 2, 3, 0, 2, 1}, {0, 0, 4, 4, 0, 1, 3}, {0, 0, 0, 0, -9, 0, 0},
+        {0, 0, 1, 0, 0, 4, 0}, {5, 1, 3, 2, 0, 4, 0}, {2, 5.5, 1, 0, 0, 2, 1}, {2, 5.5, 1, 2, 0, 2, 0},
+        {0, 0, 2, 3, 0, 2, 1}, {0, 0, 4, 4, 0, 1, 3}, {0, 0, 0, 0, -9, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("vl " + std::to_string(c.vl) + " vu " + std::to_string(c.vu) + " il " + std::to_string(c.il) +
@@ -869,8 +883,8 @@ TEST(AcceptanceEig, WorkLengthReports) {
         int32_t lwork, lrwork;  // lwork -1: the driver's optimum (at least the minimum given by min)
         int32_t min;
     } cases[] = {
-        {ZEL_SYMMETRIC, kDbl, 33, 0, 0}, {ZEL_BAND, kDbl, 29, 0, 0},  {ZEL_GENERAL, kDbl, -1, 0, 8 * n},
-        {ZEL_HERMITIAN, kCpx, 9, 29, 0}, {ZEL_BAND, kCpx, 5, 29, 0},   {ZEL_GENERAL, kCpx, -1, 29, 2 * n},
+        {ZEL_SYMMETRIC, kDbl, 33, 0, 0}, {ZEL_BAND, kDbl, 29, 0, 0}, {ZEL_GENERAL, kDbl, -1, 0, 8 * n},
+        {ZEL_HERMITIAN, kCpx, 9, 29, 0}, {ZEL_BAND, kCpx, 5, 29, 0}, {ZEL_GENERAL, kCpx, -1, 29, 2 * n},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("kind " + std::to_string(c.kind) + " elem " + std::to_string(c.elem));
@@ -925,10 +939,10 @@ TEST(AcceptanceEig, UnusableArraysRefused) {
         uint32_t kind, elem;
         Drop drop;
     } cases[] = {
-        {ZEL_GENERAL, kDbl, kIfail}, {ZEL_SYMMETRIC, kDbl, kIfail}, {ZEL_BAND, kDbl, kQ},
-        {ZEL_BAND, kCpx, kQ},        {ZEL_GENERAL, kCpx, kRwork},   {ZEL_HERMITIAN, kCpx, kRwork},
-        {ZEL_BAND, kCpx, kRwork},    {ZEL_GENERAL, kDbl, kShortInfo}, {ZEL_SYMMETRIC, kDbl, kShortInfo},
-        {ZEL_GENERAL, kDbl, kShortW}, {ZEL_BAND, kCpx, kShortW},     {ZEL_GENERAL, kDbl, kShortZ},
+        {ZEL_GENERAL, kDbl, kIfail},    {ZEL_SYMMETRIC, kDbl, kIfail},   {ZEL_BAND, kDbl, kQ},
+        {ZEL_BAND, kCpx, kQ},           {ZEL_GENERAL, kCpx, kRwork},     {ZEL_HERMITIAN, kCpx, kRwork},
+        {ZEL_BAND, kCpx, kRwork},       {ZEL_GENERAL, kDbl, kShortInfo}, {ZEL_SYMMETRIC, kDbl, kShortInfo},
+        {ZEL_GENERAL, kDbl, kShortW},   {ZEL_BAND, kCpx, kShortW},       {ZEL_GENERAL, kDbl, kShortZ},
         {ZEL_HERMITIAN, kCpx, kShortZ},
     };
     for (const auto& c : cases) {
@@ -942,8 +956,8 @@ TEST(AcceptanceEig, UnusableArraysRefused) {
         const int32_t r =
             ZelEgvSolve(a.get(), nullptr, c.drop == kShortW ? shortW.get() : e.w.get(), z.get(),
                         c.drop == kIfail ? nullptr : e.ifail.get(), 0, 0, 1, 0, 0.0, e.work.get(),
-                        c.drop == kRwork ? nullptr : e.rwork.get(), c.drop == kShortInfo ? shortInfo.get() : e.info.get(),
-                        c.drop == kQ ? nullptr : q.get());
+                        c.drop == kRwork ? nullptr : e.rwork.get(),
+                        c.drop == kShortInfo ? shortInfo.get() : e.info.get(), c.drop == kQ ? nullptr : q.get());
         EXPECT_LT(r, 0);
     }
 }
@@ -954,8 +968,8 @@ TEST(AcceptanceEig, HermitianPackedTwoByTwo) {
     Put(a.get(), 1, 2, cd(0, 1));
     Put(a.get(), 2, 2, 2.0);
     Eig e(2, kCpx);
-    ASSERT_EQ(ZelEgvSolve(a.get(), nullptr, e.w.get(), nullptr, e.ifail.get(), 0, 0, 1, 0, 0.0, e.work.get(), e.rwork.get(),
-                          e.info.get(), nullptr),
+    ASSERT_EQ(ZelEgvSolve(a.get(), nullptr, e.w.get(), nullptr, e.ifail.get(), 0, 0, 1, 0, 0.0, e.work.get(),
+                          e.rwork.get(), e.info.get(), nullptr),
               0);
     EXPECT_EQ(AtV(e.w.get(), 1), cd(1.0, 0.0));
     EXPECT_EQ(AtV(e.w.get(), 2), cd(3.0, 0.0));
@@ -967,7 +981,8 @@ TEST(AcceptanceEig, RefusedKindsAndMissingObjects) {
     struct Case {
         uint32_t kind, elem;
     };
-    for (const Case& c : {Case{ZEL_LOWER, kDbl}, Case{ZEL_UPPER, kCpx}, Case{ZEL_HERMITIAN, kDbl}, Case{ZEL_SYMMETRIC, kCpx}}) {
+    for (const Case& c :
+         {Case{ZEL_LOWER, kDbl}, Case{ZEL_UPPER, kCpx}, Case{ZEL_HERMITIAN, kDbl}, Case{ZEL_SYMMETRIC, kCpx}}) {
         SCOPED_TRACE("kind " + std::to_string(c.kind) + " elem " + std::to_string(c.elem));
         Mat a = NewMat(n, n, c.kind, c.elem);
         ASSERT_NE(a, nullptr);
@@ -1001,9 +1016,15 @@ TEST(AcceptanceEig, RefusedKindsAndMissingObjects) {
     Mat a = EigMatrix(Ref("eig_a"), 4, ZEL_GENERAL, kDbl);
     Eig e(4, kDbl);
     ZelVectorSetInt(e.info.get(), 77, 1);
-    EXPECT_EQ(ZelEgvSolve(nullptr, nullptr, e.w.get(), nullptr, nullptr, 0, 0, 1, 0, 0, e.work.get(), nullptr, e.info.get(), nullptr), -2);
-    EXPECT_EQ(ZelEgvSolve(a.get(), nullptr, nullptr, nullptr, nullptr, 0, 0, 1, 0, 0, e.work.get(), nullptr, e.info.get(), nullptr), -2);
-    EXPECT_EQ(ZelEgvSolve(a.get(), nullptr, e.w.get(), nullptr, nullptr, 0, 0, 1, 0, 0, e.work.get(), nullptr, nullptr, nullptr), -2);
+    EXPECT_EQ(ZelEgvSolve(nullptr, nullptr, e.w.get(), nullptr, nullptr, 0, 0, 1, 0, 0, e.work.get(), nullptr,
+                          e.info.get(), nullptr),
+              -2);
+    EXPECT_EQ(ZelEgvSolve(a.get(), nullptr, nullptr, nullptr, nullptr, 0, 0, 1, 0, 0, e.work.get(), nullptr,
+                          e.info.get(), nullptr),
+              -2);
+    EXPECT_EQ(ZelEgvSolve(a.get(), nullptr, e.w.get(), nullptr, nullptr, 0, 0, 1, 0, 0, e.work.get(), nullptr, nullptr,
+                          nullptr),
+              -2);
     EXPECT_EQ(e.Info(1), 77);
     EXPECT_EQ(At(a.get(), 1, 1), cd(4.0));
 }
@@ -1027,8 +1048,9 @@ TEST(AcceptanceEig, SparseInterval) {
             Vec w = NewVec(m0, elem), res = NewVec(m0, kDbl);
             Mat x = NewMat(n, m0, ZEL_GENERAL, elem);
             // Standard: 3.65 and 5.0 in [2, 5.5]; generalized: 1.63 and 2.62 in [1.5, 3].
-            const ZelFeastResult r = generalized ? ZelEgvSolveS(a.get(), b.get(), w.get(), x.get(), 1.5, 3.0, res.get())
-                                                 : ZelEgvSolveS(a.get(), nullptr, w.get(), x.get(), 2.0, 5.5, res.get());
+            const ZelFeastResult r = generalized
+                                         ? ZelEgvSolveS(a.get(), b.get(), w.get(), x.get(), 1.5, 3.0, res.get())
+                                         : ZelEgvSolveS(a.get(), nullptr, w.get(), x.get(), 2.0, 5.5, res.get());
             ASSERT_EQ(r.status, 0);
             EXPECT_EQ(a->last_error, 0);
             EXPECT_EQ(r.found, 2.0);
@@ -1054,7 +1076,8 @@ TEST(AcceptanceEig, SparseInterval) {
         EXPECT_EQ(a->last_error, f.status);
     }
     Vec w = NewVec(m0, kDbl);
-    for (auto [am, wv] : {std::pair{static_cast<ZelMatrix*>(nullptr), w.get()}, std::pair{a.get(), static_cast<ZelVector*>(nullptr)}}) {
+    for (auto [am, wv] :
+         {std::pair{static_cast<ZelMatrix*>(nullptr), w.get()}, std::pair{a.get(), static_cast<ZelVector*>(nullptr)}}) {
         const ZelFeastResult r = ZelEgvSolveS(am, nullptr, wv, nullptr, 0.0, 1.0, nullptr);
         EXPECT_EQ(r.status, -2);
         EXPECT_EQ(r.found, 0.0);
