@@ -216,6 +216,12 @@ TEST(AcceptanceDecimalRecord, MidAndLeftRound) {
         {"9.99", true, 3, 2, " 10"},
         {"-9.99", true, 5, 1, "-9"},
         {"-9.99", true, 6, 1, "-10"},
+        // Positions far beyond the exponent range.
+        {"2.345", false, 3, 2147483647, " 2.345"},
+        {"2.345", false, 3, -2147483647 - 1, " 0.0"},
+        {"-2.345", false, 1, -2147483647 - 1, "-0.0"},
+        {"2.345", true, 3, 2147483647, " 2.345"},
+        {"2.345", true, 3, -2147483647 - 1, " 0.0"},
         // Zeros, NaN and infinities stand.
         {"-0", false, 1, -3, "-0.0"},
         {"Infinity", true, 1, 1, " Infinity"},
@@ -273,6 +279,8 @@ TEST(AcceptanceDecimalRecord, DamagedRecordsAreRefused) {
         EXPECT_EQ(VpAddSub(bad, a, b, 1, 0), 0);
         EXPECT_EQ(VpMult(bad, a, b, 0), 0);
         EXPECT_EQ(VpDivd(bad, out, a, b, 0), 0);
+        EXPECT_EQ(Text(out), " 7");
+        EXPECT_EQ(VpDivd(out, bad, a, b, 0), 0);
         EXPECT_EQ(Text(out), " 7");
         EXPECT_EQ(VpSqrt(bad, a, 0), 0);
         std::string text = "42";
@@ -514,6 +522,22 @@ TEST(AcceptanceDecimalArith, DivideTruncatesWithRemainder) {
     }
 }
 
+// A remainder record that cannot hold the dividend: the division does not
+// start, and neither record is written.
+TEST(AcceptanceDecimalArith, DivideRefusesASmallRemainderRecord) {
+    Rec a("12345678"), b("3");
+    for (uint32_t words : {1u, 2u}) {  // the dividend has two words
+        Rec q(5, "99"), r(words, "7");
+        EXPECT_EQ(VpDivd(q, r, a, b, 0), VP_E_RECORD_TOO_SMALL) << words;
+        EXPECT_EQ(Text(q), " 99");
+        EXPECT_EQ(Text(r), " 7");
+    }
+    Rec q(5), r(3);
+    EXPECT_EQ(VpDivd(q, r, a, b, 0), 2);
+    EXPECT_EQ(Text(q), " 4115226");
+    EXPECT_EQ(Text(r), " 0.0");
+}
+
 // Exponents past the range give an infinity or a zero and mark the flag.
 TEST(AcceptanceDecimalArith, ExponentRange) {
     Rec x2(5), x4(5), x8(5), big("2e536870000"), small("2e-536870000"), neg4(5);
@@ -556,6 +580,13 @@ TEST(AcceptanceDecimalArith, ResultOverAnOperand) {
     EXPECT_EQ(Text(b), " 1.5");
     EXPECT_EQ(VpMult(a, a, a, 0), 2);
     EXPECT_EQ(Text(a), " 3.0625");
+    Rec x("100"), y("7"), q(6);
+    EXPECT_EQ(VpDivd(q, x, x, y, 0), 2);
+    EXPECT_EQ(Text(q), " 14.2857142857142857");
+    EXPECT_EQ(Text(x), " 0.0000000000000001");
+    EXPECT_EQ(VpDivd(q, y, y, y, 0), 2);
+    EXPECT_EQ(Text(q), " 1");
+    EXPECT_EQ(Text(y), " 0.0");
     Rec r(40);
     EXPECT_EQ(VpDivd(a, r, a, b, 0), 2);
     EXPECT_EQ(Text(a), " 2.041" + std::string(109, '6'));
@@ -667,6 +698,11 @@ TEST(AcceptanceDecimalText, ReadSpecialsAndMalformed) {
         {"0e9999999999", 1, " 0.0"},
         {"1e-9999999999", 1, " 0.0"},
         {"-1e-9999999999", -1, "-0.0"},
+        {"e5", 1, " 0.0"},
+        {"1e", 2, " 1"},
+        {"-.e", -1, "-0.0"},
+        {"1e0000000000005", 2, " 100000"},
+        {"1e600000000", 3, " Infinity"},
         // Order is not checked: the parts after the exponent are ignored.
         {"1e2.5", 2, " 100"},
         {"1-5", 2, " 1"},
@@ -681,6 +717,29 @@ TEST(AcceptanceDecimalText, ReadSpecialsAndMalformed) {
         }
     }
     EXPECT_EQ(VpFromString(Rec(), nullptr), VP_E_MALFORMED);
+}
+
+// The largest exponents the reader takes, and the first it refuses.
+TEST(AcceptanceDecimalText, ReadExponentLimits) {
+    struct Case {
+        const char* text;
+        int32_t code, exponent;
+        const char* written;
+    } cases[] = {
+        {"1e536870911", 2, 536870912, " 0.1E+536870912"},
+        {"-25e536870909", -2, 536870911, "-0.25E+536870911"},
+        {"1e536870912", 3, 0, " Infinity"},
+        {"1e-536870911", 2, -536870910, " 0.1E-536870910"},
+        {"1e-536870912", 1, 0, " 0.0"},
+    };
+    for (const Case& c : cases) {
+        Rec x(4);
+        std::string text = c.text;
+        EXPECT_EQ(VpFromString(x, text.data()), c.code) << c.text;
+        EXPECT_EQ(VpExponent(x), c.exponent) << c.text;
+        EXPECT_EQ(Text(x, " E,"), c.written) << c.text;
+        EXPECT_EQ(x->flag, 0) << c.text;
+    }
 }
 
 // Digits past the record's capacity are rounded by the first one cut.
@@ -752,6 +811,9 @@ TEST(AcceptanceDecimalText, Write) {
     EXPECT_EQ(Text(x, "+F,0"), "-12345.678");
     Rec y("12345.678");
     EXPECT_EQ(Text(y, "+E,"), "+0.12345678E+5");
+    EXPECT_EQ(Text(y, "+F\xA43"), "+12345.678");
+    EXPECT_EQ(Text(y, "+F"), "+12345.678");
+    EXPECT_EQ(Text(y, ""), " 0.12345678E+5");
     EXPECT_EQ(Text(y, "xF,12"), " 12345.678");
     std::string no_separator = "+F";
     no_separator += '\0';

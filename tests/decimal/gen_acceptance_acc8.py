@@ -5,7 +5,8 @@ Rows, fields split by '|', results in the library's exponential text:
   add|MODE|WORDS|A|B|N|RESULT       A + B into a record of WORDS words, then n digits
   sub|MODE|WORDS|A|B|N|RESULT
   mul|MODE|WORDS|A|B|N|RESULT       product (exact, then n digits)
-  div|MODE|QWORDS|A|B|RWORDS|Q|R    truncated quotient and remainder
+  div|MODE|QWORDS|A|B|RWORDS|Q|R    truncated quotient and remainder (a remainder
+                                    record of few words ends the division early)
   sqrt|MODE|WORDS|X|N|ROOT          root rounded to n digits (n well below the record's)
   mid|MODE|WORDS|X|NF|RESULT        rounding in place at 10^-NF
   parse|MODE|WORDS|TEXT|RESULT      TEXT read into a record of WORDS words
@@ -20,11 +21,13 @@ from decimal and mpmath directly. Run: /usr/bin/python3 gen_acceptance_acc8.py
 """
 import os
 import random
-from decimal import Decimal, localcontext, ROUND_DOWN, ROUND_HALF_UP
+from decimal import Decimal, getcontext, localcontext, MAX_EMAX, MIN_EMIN, ROUND_DOWN, ROUND_HALF_UP
 
 import mpmath
 
 BASE = 10000
+getcontext().Emax = MAX_EMAX
+getcontext().Emin = MIN_EMIN
 
 
 # A finite number: (sign, words, exponent), value sign * 0.w0 w1 ... * BASE^exponent.
@@ -235,6 +238,54 @@ def left_round(x, mode, n):
     return mid_round(x, mode, n - vp_exponent(x))
 
 
+def long_division(a, b, qw, rw):
+    """Quotient and remainder texts of the word-by-word division: trial digits
+    from the divisor's leading words, ending where the quotient or the
+    remainder record runs out of words."""
+    aw, ea = a[1], a[2]; bw, eb = b[1], b[2]; pb = len(bw)
+    r = [0] + aw + [0] * (rw - 1 - len(aw))
+    rint = 0
+    for w in r: rint = rint * BASE + w
+    cint = 0
+    b0 = bw[0]; b1 = bw[1] if pb > 1 else 0
+    T1 = b0 * BASE + b1; T2 = T1 + 1 if pb > 2 else T1; F = b0 + 1 if pb > 1 else b0
+    bint = 0
+    for w in bw: bint = bint * BASE + w
+    def rword(k):
+        return (rint // BASE ** (rw - 1 - k)) % BASE if k < rw else 0
+    j = 1
+    while j < min(qw, rw - 1):
+        if rword(j) == 0:
+            j += 1; continue
+        R = rword(j) * BASE + rword(j + 1)
+        four = None
+        if R == T1:
+            four = True
+            for k in range(2, pb):
+                if rword(j + k) != bw[k]:
+                    four = rword(j + k) > bw[k]; break
+            q = 1
+        elif R >= T2:
+            four = True; q = R // T2
+        else:
+            four = False
+        if four:
+            if j + pb - 1 >= rw: break
+            rint -= q * bint * BASE ** (rw - (j + pb))
+            cint += q * BASE ** (qw - 1 - j)
+        else:
+            if j + 1 >= qw or j + pb >= rw: break
+            q = R // F
+            rint -= q * bint * BASE ** (rw - (j + 1 + pb))
+            cint += q * BASE ** (qw - 1 - (j + 1))
+        assert rint >= 0
+    cw = [(cint // BASE ** (qw - 1 - i)) % BASE for i in range(qw)]
+    rws = [(rint // BASE ** (rw - 1 - i)) % BASE for i in range(rw)]
+    q = normalize(a[0] * b[0], cw, ea + 2 - eb)
+    rem = normalize(a[0], rws, ea + 1)
+    return rtext(q), rtext(rem)
+
+
 def zero_text(sign):
     return "-0.0" if sign < 0 else " 0.0"
 
@@ -305,10 +356,22 @@ def main():
             rem = da - q * db
         qt = etext(q) if q != 0 else zero_text(a[0] * b[0])
         rt = etext(rem) if rem != 0 else zero_text(a[0])
+        assert long_division(a, b, qw, rw) == (qt, rt)
         rows.append("div|3|%d|%s|%s|%d|%s|%s" % (qw, ta, tb, rw, qt, rt))
-    for _ in range(60):
+    for _ in range(150):  # remainder records too small for every quotient word
+        ta, a = random_number(rng, 6)
+        tb, b = random_number(rng, 5)
+        if b[1] == [1] and b[2] == 1:
+            continue
+        qw = rng.randint(1, 8)
+        rw = rng.randint(len(a[1]) + 1, len(a[1]) + qw + len(b[1]) + 1)
+        qt, rt = long_division(a, b, qw, rw)
+        rows.append("div|3|%d|%s|%s|%d|%s|%s" % (qw, ta, tb, rw, qt, rt))
+    for i in range(80):
         ta, a = random_number(rng, 4)
         ta = ta.lstrip("-")
+        if i % 3 == 0:  # far exponents
+            ta = str(Decimal(ta).scaleb(rng.randint(-400000000, 400000000)))
         words = rng.randint(4, 12)
         n = rng.randint(1, 4 * words - 14)
         mpmath.mp.dps = 200
