@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -538,6 +539,59 @@ TEST(AcceptanceDecimalArith, DivideRefusesASmallRemainderRecord) {
     EXPECT_EQ(Text(r), " 0.0");
 }
 
+// Words past Prec are not part of the value: whatever a host left there,
+// every operation answers as it does on a clean record.
+TEST(AcceptanceDecimalArith, WordsPastPrecHaveNoEffect) {
+    const char* numbers[] = {"1", "-0.5", "12345.678", "9999.9999", "-1.00000001", "123456789012345678.9",
+                             "0.000012345678901234567", "3"};
+    auto dirty = [](const char* text) {
+        auto x = std::make_unique<Rec>(12, text);
+        for (uint32_t i = (*x)->Prec; i <= (*x)->MaxPrec; ++i) (*x)->frac[i] = i % 2 ? 9999 : 123456;
+        return x;
+    };
+    auto scrub = [](VpNumber* x) {  // a result record with stale words too
+        for (uint32_t i = x->Prec; i <= x->MaxPrec; ++i) x->frac[i] = 77777;
+    };
+    for (const char* ta : numbers) {
+        for (const char* tb : numbers) {
+            SCOPED_TRACE(std::string(ta) + " , " + tb);
+            Rec a(12, ta), b(12, tb);
+            auto da = dirty(ta), db = dirty(tb);
+            EXPECT_EQ(VpComp(*da, *db), VpComp(a, b));
+            for (int32_t op : {1, -1}) {
+                for (uint32_t words : {1u, 2u, 3u, 5u, 12u}) {
+                    Rec clean(words), stale(words);
+                    scrub(stale);
+                    EXPECT_EQ(VpAddSub(stale, *da, *db, op, 0), VpAddSub(clean, a, b, op, 0));
+                    EXPECT_EQ(Text(stale, " E,"), Text(clean, " E,")) << op << " " << words;
+                }
+            }
+            Rec clean(30), stale(30), cr(30), sr(30);
+            scrub(stale);
+            scrub(sr);
+            EXPECT_EQ(VpMult(stale, *da, *db, 0), VpMult(clean, a, b, 0));
+            EXPECT_EQ(Text(stale, " E,"), Text(clean, " E,"));
+            EXPECT_EQ(VpDivd(stale, sr, *da, *db, 0), VpDivd(clean, cr, a, b, 0));
+            EXPECT_EQ(Text(stale, " E,"), Text(clean, " E,"));
+            EXPECT_EQ(Text(sr, " E,"), Text(cr, " E,"));
+        }
+        Rec a(12, ta), root(8), stale_root(8);
+        auto da = dirty(ta);
+        VpValueType(a, 1);
+        VpValueType(*da, 1);
+        EXPECT_EQ(VpSqrt(stale_root, *da, 0), VpSqrt(root, a, 0)) << ta;
+        EXPECT_EQ(Text(stale_root, " E,"), Text(root, " E,")) << ta;
+        EXPECT_EQ(Text(*da), Text(a));
+        EXPECT_EQ(VpToString(*da, " E,", nullptr), VpToString(a, " E,", nullptr));
+        EXPECT_EQ(VpDigits(*da), VpDigits(a));
+        EXPECT_EQ(VpPrec(*da), VpPrec(a));
+        EXPECT_DOUBLE_EQ(VpVtoD(*da).mantissa, VpVtoD(a).mantissa);
+        VpMidRound(*da, 1, 2);
+        VpMidRound(a, 1, 2);
+        EXPECT_EQ(Text(*da, " E,"), Text(a, " E,")) << ta;
+    }
+}
+
 // Exponents past the range give an infinity or a zero and mark the flag.
 TEST(AcceptanceDecimalArith, ExponentRange) {
     Rec x2(5), x4(5), x8(5), big("2e536870000"), small("2e-536870000"), neg4(5);
@@ -882,21 +936,26 @@ TEST(AcceptanceDecimalOracle, GeneratedCases) {
     const auto rows = Vectors();
     ASSERT_FALSE(rows.empty());
     for (const auto& f : rows) {
-        SCOPED_TRACE(f[0] + " " + f[1] + " " + f[2] + " " + f[3] + " " + f[4]);
+        SCOPED_TRACE(f[0] + " " + f[1] + " " + f[2] + " " + f[3].substr(0, 60) + " " + f[4].substr(0, 60));
         const std::string& op = f[0];
         ModeScope mode(std::stoi(f[1]));
         const uint32_t words = static_cast<uint32_t>(std::stoul(f[2]));
-        Rec a(f[3].c_str());
+        // Operands are read exactly, into records with room for every digit.
+        auto operand = [](const std::string& t) {
+            return std::make_unique<Rec>(static_cast<uint32_t>(t.size() / 4 + 4), t.c_str());
+        };
+        const auto pa = operand(f[3]), pb = operand(f.size() > 4 ? f[4] : "0");
+        Rec &a = *pa, &b = *pb;
         if (op == "add" || op == "sub") {
-            Rec b(f[4].c_str()), c(words);
+            Rec c(words);
             VpAddSub(c, a, b, op == "add" ? 1 : -1, std::stoi(f[5]));
             EXPECT_EQ(Text(c, " E,"), f[6]);
         } else if (op == "mul") {
-            Rec b(f[4].c_str()), c(words);
+            Rec c(words);
             VpMult(c, a, b, std::stoi(f[5]));
             EXPECT_EQ(Text(c, " E,"), f[6]);
         } else if (op == "div") {
-            Rec b(f[4].c_str()), q(words), r(static_cast<uint32_t>(std::stoul(f[5])));
+            Rec q(words), r(static_cast<uint32_t>(std::stoul(f[5])));
             VpDivd(q, r, a, b, 0);
             EXPECT_EQ(Text(q, " E,"), f[6]);
             EXPECT_EQ(Text(r, " E,"), f[7]);

@@ -33,7 +33,7 @@ getcontext().Emin = MIN_EMIN
 # A finite number: (sign, words, exponent), value sign * 0.w0 w1 ... * BASE^exponent.
 def from_decimal(d):
     with localcontext() as ctx:
-        ctx.prec = 10000
+        ctx.prec = 100000
         return from_decimal_exact(d)
 
 
@@ -61,7 +61,7 @@ def to_decimal(x):
     if not words:
         return Decimal(sign).copy_sign(Decimal(sign)) * 0
     with localcontext() as ctx:
-        ctx.prec = 10000
+        ctx.prec = 100000
         v = Decimal(0)
         for i, w in enumerate(words):
             v += Decimal(w).scaleb(4 * (exp - i - 1))
@@ -77,7 +77,7 @@ def etext(d):
     if d.is_zero():
         return "-0.0" if d.is_signed() else " 0.0"
     with localcontext() as ctx:
-        ctx.prec = 10000
+        ctx.prec = 100000
         t = d.normalize()
     digits = "".join(str(c) for c in t.as_tuple().digits)
     n = t.adjusted() + 1
@@ -290,9 +290,9 @@ def zero_text(sign):
     return "-0.0" if sign < 0 else " 0.0"
 
 
-def random_number(rng, max_words):
-    """Text and model of a finite number with 1 to max_words significant words."""
-    nw = rng.randint(1, max_words)
+def random_number(rng, max_words, min_words=1):
+    """Text and model of a finite number with min_words to max_words significant words."""
+    nw = rng.randint(min_words, max_words)
     words = [rng.randrange(1, BASE)] + [rng.randrange(BASE) for _ in range(nw - 1)]
     if nw > 1 and words[-1] == 0:
         words[-1] = rng.randrange(1, BASE)
@@ -429,11 +429,56 @@ def main():
         tx, x = random_number(rng, 5)
         d = to_decimal(x)
         with localcontext() as ctx:
-            ctx.prec = 10000
+            ctx.prec = 100000
             t = "{:f}".format(d.normalize())
         if "." in t:
             t = t.rstrip("0").rstrip(".")
         rows.append("fixed|3|30|%s|%s" % (tx, t if t.startswith("-") else " " + t))
+    # Long operands, past the lengths where products and quotients change method.
+    for words in (40, 150, 700, 2100):
+        ta, a = random_number(rng, words, words)
+        tb, b = random_number(rng, words + 7, words - 3)
+        mode = rng.randint(1, 7)
+        with localcontext() as ctx:
+            ctx.prec = 100000
+            exact = Decimal(ta) * Decimal(tb)
+            n = rng.choice([0, 4 * words])
+            r = left_round(from_decimal(exact), mode, n)
+        rows.append("mul|%d|%d|%s|%s|%d|%s" % (mode, len(a[1]) + len(b[1]), ta, tb, n, rtext(r)))
+    for words in (30, 120, 600, 1500):
+        ta, a = random_number(rng, 2 * words, 2 * words)
+        tb, b = random_number(rng, words, words // 2)
+        qw = words + rng.randint(0, words)
+        rw = qw + len(b[1]) + len(a[1]) + 2
+        with localcontext() as ctx:
+            ctx.prec = 100000
+            unit_exp = 4 * (a[2] + 2 - b[2] - qw)
+            da, db = Decimal(ta), Decimal(tb)
+            q = (da / db).scaleb(-unit_exp).to_integral_value(rounding=ROUND_DOWN).scaleb(unit_exp)
+            rem = da - q * db
+        rows.append("div|3|%d|%s|%s|%d|%s|%s" % (qw, ta, tb, rw, etext(q), etext(rem)))
+    for words in (20, 90, 400):
+        for op in (1, -1):
+            ta, a = random_number(rng, words, words // 2)
+            tb, b = random_number(rng, words, words // 2)
+            b = (b[0], b[1], a[2] - rng.randint(0, 3))
+            tb = str(to_decimal(b))
+            mode = rng.randint(1, 7)
+            m = rng.randint(words // 2, words + 4)
+            r = addsub(a, b, op, m, mode)
+            rows.append("%s|%d|%d|%s|%s|0|%s" % ("add" if op > 0 else "sub", mode, m, ta, tb, rtext(r)))
+    for words in (60, 300):
+        ta, a = random_number(rng, words // 2, words // 4)
+        ta = ta.lstrip("-")
+        n = 4 * words - 20
+        mpmath.mp.dps = 4 * words + 60
+        with localcontext() as ctx:
+            ctx.prec = 4 * words + 50
+            exact = Decimal(mpmath.nstr(mpmath.sqrt(mpmath.mpf(ta)), 4 * words + 40, strip_zeros=False))
+            ctx.prec = n
+            ctx.rounding = ROUND_HALF_UP
+            r = +exact
+        rows.append("sqrt|3|%d|%s|%d|%s" % (words, ta, n, etext(r)))
     path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data", "acceptance_acc8.txt")
     with open(path, "w") as f:
         f.write("# Made by gen_acceptance_acc8.py; see there for the row formats.\n")
