@@ -203,6 +203,7 @@ TEST(AcceptanceDecimalRecord, MidAndLeftRound) {
         {"0.05", false, 5, -1, " 0.0"},
         {"0.5", false, 5, -1, " 10"},
         {"0.5", false, 5, -3, " 1000"},
+        {"0.5", false, 5, -4, " 10000"},
         {"0.5", false, 5, -5, " 100000"},
         {"-0.5", false, 6, -1, "-10"},
         {"-0.5", false, 5, -1, "-0.0"},
@@ -623,6 +624,29 @@ TEST(AcceptanceDecimalArith, ExponentRange) {
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->flag, VP_FLAG_OVERFLOW);
     VpFreeReal(copy);
+
+    // A number at the top word exponent: frames one word above it that
+    // normalise back into the range give finite results.
+    Rec nine("9e536870911"), near_top("1e536870907"), t1(5), t2(5), top(5);
+    ASSERT_EQ(VpMult(t1, nine, nine, 0), 2);
+    ASSERT_EQ(VpMult(t2, t1, nine, 0), 2);
+    ASSERT_EQ(VpMult(top, t2, near_top, 0), 2);
+    ASSERT_EQ(top->exponent, 536870911);
+    ASSERT_EQ(Text(top, " E,"), " 0.729E+2147483643");
+    Rec sum(5), quotient(5), remainder(10), product(5), half("0.5"), factor("1.0001");
+    EXPECT_EQ(VpAddSub(sum, top, top, 1, 0), 2);
+    EXPECT_EQ(Text(sum, " E,"), " 0.1458E+2147483644");
+    EXPECT_EQ(VpDivd(quotient, remainder, top, half, 0), 2);
+    EXPECT_EQ(Text(quotient, " E,"), " 0.1458E+2147483644");
+    EXPECT_EQ(Text(remainder, " E,"), " 0.0");
+    EXPECT_EQ(VpMult(product, top, factor, 0), 2);
+    EXPECT_EQ(Text(product, " E,"), " 0.7290729E+2147483643");
+    EXPECT_EQ(VpAddSub(sum, top, top, 1, 2), 2);  // rounding past the top word
+    EXPECT_EQ(Text(sum, " E,"), " 0.15E+2147483644");
+    for (const VpNumber* x : {static_cast<VpNumber*>(sum), static_cast<VpNumber*>(quotient),
+                              static_cast<VpNumber*>(product)}) {
+        EXPECT_EQ(x->flag, 0);
+    }
 }
 
 // Results may be written over an operand.
@@ -819,6 +843,13 @@ TEST(AcceptanceDecimalText, ReadIntoSmallRecords) {
         {3, "99999999.5", " 100000000"},
         {3, "0.123456785", " 0.1235"},  // the integer zero takes a place
         {3, "-0.000099999999", "-0.0001"},
+        // Mode 7 reads the last kept digit wherever the cut falls.
+        {7, "123455000", " 123460000"},
+        {7, "123445000", " 123440000"},
+        {4, "123455000", " 123450000"},
+        {4, "123456000", " 123460000"},
+        {7, "1234.56785", " 1234.5678"},
+        {7, "1234.56775", " 1234.5678"},
     };
     for (const Case& c : cases) {
         ModeScope mode(c.mode);
