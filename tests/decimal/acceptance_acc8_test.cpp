@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "decimal_test_util.hpp"
@@ -944,6 +945,36 @@ TEST(AcceptanceDecimalText, TextFitsItsSizeQuery) {
             for (const char* d : {" E,", "+E,1", "+E,3"}) fits(y, d);
         }
     }
+}
+
+// ------------------------------------------------------------- threads
+
+// Hosts compute on separate records from many threads at once; each thread
+// must get what one thread alone gets. The threads run first, so nothing one
+// of them sets up on first use is there before them.
+TEST(AcceptanceDecimalThreads, SeparateRecordsGiveSingleThreadResults) {
+    auto work = [](int seed) {
+        std::string digits;
+        for (int i = 0; i < 9000; ++i) digits += static_cast<char>('0' + (i * 7 + seed * 13 + i / 11) % 10);
+        const std::string ta = "1." + digits, tb = "-2." + digits.substr(seed * 100, 4000);
+        Rec a(2300, ta.c_str()), b(1100, tb.c_str()), product(3400), q(1500), r(3500), root(400);
+        std::string out;
+        EXPECT_EQ(VpMult(product, a, b, 0), -2);
+        out += Text(product, " E,");
+        EXPECT_EQ(VpDivd(q, r, a, b, 0), -2);
+        out += Text(q, " E,") + Text(r, " E,");
+        EXPECT_EQ(VpSqrt(root, a, 0), 2);
+        out += Text(root, " E,");
+        return out;
+    };
+    constexpr int kThreads = 4;
+    std::vector<std::string> parallel(kThreads);
+    {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) threads.emplace_back([&, t] { parallel[t] = work(t); });
+        for (std::thread& t : threads) t.join();
+    }
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(parallel[t], work(t)) << t;
 }
 
 // ------------------------------------------------------ generated cases
