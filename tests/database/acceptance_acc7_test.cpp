@@ -1,0 +1,743 @@
+// Acceptance checks of the database through its exports only: the bytes on
+// disk, open failures with their codes, messages and sources, the record
+// operations and their buffer rules, key orders of every key type, the
+// cursor walk, deletion down to an empty file, the user area and the reports.
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "zel/zel_database.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::string Scratch() {
+    static std::string dir = [] {
+        char pattern[] = "/tmp/zel_acc7_XXXXXX";
+        const char* made = ::mkdtemp(pattern);
+        return std::string(made != nullptr ? made : "/tmp");
+    }();
+    return dir;
+}
+
+// A fresh path; any file or journal of an earlier run under that name is gone.
+std::string Fresh(const std::string& name) {
+    std::string p = Scratch() + "/" + name;
+    std::filesystem::remove(p);
+    std::filesystem::remove(p + "-journal");
+    return p;
+}
+
+Bytes ReadFile(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+void WriteFile(const std::string& p, const Bytes& b) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+template <class T>
+T At(const Bytes& b, size_t at) {
+    T v{};
+    std::memcpy(&v, b.data() + at, sizeof v);
+    return v;
+}
+template <class T>
+void Put(Bytes& b, size_t at, T v) {
+    std::memcpy(b.data() + at, &v, sizeof v);
+}
+
+// The library's texts are CP932; the expectations are written in UTF-8.
+std::string Cp932(const std::string& utf8) {
+    iconv_t cd = iconv_open("CP932", "UTF-8");
+    std::string in = utf8, out(utf8.size() * 2 + 4, '\0');
+    char* ip = in.data();
+    char* op = out.data();
+    size_t il = in.size(), ol = out.size();
+    size_t r = iconv(cd, &ip, &il, &op, &ol);
+    iconv_close(cd);
+    EXPECT_NE(r, static_cast<size_t>(-1)) << utf8;
+    out.resize(out.size() - ol);
+    return out;
+}
+
+std::string Msg(WNB_Handle* h) {
+    char text[600] = {};
+    WNB_GetMsg(h, text, sizeof text);
+    return text;
+}
+
+struct Db {
+    WNB_Handle* h = WNB_Alloc();
+    ~Db() { WNB_Free(h); }
+    int32_t Open(const std::string& p, const char* mode, int32_t kt = WNB_SINT64, int32_t k = 8, int32_t dt = WNB_SINT64,
+                 int32_t d = 8, int32_t m = 0, int32_t cache = 0) {
+        return WNB_Open(h, p.c_str(), mode, kt, k, dt, d, m, cache);
+    }
+    int32_t Io(int32_t op, int64_t key, int64_t* data = nullptr) {
+        int64_t d = data != nullptr ? *data : 0;
+        int32_t r = WNB_IO_CALL(op, h, &key, 8, &d, 8);
+        if (data != nullptr) *data = d;
+        return r;
+    }
+    int32_t Ins(int64_t key, int64_t data) { return Io(WNB_OP_INSERT, key, &data); }
+    // The key the cursor operation lands on, or INT64_MIN with the status.
+    std::pair<int32_t, int64_t> Step(int32_t op) {
+        int64_t k = 0, d = 0;
+        int32_t r = WNB_IO_CALL(op, h, &k, 8, &d, 8);
+        if (r == 0) {
+            EXPECT_EQ(d, k * 3) << "data of key " << k;
+        }
+        return {r, r == 0 ? k : std::numeric_limits<int64_t>::min()};
+    }
+    std::vector<int64_t> Walk(int32_t start, int32_t step) {
+        std::vector<int64_t> keys;
+        for (auto s = Step(start); s.first == 0; s = Step(step)) keys.push_back(s.second);
+        return keys;
+    }
+    int64_t Verify(std::string* out = nullptr, int32_t list = 0) {
+        testing::internal::CaptureStdout();
+        int64_t n = WNB_Verify(h, list);
+        std::string text = testing::internal::GetCapturedStdout();
+        if (out != nullptr) *out = text;
+        EXPECT_EQ(text.find("ERROR"), std::string::npos) << text;
+        return n;
+    }
+};
+
+std::string Dump(const std::string& p) {
+    testing::internal::CaptureStdout();
+    WNB_DumpHeader(p.c_str());
+    return testing::internal::GetCapturedStdout();
+}
+
+// A closed database file of K = 8, D = 8 with the default M.
+std::string MakeFile(const std::string& name, int n = 0) {
+    std::string p = Fresh(name);
+    Db db;
+    EXPECT_EQ(db.Open(p, "NT"), 0);
+    for (int i = 0; i < n; ++i) EXPECT_EQ(db.Ins(i, 3 * i), 0);
+    WNB_Close(db.h);
+    return p;
+}
+
+TEST(AccFormat, NewFileBytes) {
+    std::string p = Fresh("format.db");
+    Db db;
+    ASSERT_EQ(db.Open(p, "NT", WNB_UBYTE, 8, WNB_DOUBLE, 8, 0, 0), 0);
+    WNB_Close(db.h);
+    Bytes b = ReadFile(p);
+    ASSERT_EQ(b.size(), 1952u);
+    EXPECT_EQ(std::string(b.begin(), b.begin() + 8), std::string("Wrenbox\0", 8));
+    EXPECT_EQ(At<uint64_t>(b, 8), 1u);
+    EXPECT_EQ(At<uint64_t>(b, 16), 1u);
+    EXPECT_EQ(At<uint64_t>(b, 24), 0u);
+    EXPECT_EQ(At<uint64_t>(b, 32), 1952u);
+    EXPECT_EQ(At<uint64_t>(b, 40), 0u);
+    EXPECT_EQ(At<uint64_t>(b, 48), 0u);
+    EXPECT_EQ(At<int32_t>(b, 56), WNB_UBYTE);
+    EXPECT_EQ(At<int32_t>(b, 60), 8);
+    EXPECT_EQ(At<int32_t>(b, 64), WNB_DOUBLE);
+    EXPECT_EQ(At<int32_t>(b, 68), 8);
+    EXPECT_EQ(At<int32_t>(b, 72), 80);
+    EXPECT_TRUE(std::all_of(b.begin() + 76, b.end(), [](uint8_t c) { return c == 0; }));
+}
+
+// Block size and user area by K + D and the caller's M (0 or odd: the default).
+TEST(AccFormat, DefaultItemsPerPage) {
+    struct Case {
+        int32_t k, d, m, items;
+    } cases[] = {{8, 8, 0, 80},   {8, 4, 3, 80},   {40, 15, 0, 80}, {40, 16, 0, 64}, {38, 38, 0, 64},
+                 {39, 38, 0, 48}, {59, 59, 0, 48}, {60, 59, 0, 32}, {80, 81, 0, 32}, {81, 81, 0, 24},
+                 {122, 123, 0, 24}, {123, 123, 0, 16}, {249, 250, 0, 16}, {250, 250, 0, 8}, {8, 8, 4, 4}};
+    for (const Case& c : cases) {
+        std::string p = Fresh("items.db");
+        Db db;
+        ASSERT_EQ(db.Open(p, "NT", WNB_UBYTE, c.k, WNB_UBYTE, c.d, c.m, 0), 0);
+        const int32_t block = (c.k + c.d + 8) * c.items + 32;
+        EXPECT_EQ(WNB_UserArea(db.h, nullptr, 0, WNB_AREA_SIZE), (block - 88) / 2) << c.k << "+" << c.d;
+        WNB_Close(db.h);
+        Bytes b = ReadFile(p);
+        ASSERT_EQ(b.size(), static_cast<size_t>(block)) << c.k << "+" << c.d;
+        EXPECT_EQ(At<int32_t>(b, 72), c.items);
+        EXPECT_EQ(At<uint64_t>(b, 32), static_cast<uint64_t>(block));
+    }
+}
+
+TEST(AccFormat, UserAreaIsTheEndOfBlockZero) {
+    std::string p = Fresh("area.db");
+    Db db;
+    ASSERT_EQ(db.Open(p, "NT"), 0);
+    ASSERT_EQ(WNB_UserArea(db.h, nullptr, 0, WNB_AREA_SIZE), 932);
+    Bytes src(2000);
+    for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i * 7 + 1);
+    EXPECT_EQ(WNB_UserArea(db.h, src.data(), 2000, WNB_AREA_WRITE), 0);
+    // On disk when the call returns.
+    Bytes b = ReadFile(p);
+    ASSERT_GE(b.size(), 1952u);
+    EXPECT_TRUE(std::equal(src.begin(), src.begin() + 932, b.begin() + 1020));
+    EXPECT_EQ(b[1019], 0);
+    Bytes back(2000, 0xEE);
+    EXPECT_EQ(WNB_UserArea(db.h, back.data(), 10, 0), 0);
+    EXPECT_TRUE(std::equal(src.begin(), src.begin() + 10, back.begin()));
+    EXPECT_EQ(back[10], 0xEE);
+    // Survives record work and a reopen.
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(db.Ins(i, 3 * i), 0);
+    WNB_Close(db.h);
+    ASSERT_EQ(db.Open(p, "OR"), 0);
+    std::fill(back.begin(), back.end(), 0);
+    EXPECT_EQ(WNB_UserArea(db.h, back.data(), 2000, 2), 0);
+    EXPECT_TRUE(std::equal(src.begin(), src.begin() + 932, back.begin()));
+    EXPECT_EQ(back[932], 0);
+}
+
+struct OpenFailure {
+    const char* what;
+    int32_t code;
+    const char* file;
+    int32_t line;
+    const char* message;  // UTF-8; null: the runtime's text, not checked
+};
+
+void ExpectFailure(WNB_Handle* h, int32_t got, const OpenFailure& f) {
+    EXPECT_EQ(got, f.code) << f.what;
+    EXPECT_EQ(h->error_code, f.code) << f.what;
+    EXPECT_STREQ(h->error_file, f.file) << f.what;
+    EXPECT_EQ(h->error_line, f.line) << f.what;
+    if (f.message != nullptr) {
+        EXPECT_EQ(Msg(h), Cp932(f.message)) << f.what;
+    }
+}
+
+// A database of 20 records (blocks 0 and 1) copied to `p` with the 64-bit word at `at` replaced.
+void Patched(const std::string& p, size_t at, uint64_t v) {
+    Bytes b = ReadFile(MakeFile("src.db", 20));
+    Put<uint64_t>(b, at, v);
+    WriteFile(p, b);
+}
+
+TEST(AccOpen, FailuresOnBadArgumentsAndFiles) {
+    // Each case: how the file is prepared, the open's arguments, the failure.
+    struct Case {
+        OpenFailure f;
+        void (*prepare)(const std::string&);
+        const char* mode;
+        int32_t keyType, k, d;
+    };
+    auto db8 = [](const std::string& p) { WriteFile(p, ReadFile(MakeFile("src.db", 20))); };
+    const Case cases[] = {
+        {{"NW on an existing file", -4, "BT_BlockIo", 784, "同じ名前のファイルが存在します。"}, db8, "NW", 8, 8, 8},
+        {{"OX", -4, "BT_BlockIo", 800, "ファイルのオープンモードが不正です."}, db8, "OX", 8, 8, 8},
+        {{"XT", -4, "BT_PageIo", 200, "Undefined open mode specified."}, db8, "XT", 8, 8, 8},
+        {{"K = 0", -12, "BT_PageIo", 153, "キーサイズが不正です。"}, db8, "OW", 8, 0, 8},
+        {{"D = 0", -14, "BT_PageIo", 154, "データサイズが不正です。"}, db8, "OW", 8, 8, 0},
+        {{"30 bytes", -18, "BT_BlockIo", 836, "Wrenboxファイルのヘッダー部分の読み込みに失敗しました。"},
+         [](const std::string& p) { WriteFile(p, Bytes(30, 'x')); }, "OW", 8, 8, 8},
+        {{"ends inside block 0", -8, "BT_BlockIo", 909, nullptr},
+         [](const std::string& p) {
+             Bytes b = ReadFile(MakeFile("src.db"));
+             b.resize(100);
+             WriteFile(p, b);
+         },
+         "OW", 8, 8, 8},
+        {{"block size 0", -5, "BT_BlockIo", 839, "ファイル内容に誤りがあります（BlockByteSize）。"},
+         [](const std::string& p) { Patched(p, 32, 0); }, "OR", 8, 8, 8},
+        {{"bad ID", -100, "BT_BlockIo", 842, "ファイル内容に誤りがあります（ID）。"},
+         [](const std::string& p) { Patched(p, 0, 0x786f626e657257ull /* "Wrenbox" with W small */ | 0x20); }, "OW",
+         8, 8, 8},
+        {{"TotalBocks 0", -100, "BT_BlockIo", 843, "ファイル内容に誤りがあります（TotalBocks）。"},
+         [](const std::string& p) { Patched(p, 16, 0); }, "OW", 8, 8, 8},
+        {{"TopDeleted = TotalBocks", -100, "BT_BlockIo", 845, "ファイル内容に誤りがあります（TopDeleted）。"},
+         [](const std::string& p) { Patched(p, 24, 2); }, "OW", 8, 8, 8},
+        {{"TopDeleted beyond TotalBocks", -100, "BT_BlockIo", 845, "ファイル内容に誤りがあります（TopDeleted）。"},
+         [](const std::string& p) { Patched(p, 24, 99); }, "OR", 8, 8, 8},
+        {{"key type differs", -13, "BT_PageIo", 194, "キーのタイプが一致しません。"}, db8, "OW", 7, 8, 8},
+        {{"K differs", -12, "BT_PageIo", 195, "キーのサイズが一致しません。"}, db8, "OR", 8, 4, 8},
+        {{"D differs", -12, "BT_PageIo", 196, "データのサイズが一致しません。"}, db8, "OR", 8, 8, 16},
+    };
+    for (const Case& c : cases) {
+        std::string p = Fresh("bad.db");
+        c.prepare(p);
+        Bytes before = ReadFile(p);
+        Db db;
+        ExpectFailure(db.h, db.Open(p, c.mode, c.keyType, c.k, WNB_SINT64, c.d), c.f);
+        WNB_Close(db.h);
+        EXPECT_TRUE(ReadFile(p) == before) << c.f.what << ": the file changed";
+        // The handle opens again afterwards and the success clears the error fields.
+        std::string q = Fresh("good.db");
+        EXPECT_EQ(db.Open(q, "NT"), 0) << c.f.what;
+        EXPECT_EQ(db.h->error_code, 0) << c.f.what;
+        EXPECT_EQ(Msg(db.h), "") << c.f.what;
+    }
+}
+
+TEST(AccOpen, SecondOpenOfAnOpenHandleIsRefused) {
+    std::string p = Fresh("twice.db"), q = Fresh("other.db");
+    Db db;
+    ASSERT_EQ(db.Open(p, "NT"), 0);
+    ASSERT_EQ(db.Ins(5, 15), 0);
+    ExpectFailure(db.h, db.Open(q, "NT"), {"second open", -2, "BT_BlockIo", 769, "ファイルは既にオープンされています。"});
+    EXPECT_FALSE(std::filesystem::exists(q));
+    int64_t d = 0;
+    EXPECT_EQ(db.Io(WNB_OP_FIND, 5, &d), 0);
+    EXPECT_EQ(d, 15);
+}
+
+TEST(AccOpen, NullHandlesAndClosedHandles) {
+    EXPECT_EQ(WNB_Open(nullptr, "x", "NT", 8, 8, 8, 8, 0, 0), -2);
+    EXPECT_EQ(WNB_UserArea(nullptr, nullptr, 0, 3), -2);
+    WNB_Close(nullptr);
+    WNB_Flush(nullptr);
+    WNB_Free(nullptr);
+    Db db;
+    EXPECT_EQ(db.h->kind, 0x42000000);
+    EXPECT_EQ(WNB_GetFieldOffset(db.h), 0);
+    int64_t k = 1, d = 2;
+    for (int32_t op = 0; op <= 11; ++op) EXPECT_LT(WNB_IO_CALL(op, db.h, &k, 8, &d, 8), 0) << "op " << op;
+    ASSERT_EQ(db.Open(Fresh("range.db"), "NT"), 0);
+    EXPECT_LT(WNB_IO_CALL(12, db.h, &k, 8, &d, 8), 0);
+    EXPECT_LT(WNB_IO_CALL(-1, db.h, &k, 8, &d, 8), 0);
+}
+
+TEST(AccOpen, OpenOfAMissingFileCreatesIt) {
+    for (const char* mode : {"OR", "OW"}) {
+        std::string p = Fresh("missing.db");
+        Db db;
+        ASSERT_EQ(db.Open(p, mode), 0) << mode;
+        EXPECT_EQ(db.Io(WNB_OP_FIRST, 0), WNB_EMPTY);
+        WNB_Close(db.h);
+        EXPECT_EQ(ReadFile(p).size(), 1952u) << mode;
+    }
+}
+
+TEST(AccOpen, NTruncatesAndReopenKeepsRecords) {
+    std::string p = MakeFile("keep.db", 500);
+    {
+        Db db;
+        ASSERT_EQ(db.Open(p, "OW", WNB_SINT64, 8, WNB_SINT64, 8, 7, 3), 0);  // file's M, a small cache
+        EXPECT_EQ(db.Walk(WNB_OP_FIRST, WNB_OP_NEXT).size(), 500u);
+        EXPECT_EQ(db.Verify(), 500);
+    }
+    Db db;
+    ASSERT_EQ(db.Open(p, "NT"), 0);
+    EXPECT_EQ(db.Io(WNB_OP_FIRST, 0), WNB_EMPTY);
+    WNB_Close(db.h);
+    EXPECT_EQ(ReadFile(p).size(), 1952u);
+}
+
+TEST(AccOpen, SecondWriterIsLockedOut) {
+    std::string p = MakeFile("lock.db", 3);
+    Db a, b;
+    ASSERT_EQ(a.Open(p, "OW"), 0);
+    EXPECT_EQ(b.Open(p, "OW"), WNB_E_LOCKED);
+    EXPECT_EQ(b.Open(p, "NT"), WNB_E_LOCKED);
+    WNB_Close(a.h);
+    EXPECT_EQ(b.Open(p, "OW"), 0);
+    EXPECT_EQ(b.Walk(WNB_OP_FIRST, WNB_OP_NEXT), (std::vector<int64_t>{0, 1, 2}));
+}
+
+TEST(AccOpen, ReadOnlyHandleLeavesTheFileAlone) {
+    std::string p = MakeFile("ro.db", 50);
+    Bytes before = ReadFile(p);
+    {
+        Db db;
+        ASSERT_EQ(db.Open(p, "OR"), 0);
+        EXPECT_EQ(db.Walk(WNB_OP_LAST, WNB_OP_PREV).size(), 50u);
+        int32_t r = db.Ins(1000, 3000);
+        WNB_Close(db.h);
+        EXPECT_TRUE(r < 0 || db.h->error_code < 0) << "a write on a read-only handle went unreported";
+    }
+    EXPECT_TRUE(ReadFile(p) == before);
+}
+
+TEST(AccInterface, GetMsgCopiesAndCuts) {
+    Db db;
+    ASSERT_EQ(db.Open(Fresh("msg.db"), "ZZ"), -4);  // "Undefined open mode specified." (30)
+    struct Case {
+        int32_t length, result;
+    } cases[] = {{10, 9}, {100, 30}, {31, 30}, {30, 29}, {1, 0}, {0, 0}, {-5, 0}};
+    for (const Case& c : cases) {
+        char buf[128];
+        std::memset(buf, 'Q', sizeof buf);
+        EXPECT_EQ(WNB_GetMsg(db.h, buf, c.length), c.result) << c.length;
+        if (c.length >= 1) {
+            EXPECT_EQ(std::string(buf, c.result), std::string("Undefined open mode specified.").substr(0, c.result));
+            EXPECT_EQ(buf[c.result], '\0');
+            EXPECT_EQ(buf[c.result + 1], 'Q');
+        } else {
+            EXPECT_EQ(buf[0], 'Q');
+        }
+    }
+}
+
+// Key and data pass through the handle's buffers: short ones are padded with
+// zeros, long ones cut, and nothing beyond the lengths is written back.
+TEST(AccInterface, BufferRules) {
+    Db db;
+    ASSERT_EQ(db.Open(Fresh("rules.db"), "NT", WNB_UBYTE, 6, WNB_UBYTE, 4), 0);
+    char key[8] = {'a', 'b', 'c', 'X', 'X', 'X', 'X', 'X'};
+    char data[8] = {'1', '2', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y'};
+    EXPECT_EQ(WNB_IO_CALL(WNB_OP_INSERT, db.h, key, 3, data, 2), 0);
+    EXPECT_EQ(WNB_IO_CALL(WNB_OP_INSERT, db.h, key, 3, data, 4), WNB_KEY_EXISTS);
+    char out[8];
+    std::memset(out, '#', 8);
+    EXPECT_EQ(WNB_IO_CALL(WNB_OP_FIND, db.h, key, 3, out, 8), 0);
+    EXPECT_EQ(std::string(out, 8), std::string("12\0\0####", 8));
+    char k2[8], d2[8];
+    std::memset(k2, '#', 8);
+    std::memset(d2, '#', 8);
+    EXPECT_EQ(WNB_IO_CALL(WNB_OP_FIRST, db.h, k2, 8, d2, 3), 0);
+    EXPECT_EQ(std::string(k2, 8), std::string("abc\0\0\0##", 8));
+    EXPECT_EQ(std::string(d2, 8), std::string("12\0#####", 8));
+    // A long key is cut at K; a null data pointer stores zeros and reads nothing.
+    const char longKey[] = "zzzzzzTAIL";
+    EXPECT_EQ(WNB_IO_CALL(WNB_OP_INSERT, db.h, const_cast<char*>(longKey), 10, nullptr, 4), 0);
+    EXPECT_EQ(WNB_IO_CALL(WNB_OP_FIND, db.h, const_cast<char*>("zzzzzzOTHER"), 11, nullptr, 0), 0);
+    EXPECT_EQ(WNB_IO_CALL(WNB_OP_FIND, db.h, const_cast<char*>("zzzzz"), 5, nullptr, 0), WNB_NOT_FOUND);
+    std::memset(k2, '#', 8);
+    std::memset(d2, '#', 8);
+    EXPECT_EQ(WNB_IO_CALL(WNB_OP_LAST, db.h, k2, 8, d2, 8), 0);
+    EXPECT_EQ(std::string(k2, 8), std::string("zzzzzz##", 8));
+    EXPECT_EQ(std::string(d2, 8), std::string("\0\0\0\0####", 8));
+}
+
+TEST(AccInterface, RecordOperationsAndCurrent) {
+    Db db;
+    ASSERT_EQ(db.Open(Fresh("ops.db"), "NT"), 0);
+    int64_t d = 0;
+    EXPECT_EQ(db.Io(WNB_OP_NEXT, 0), WNB_NO_MORE);
+    EXPECT_EQ(db.Io(WNB_OP_PREV, 0), WNB_NO_MORE);
+    EXPECT_EQ(db.Io(WNB_OP_FIRST, 0), WNB_EMPTY);
+    EXPECT_EQ(db.Io(WNB_OP_LAST, 0), WNB_EMPTY);
+    EXPECT_EQ(db.Io(WNB_OP_CURRENT, 0), WNB_NOT_FOUND);
+    EXPECT_EQ(db.Io(WNB_OP_FIND, 1, &d), WNB_NOT_FOUND);
+    EXPECT_EQ(db.Io(WNB_OP_UPDATE, 1, &d), WNB_NOT_FOUND);
+    EXPECT_EQ(db.Io(WNB_OP_READ_FIELD, 1, &d), WNB_NOT_FOUND);
+    EXPECT_EQ(db.Io(WNB_OP_DELETE, 1), WNB_NOT_FOUND);
+    EXPECT_EQ(db.Io(WNB_OP_NEXT, 0), WNB_NO_MORE);  // a failed search of an empty tree leaves no cursor
+    // Upsert into the empty tree inserts and sets the cursor.
+    d = 21;
+    EXPECT_EQ(db.Io(WNB_OP_UPSERT, 7, &d), 0);
+    EXPECT_EQ(db.Step(WNB_OP_CURRENT), std::make_pair(0, int64_t{7}));
+    for (int64_t k : {1, 3, 5, 9}) ASSERT_EQ(db.Ins(k, 3 * k), 0);
+    EXPECT_EQ(db.Step(WNB_OP_CURRENT), std::make_pair(0, int64_t{9}));
+    d = 99;
+    EXPECT_EQ(db.Io(WNB_OP_INSERT, 3, &d), WNB_KEY_EXISTS);
+    EXPECT_EQ(db.Io(WNB_OP_FIND, 3, &d), 0);
+    EXPECT_EQ(d, 9);
+    d = 15;
+    EXPECT_EQ(db.Io(WNB_OP_UPDATE, 5, &d), 0);
+    EXPECT_EQ(db.Step(WNB_OP_NEXT), std::make_pair(0, int64_t{7}));
+    d = 3;
+    EXPECT_EQ(db.Io(WNB_OP_UPSERT, 1, &d), 0);
+    EXPECT_EQ(db.Step(WNB_OP_NEXT), std::make_pair(0, int64_t{3}));
+    // Current after a failed find: the searched key with the data left from before.
+    int64_t key = 4, data = -1;
+    EXPECT_EQ(WNB_IO_CALL(WNB_OP_FIND, db.h, &key, 8, &data, 8), WNB_NOT_FOUND);
+    key = data = 0;
+    EXPECT_EQ(WNB_IO_CALL(WNB_OP_CURRENT, db.h, &key, 8, &data, 8), 0);
+    EXPECT_EQ(key, 4);
+    EXPECT_EQ(data, 9);
+    EXPECT_EQ(db.Io(WNB_OP_DELETE, 3), 0);
+    EXPECT_EQ(db.Io(WNB_OP_CURRENT, 0), WNB_NOT_FOUND);
+    EXPECT_EQ(db.Io(WNB_OP_NEXT, 0), WNB_NO_MORE);
+    EXPECT_EQ(db.Io(WNB_OP_PREV, 0), WNB_NO_MORE);
+    EXPECT_EQ(db.Walk(WNB_OP_FIRST, WNB_OP_NEXT), (std::vector<int64_t>{1, 5, 7, 9}));
+    EXPECT_EQ(db.Io(WNB_OP_NEXT, 0), WNB_NO_MORE);  // no wrap to the other end
+}
+
+TEST(AccInterface, FieldOperations) {
+    Db db;
+    ASSERT_EQ(db.Open(Fresh("field.db"), "NT", WNB_SINT, 4, WNB_UBYTE, 16), 0);
+    WNB_SetFieldOffset(db.h, 10);
+    for (int32_t bad : {16, -1, 100}) {
+        WNB_SetFieldOffset(db.h, bad);
+        EXPECT_EQ(WNB_GetFieldOffset(db.h), 10) << bad;
+    }
+    int32_t key = 5;
+    uint8_t in[20], out[20];
+    for (int i = 0; i < 20; ++i) in[i] = static_cast<uint8_t>(0xA0 + i);
+    // A write on a missing key inserts zeros with the field in place.
+    EXPECT_EQ(WNB_IO_CALL(WNB_OP_WRITE_FIELD, db.h, &key, 4, in, 20), 0);
+    uint8_t whole[16];
+    EXPECT_EQ(WNB_IO_CALL(WNB_OP_FIND, db.h, &key, 4, whole, 16), 0);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(whole[i], i < 10 ? 0 : 0xA0 + (i - 10)) << i;
+    std::memset(out, 0x55, sizeof out);
+    EXPECT_EQ(WNB_IO_CALL(WNB_OP_READ_FIELD, db.h, &key, 4, out, 20), 0);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(out[i], i < 6 ? 0xA0 + i : 0x55) << i;
+    // A write on a present key changes only the field.
+    WNB_SetFieldOffset(db.h, 2);
+    EXPECT_EQ(WNB_IO_CALL(WNB_OP_WRITE_FIELD, db.h, &key, 4, in + 10, 3), 0);
+    EXPECT_EQ(WNB_IO_CALL(WNB_OP_FIND, db.h, &key, 4, whole, 16), 0);
+    const uint8_t want[16] = {0, 0, 0xAA, 0xAB, 0xAC, 0, 0, 0, 0, 0, 0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5};
+    EXPECT_EQ(std::memcmp(whole, want, 16), 0);
+    // The offset outlives a close and a reopen.
+    WNB_Close(db.h);
+    EXPECT_EQ(WNB_GetFieldOffset(db.h), 2);
+}
+
+// Two keys per type: `lo` must sort before `hi`, or equal when `same`.
+TEST(AccKeys, OrderOfEveryKeyType) {
+    auto f32 = [](float v) {
+        Bytes b(4);
+        std::memcpy(b.data(), &v, 4);
+        return b;
+    };
+    auto f64 = [](std::initializer_list<double> v) {
+        Bytes b(8 * v.size());
+        size_t at = 0;
+        for (double x : v) {
+            std::memcpy(b.data() + at, &x, 8);
+            at += 8;
+        }
+        return b;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* what;
+        int32_t type;
+        Bytes lo, hi;
+        bool same;
+    } cases[] = {
+        {"UBYTE", WNB_UBYTE, {0x01, 0xFF}, {0x80, 0x00}, false},
+        {"SBYTE", WNB_SBYTE, {0x80, 0x00}, {0x01, 0x00}, false},
+        {"USHORT little-endian", WNB_USHORT, {0xFF, 0x00}, {0x00, 0x01}, false},
+        {"SSHORT", WNB_SSHORT, {0x00, 0x80}, {0xFF, 0x7F}, false},
+        {"UINT", WNB_UINT, {0xFF, 0xFF, 0xFF, 0x7F}, {0x00, 0x00, 0x00, 0x80}, false},
+        {"SINT", WNB_SINT, {0x00, 0x00, 0x00, 0x80}, {0x00, 0x00, 0x00, 0x00}, false},
+        {"SINT with K = 6: tail bytes ignored", WNB_SINT, {1, 0, 0, 0, 9, 9}, {1, 0, 0, 0, 0, 0}, true},
+        {"UINT64", WNB_UINT64, {0xFF, 0, 0, 0, 0, 0, 0, 0x7F}, {0, 0, 0, 0, 0, 0, 0, 0x80}, false},
+        {"SINT64", WNB_SINT64, {0, 0, 0, 0, 0, 0, 0, 0x80}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}, false},
+        {"FLOAT", WNB_FLOAT, f32(-2.5f), f32(1.0f), false},
+        {"DOUBLE", WNB_DOUBLE, f64({-1e300}), f64({-1e-300}), false},
+        {"DOUBLE signed zeros", WNB_DOUBLE, f64({-0.0}), f64({0.0}), true},
+        {"DOUBLE NaN element equal", WNB_DOUBLE, f64({nan, 1.0}), f64({5.0, 1.0}), true},
+        {"DOUBLE NaN then next element", WNB_DOUBLE, f64({nan, 1.0}), f64({5.0, 2.0}), false},
+        {"COMPLEX real first", WNB_COMPLEX, f64({1.0, 9.0}), f64({2.0, -9.0}), false},
+        {"COMPLEX then imaginary", WNB_COMPLEX, f64({1.0, -9.0}), f64({1.0, 9.0}), false},
+        {"STRING unsigned units", WNB_STRING, {0x41, 0x00, 0x00, 0x00}, {0x41, 0xFF, 0x00, 0x00}, false},
+        {"STRING first unit decides", WNB_STRING, {0x41, 0x00, 0xFF, 0xFF}, {0x42, 0x00, 0x00, 0x00}, false},
+        {"type 13 as unsigned bytes", 13, {0x7F, 0xFF}, {0x80, 0x00}, false},
+        {"type 0 as unsigned bytes", 0, {0x00, 0xFF}, {0xFF, 0x00}, false},
+    };
+    for (const Case& c : cases) {
+        Db db;
+        const int32_t k = static_cast<int32_t>(c.lo.size());
+        ASSERT_EQ(db.Open(Fresh("keys.db"), "NT", c.type, k, WNB_UBYTE, 1), 0) << c.what;
+        Bytes hi = c.hi, lo = c.lo;
+        uint8_t d = 1;
+        ASSERT_EQ(WNB_IO_CALL(WNB_OP_INSERT, db.h, hi.data(), k, &d, 1), 0) << c.what;
+        d = 2;
+        EXPECT_EQ(WNB_IO_CALL(WNB_OP_INSERT, db.h, lo.data(), k, &d, 1), c.same ? 1 : 0) << c.what;
+        if (c.same) continue;
+        Bytes first(k);
+        ASSERT_EQ(WNB_IO_CALL(WNB_OP_FIRST, db.h, first.data(), k, &d, 1), 0);
+        EXPECT_TRUE(first == lo) << c.what;
+        EXPECT_EQ(d, 2) << c.what;
+    }
+}
+
+// Many records through small pages: every insertion and deletion keeps the
+// order, the walks in both directions and the verifier's count.
+TEST(AccTree, InsertDeleteWalk) {
+    struct Case {
+        int32_t size, m, cache, n;  // K = D = size
+        unsigned seed;
+    } cases[] = {{16, 2, 0, 300, 1}, {8, 4, 1, 600, 2}, {8, 6, 2, 800, 3}, {8, 0, 0, 3000, 4}, {12, 8, 1000, 2000, 5}};
+    for (const Case& c : cases) {
+        std::string p = Fresh("tree.db");
+        Db db;
+        ASSERT_EQ(db.Open(p, "NT", WNB_SINT64, c.size, WNB_SINT64, c.size, c.m, c.cache), 0);
+        std::vector<int64_t> keys(c.n);
+        for (int i = 0; i < c.n; ++i) keys[i] = (i - c.n / 2) * 5;
+        std::mt19937 rng(c.seed);
+        std::shuffle(keys.begin(), keys.end(), rng);
+        for (int64_t k : keys) {
+            ASSERT_EQ(db.Ins(k, 3 * k), 0);
+            ASSERT_EQ(db.Step(WNB_OP_CURRENT), std::make_pair(0, k));
+        }
+        std::vector<int64_t> sorted = keys;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(db.Walk(WNB_OP_FIRST, WNB_OP_NEXT), sorted) << "M " << c.m;
+        std::vector<int64_t> down(sorted.rbegin(), sorted.rend());
+        EXPECT_EQ(db.Walk(WNB_OP_LAST, WNB_OP_PREV), down) << "M " << c.m;
+        EXPECT_EQ(db.Verify(), c.n);
+        // Insertion puts the cursor on the new record: Next yields its follower.
+        int64_t mid = sorted[c.n / 2] + 1;
+        ASSERT_EQ(db.Ins(mid, 3 * mid), 0);
+        EXPECT_EQ(db.Step(WNB_OP_NEXT), std::make_pair(0, sorted[c.n / 2 + 1]));
+        ASSERT_EQ(db.Io(WNB_OP_DELETE, mid), 0);
+        // Searches for absent keys leave the cursor next to where they belong.
+        for (int i = 1; i + 1 < c.n; i += c.n / 7) {
+            int64_t d = 0;
+            ASSERT_EQ(db.Io(WNB_OP_FIND, sorted[i] + 2, &d), WNB_NOT_FOUND);
+            EXPECT_EQ(db.Step(WNB_OP_NEXT), std::make_pair(0, sorted[i + 1])) << sorted[i] + 2;
+        }
+        int64_t d = 0;
+        ASSERT_EQ(db.Io(WNB_OP_FIND, sorted.front() - 1, &d), WNB_NOT_FOUND);
+        EXPECT_EQ(db.Step(WNB_OP_NEXT), std::make_pair(0, sorted.front()));
+        ASSERT_EQ(db.Io(WNB_OP_FIND, sorted.front() - 1, &d), WNB_NOT_FOUND);
+        EXPECT_EQ(db.Io(WNB_OP_PREV, 0), WNB_NO_MORE);
+        ASSERT_EQ(db.Io(WNB_OP_FIND, sorted.back() + 1, &d), WNB_NOT_FOUND);
+        EXPECT_EQ(db.Io(WNB_OP_NEXT, 0), WNB_NO_MORE);
+        // Delete two thirds in another order, checking as we go.
+        std::shuffle(keys.begin(), keys.end(), rng);
+        std::vector<int64_t> kept;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            if (i % 3 == 0) {
+                kept.push_back(keys[i]);
+                continue;
+            }
+            ASSERT_EQ(db.Io(WNB_OP_DELETE, keys[i]), 0) << keys[i];
+            ASSERT_EQ(db.Io(WNB_OP_DELETE, keys[i]), WNB_NOT_FOUND);
+            if (i % 97 == 1) {
+                EXPECT_EQ(db.Verify(), static_cast<int64_t>(c.n - i + i / 3)) << i;
+            }
+        }
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(db.Walk(WNB_OP_FIRST, WNB_OP_NEXT), kept);
+        for (int64_t k : kept) {
+            ASSERT_EQ(db.Io(WNB_OP_FIND, k, &d), 0);
+            EXPECT_EQ(d, 3 * k);
+        }
+        WNB_Close(db.h);
+        ASSERT_EQ(db.Open(p, "OW", WNB_SINT64, c.size, WNB_SINT64, c.size, 0, 0), 0);
+        EXPECT_EQ(db.Walk(WNB_OP_LAST, WNB_OP_PREV), std::vector<int64_t>(kept.rbegin(), kept.rend()));
+        // Deleting everything frees every page; refilling reuses them.
+        for (int64_t k : kept) ASSERT_EQ(db.Io(WNB_OP_DELETE, k), 0);
+        EXPECT_EQ(db.Io(WNB_OP_FIRST, 0), WNB_EMPTY);
+        std::string report;
+        EXPECT_EQ(db.Verify(&report), 0);
+        EXPECT_NE(report.find(Cp932(" データは保存されていません。\n")), std::string::npos);
+        WNB_Flush(db.h);
+        Bytes b = ReadFile(p);
+        const uint64_t total = At<uint64_t>(b, 16);
+        EXPECT_EQ(At<uint64_t>(b, 48), 0u);  // root
+        EXPECT_NE(At<uint64_t>(b, 24), 0u);  // free chain
+        EXPECT_NE(report.find(Cp932(" 削除ページ数    = " + std::to_string(total - 1) + "\n")), std::string::npos)
+            << report;
+        for (int64_t k : kept) ASSERT_EQ(db.Ins(k, 3 * k), 0);
+        WNB_Flush(db.h);
+        EXPECT_EQ(At<uint64_t>(ReadFile(p), 16), total) << "freed pages not reused";
+        EXPECT_EQ(db.Verify(), static_cast<int64_t>(kept.size()));
+    }
+}
+
+// A leaf between keys: Next gives the follower of the searched key, Prev the
+// item before the one the cursor rests on.
+TEST(AccTree, CursorAfterFailedFindInOneLeaf) {
+    Db db;
+    ASSERT_EQ(db.Open(Fresh("leaf.db"), "NT"), 0);
+    for (int64_t k : {10, 20, 30, 40}) ASSERT_EQ(db.Ins(k, 3 * k), 0);
+    struct Case {
+        int64_t key;
+        int32_t op;
+        std::pair<int32_t, int64_t> want;
+    } cases[] = {
+        {25, WNB_OP_NEXT, {0, 30}},
+        {25, WNB_OP_PREV, {0, 10}},
+        {5, WNB_OP_NEXT, {0, 10}},
+        {5, WNB_OP_PREV, {WNB_NO_MORE, std::numeric_limits<int64_t>::min()}},
+        {45, WNB_OP_PREV, {0, 30}},
+        {45, WNB_OP_NEXT, {WNB_NO_MORE, std::numeric_limits<int64_t>::min()}},
+    };
+    for (const Case& c : cases) {
+        int64_t d = 0;
+        ASSERT_EQ(db.Io(WNB_OP_FIND, c.key, &d), WNB_NOT_FOUND);
+        EXPECT_EQ(db.Step(c.op), c.want) << c.key << " op " << c.op;
+    }
+}
+
+TEST(AccReports, VerifierOfOneLeaf) {
+    Db db;
+    ASSERT_EQ(db.Open(Fresh("verify.db"), "NT"), 0);
+    for (int64_t k = 0; k < 10; ++k) ASSERT_EQ(db.Ins(k, 3 * k), 0);
+    std::string text;
+    EXPECT_EQ(db.Verify(&text, 1), 10);
+    for (const char* part :
+         {"\nWrenbox データベースファイルの情報\n", "\n内部メモリー（キャッシュ）の検査\n", "\nWrenbox ファイル構造の検査\n",
+          "ページ（1）親（0）最左（0）有効アイテム数（10） 0  0  0  0  0  0  0  0  0  0 \n",
+          " 有効レコード数  = 10\n 有効ページ数    = 1\n 削除ページ数    = 0\n B-Tree の高さ   = 1\n"
+          " レコード占有率  = 12.500000%\n"})
+        EXPECT_NE(text.find(Cp932(part)), std::string::npos) << part << "\n" << text;
+    EXPECT_EQ(db.Verify(&text, 0), 10);
+    EXPECT_EQ(text.find(Cp932("ページ（1）")), std::string::npos);
+}
+
+TEST(AccReports, HeaderDump) {
+    const std::string head = " Wrenbox version    = 1\n 全ページ数         = 1\n ページバイトサイズ = 1952\n"
+                             " 先頭削除ページ     = 0\n";
+    const std::string tail = " キータイプ         = 1[UBYTE]\n キーバイトサイズ   = 8\n"
+                             " データタイプ　     = 10[DOUBLE]\n データバイトサイズ = 8\n ルートページ       = 0\n"
+                             " 最大アイテム数     = 80\n";
+    auto fresh = [](const std::string& p) {
+        Db db;
+        ASSERT_EQ(db.Open(p, "NT", WNB_UBYTE, 8, WNB_DOUBLE, 8, 80, 0), 0);
+    };
+    struct Case {
+        const char* what;
+        void (*prepare)(const std::string&);
+        std::string body;  // after the title line
+    } cases[] = {
+        {"new file", nullptr, head + " ファイルサイズ     = 1952\n" + tail},
+        {"missing", [](const std::string&) {}, "ファイル[@]がオープンできません。\n"},
+        {"text file", [](const std::string& p) { WriteFile(p, Bytes(100, 'a')); },
+         "ファイルは Wrenbox ファイルではありません（先頭ID不一致）。\n"},
+        {"60 bytes", nullptr, head + "ファイルからヘッダ情報を読み込めません。\n"},
+        {"2000 bytes", nullptr,
+         head + " ファイルサイズ     = 2000(ファイルサイズがページサイズの倍数となっていません。)\n" + tail},
+        {"10 bytes", [](const std::string& p) { WriteFile(p, Bytes(10, 0)); },
+         "ファイルからヘッダ情報を読み込めません。\n"},
+    };
+    for (const Case& c : cases) {
+        std::string p = Fresh("dump.db");
+        const std::string what = c.what;
+        if (c.prepare != nullptr) {
+            c.prepare(p);
+        } else {
+            fresh(p);
+            Bytes b = ReadFile(p);
+            if (what == "60 bytes") b.resize(60);
+            if (what == "2000 bytes") b.resize(2000, 0);
+            WriteFile(p, b);
+        }
+        std::string body = c.body;
+        if (auto at = body.find('@'); at != std::string::npos) body.replace(at, 1, p);
+        EXPECT_EQ(Dump(p), Cp932("\nWrenbox データベースファイル[" + p + "]の情報\n" + body)) << what;
+    }
+    std::string p = Fresh("dump0.db");
+    fresh(p);
+    Bytes b = ReadFile(p);
+    Put<int32_t>(b, 56, 0);
+    Put<int32_t>(b, 64, 13);
+    WriteFile(p, b);
+    std::string text = Dump(p);
+    EXPECT_NE(text.find(Cp932(" キータイプ         = 0[?]\n")), std::string::npos) << text;
+    EXPECT_NE(text.find(Cp932(" データタイプ　     = 13[?]\n")), std::string::npos) << text;
+}
+
+TEST(AccFormat, StoredBlockSizeUsesItsLow32Bits) {
+    std::string p = MakeFile("wide.db", 5);
+    Bytes b = ReadFile(p);
+    Put<uint64_t>(b, 32, (uint64_t{1} << 32) + 1952);
+    WriteFile(p, b);
+    Db db;
+    ASSERT_EQ(db.Open(p, "OR"), 0);
+    EXPECT_EQ(db.Walk(WNB_OP_FIRST, WNB_OP_NEXT), (std::vector<int64_t>{0, 1, 2, 3, 4}));
+}
+
+}  // namespace
