@@ -4,6 +4,7 @@
 // cursor walk, deletion down to an empty file, the user area and the reports.
 #include <gtest/gtest.h>
 #include <iconv.h>
+#include <sys/wait.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -12,11 +13,13 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "zel/zel_database.h"
@@ -741,3 +744,329 @@ TEST(AccFormat, StoredBlockSizeUsesItsLow32Bits) {
 }
 
 }  // namespace
+
+// Damaged files: every export must answer without crashing, hanging or
+// reading outside its blocks, and the damage must show somewhere: a refused
+// open, a failing operation, or a finding of the verifier.
+namespace damage {
+
+constexpr size_t kBlock = 128;  // K = D = 8, M = 4
+
+uint64_t RootOf(const Bytes& b) { return At<uint64_t>(b, 48); }
+size_t PageAt(uint64_t page) { return static_cast<size_t>(page) * kBlock; }
+uint64_t LeftmostLeaf(const Bytes& b) {
+    uint64_t p = RootOf(b);
+    while (At<uint64_t>(b, PageAt(p) + 16) != 0) p = At<uint64_t>(b, PageAt(p) + 16);
+    return p;
+}
+
+}  // namespace damage
+
+// Runs `body` in a child with an alarm, so that a crash or a hang fails the
+// case instead of the program: 0 when the body returned true, 3 when false,
+// 128 + the signal when it died.
+int InChild(const std::function<bool()>& body) {
+    std::fflush(stdout);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::alarm(20);
+        if (std::freopen("/dev/null", "w", stdout) == nullptr) ::_exit(5);
+        ::_exit(body() ? 0 : 3);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return WEXITSTATUS(status);
+}
+
+namespace damage {
+
+// Runs the exports over the file; true when something reported the damage.
+int Exercise(const std::string& p) {
+    return InChild([&p] {
+        if (std::freopen((p + ".out").c_str(), "w", stdout) == nullptr) return false;
+        bool reported = false;
+        WNB_Handle* h = WNB_Alloc();
+        auto io = [&](int32_t op, int64_t key) {
+            int64_t d = 0;
+            int32_t r = WNB_IO_CALL(op, h, &key, 8, &d, 8);
+            if (r < 0) reported = true;
+            return r;
+        };
+        if (WNB_Open(h, p.c_str(), "OW", WNB_SINT64, 8, WNB_SINT64, 8, 0, 0) < 0) {
+            reported = true;
+        } else {
+            for (int64_t k = -1; k < 45; ++k) io(WNB_OP_FIND, k);
+            int steps = 0;
+            for (int32_t r = io(WNB_OP_FIRST, 0); r == 0 && steps < 500; r = io(WNB_OP_NEXT, 0)) ++steps;
+            steps = 0;
+            for (int32_t r = io(WNB_OP_LAST, 0); r == 0 && steps < 500; r = io(WNB_OP_PREV, 0)) ++steps;
+            std::fflush(stdout);
+            const int64_t n = WNB_Verify(h, 1);
+            std::fflush(stdout);
+            if (n < 0 || h->error_code < 0) reported = true;
+            uint8_t area[4096];
+            WNB_UserArea(h, area, sizeof area, 0);
+            WNB_UserArea(h, area, sizeof area, WNB_AREA_WRITE);
+            for (int64_t k = 100; k < 160; ++k) io(WNB_OP_INSERT, k);
+            for (int64_t k = 0; k < 40; k += 2) io(WNB_OP_DELETE, k);
+            for (int64_t k = 100; k < 160; k += 3) io(WNB_OP_DELETE, k);
+            WNB_Verify(h, 0);
+            std::fflush(stdout);
+            WNB_Close(h);
+            if (h->error_code < 0) reported = true;
+        }
+        WNB_Free(h);
+        std::fflush(stdout);
+        const std::string out = [&] {
+            std::ifstream in(p + ".out", std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }();
+        if (out.find("ERROR") != std::string::npos) reported = true;
+        return reported;
+    });
+}
+
+}  // namespace damage
+
+TEST(AccDamage, DamagedFilesAreSurvivedAndReported) {
+    using namespace damage;
+    // 40 records in pages of 4 items, then 10 of them deleted so that the
+    // free chain holds pages.
+    std::string src = Fresh("damage_src.db");
+    {
+        Db db;
+        ASSERT_EQ(db.Open(src, "NT", WNB_SINT64, 8, WNB_SINT64, 8, 4, 0), 0);
+        for (int64_t k = 0; k < 40; ++k) ASSERT_EQ(db.Ins(k, 3 * k), 0);
+        for (int64_t k = 12; k < 32; k += 2) ASSERT_EQ(db.Io(WNB_OP_DELETE, k), 0);
+        EXPECT_EQ(db.Verify(), 30);
+    }
+    const Bytes good = ReadFile(src);
+    ASSERT_EQ(At<uint64_t>(good, 32), kBlock);
+    ASSERT_NE(At<uint64_t>(good, 24), 0u) << "no free block to damage";
+    ASSERT_NE(LeftmostLeaf(good), RootOf(good));
+    struct Case {
+        const char* what;
+        void (*damage)(Bytes&);
+    } cases[] = {
+        {"root count 1000", [](Bytes& b) { Put<uint64_t>(b, PageAt(RootOf(b)) + 24, 1000); }},
+        {"root count -1", [](Bytes& b) { Put<uint64_t>(b, PageAt(RootOf(b)) + 24, ~uint64_t{0}); }},
+        {"root count 0", [](Bytes& b) { Put<uint64_t>(b, PageAt(RootOf(b)) + 24, 0); }},
+        {"leaf count 5", [](Bytes& b) { Put<uint64_t>(b, PageAt(LeftmostLeaf(b)) + 24, 5); }},
+        {"leaf names itself as parent",
+         [](Bytes& b) { Put<uint64_t>(b, PageAt(LeftmostLeaf(b)) + 8, LeftmostLeaf(b)); }},
+        {"root is its own leftmost child", [](Bytes& b) { Put<uint64_t>(b, PageAt(RootOf(b)) + 16, RootOf(b)); }},
+        {"leaf's leftmost child is the root", [](Bytes& b) { Put<uint64_t>(b, PageAt(LeftmostLeaf(b)) + 16, RootOf(b)); }},
+        {"child beyond the file", [](Bytes& b) { Put<uint64_t>(b, PageAt(RootOf(b)) + 32, 1u << 30); }},
+        {"child is block 0", [](Bytes& b) { Put<uint64_t>(b, PageAt(RootOf(b)) + 32, 0x0); Put<uint64_t>(b, PageAt(RootOf(b)) + 16, 0); }},
+        {"root beyond the file", [](Bytes& b) { Put<uint64_t>(b, 48, 999); }},
+        {"maxItems 100", [](Bytes& b) { Put<int32_t>(b, 72, 100); }},
+        {"maxItems 0", [](Bytes& b) { Put<int32_t>(b, 72, 0); }},
+        {"maxItems 1", [](Bytes& b) { Put<int32_t>(b, 72, 1); }},
+        {"maxItems -4", [](Bytes& b) { Put<int32_t>(b, 72, -4); }},
+        {"block size 100", [](Bytes& b) { Put<uint64_t>(b, 32, 100); }},
+        {"block size 8", [](Bytes& b) { Put<uint64_t>(b, 32, 8); }},
+        {"block size 60", [](Bytes& b) { Put<uint64_t>(b, 32, 60); }},
+        {"block size negative", [](Bytes& b) { Put<uint64_t>(b, 32, 0x80000000u); }},
+        {"free block links to itself",
+         [](Bytes& b) { Put<uint64_t>(b, PageAt(At<uint64_t>(b, 24)), At<uint64_t>(b, 24)); }},
+        {"free chain leaves the file", [](Bytes& b) { Put<uint64_t>(b, PageAt(At<uint64_t>(b, 24)), 1u << 20); }},
+        {"page number differs", [](Bytes& b) { Put<uint64_t>(b, PageAt(RootOf(b)), 77); }},
+        {"keys out of order in a leaf",
+         [](Bytes& b) {
+             const size_t leaf = PageAt(LeftmostLeaf(b));
+             Put<int64_t>(b, leaf + 32 + 8, 1000);
+         }},
+        {"file cut inside a page", [](Bytes& b) { b.resize(b.size() - kBlock / 2); }},
+    };
+    for (const Case& c : cases) {
+        std::string p = Fresh("damaged.db");
+        Bytes b = good;
+        c.damage(b);
+        WriteFile(p, b);
+        const int rc = Exercise(p);
+        EXPECT_TRUE(rc == 0 || rc == 3) << c.what << ": child ended with " << rc;
+        EXPECT_EQ(rc, 0) << c.what << ": nothing reported the damage";
+    }
+}
+
+TEST(AccDamage, DumpOfAZeroBlockSize) {
+    std::string p = MakeFile("zero_bs.db", 3);
+    Bytes b = ReadFile(p);
+    Put<uint64_t>(b, 32, 0);
+    WriteFile(p, b);
+    std::string text = Dump(p);
+    EXPECT_NE(text.find(Cp932(" 最大アイテム数     = 80\n")), std::string::npos) << text;
+}
+
+// Arguments an export can see to be bad: each body runs in a child and says
+// whether the answer was the expected kind; a crash or a hang fails the case.
+TEST(AccArguments, BadArgumentsAreAnswered) {
+    const std::string p = Fresh("args.db");
+    auto openWith = [p](int32_t k, int32_t d, int32_t m) {
+        std::filesystem::remove(p);
+        WNB_Handle* h = WNB_Alloc();
+        const int32_t r = WNB_Open(h, p.c_str(), "NT", WNB_UBYTE, k, WNB_UBYTE, d, m, 0);
+        WNB_Free(h);
+        return r;
+    };
+    // An open handle with records 0..9; the body gets it.
+    auto withDb = [p](const std::function<bool(WNB_Handle*)>& f) {
+        return [p, f] {
+            std::filesystem::remove(p);
+            WNB_Handle* h = WNB_Alloc();
+            if (WNB_Open(h, p.c_str(), "NT", WNB_SINT64, 8, WNB_SINT64, 8, 0, -5) != 0) return false;
+            for (int64_t k = 0; k < 10; ++k) {
+                int64_t d = 3 * k;
+                if (WNB_IO_CALL(WNB_OP_INSERT, h, &k, 8, &d, 8) != 0) return false;
+            }
+            const bool ok = f(h);
+            WNB_Free(h);
+            return ok;
+        };
+    };
+    struct Case {
+        const char* what;
+        std::function<bool()> body;
+    } cases[] = {
+        {"K negative", [&] { return openWith(-1, 8, 0) < 0; }},
+        {"D negative", [&] { return openWith(8, -8, 0) < 0; }},
+        {"K huge", [&] { return openWith(0x7FFFFFF0, 8, 0) < 0; }},
+        {"M huge", [&] { return openWith(8, 8, 0x7FFFFFFE) < 0; }},
+        {"M negative", [&] { return openWith(8, 8, -4) < 0; }},
+        {"block too small for the headers", [&] { return openWith(8, 8, 2) < 0; }},
+        {"null name", [] {
+             WNB_Handle* h = WNB_Alloc();
+             const bool ok = WNB_Open(h, nullptr, "NT", 1, 8, 1, 8, 0, 0) < 0;
+             WNB_Free(h);
+             return ok;
+         }},
+        {"null mode", [p] {
+             WNB_Handle* h = WNB_Alloc();
+             const bool ok = WNB_Open(h, p.c_str(), nullptr, 1, 8, 1, 8, 0, 0) < 0;
+             WNB_Free(h);
+             return ok;
+         }},
+        {"empty mode", [p] {
+             WNB_Handle* h = WNB_Alloc();
+             const bool ok = WNB_Open(h, p.c_str(), "", 1, 8, 1, 8, 0, 0) == -4;
+             WNB_Free(h);
+             return ok;
+         }},
+        {"negative cache size works", withDb([](WNB_Handle* h) {
+             int64_t k = 0, d = 0;
+             return WNB_IO_CALL(WNB_OP_LAST, h, &k, 8, &d, 8) == 0 && k == 9 && d == 27;
+         })},
+        {"null key with a length", withDb([](WNB_Handle* h) {
+             int64_t d = 0;
+             return WNB_IO_CALL(WNB_OP_FIND, h, nullptr, 8, &d, 8) < 0 &&
+                    WNB_IO_CALL(WNB_OP_INSERT, h, nullptr, 8, &d, 8) < 0;
+         })},
+        {"null key out for first", withDb([](WNB_Handle* h) {
+             int64_t d = 0;
+             return WNB_IO_CALL(WNB_OP_FIRST, h, nullptr, 8, &d, 8) < 0;
+         })},
+        {"null data to insert stores zeros", withDb([](WNB_Handle* h) {
+             int64_t k = 50, d = 7;
+             return WNB_IO_CALL(WNB_OP_INSERT, h, &k, 8, nullptr, 8) == 0 &&
+                    WNB_IO_CALL(WNB_OP_FIND, h, &k, 8, &d, 8) == 0 && d == 0;
+         })},
+        {"null data for a field read", withDb([](WNB_Handle* h) {
+             int64_t k = 1;
+             return WNB_IO_CALL(WNB_OP_READ_FIELD, h, &k, 8, nullptr, 8) < 0;
+         })},
+        {"null data for a field write", withDb([](WNB_Handle* h) {
+             int64_t k = 70;
+             return WNB_IO_CALL(WNB_OP_WRITE_FIELD, h, &k, 8, nullptr, 8) < 0;
+         })},
+        {"negative user-area length", withDb([](WNB_Handle* h) {
+             uint8_t area[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+             const int32_t w = WNB_UserArea(h, area, -1, WNB_AREA_WRITE);
+             const int32_t r = WNB_UserArea(h, area, -1, 0);
+             uint8_t back[8] = {};
+             WNB_UserArea(h, back, 8, 0);
+             return w <= 0 && r <= 0 && back[0] == 0;
+         })},
+        {"null user-area buffer", withDb([](WNB_Handle* h) {
+             return WNB_UserArea(h, nullptr, 8, 0) < 0 && WNB_UserArea(h, nullptr, 8, WNB_AREA_WRITE) < 0;
+         })},
+        {"null message buffer", withDb([](WNB_Handle* h) {
+             WNB_GetMsg(h, nullptr, 10);
+             return true;
+         })},
+        {"verify of a closed handle", withDb([](WNB_Handle* h) {
+             WNB_Close(h);
+             std::fflush(stdout);
+             return WNB_Verify(h, 1) <= 0;
+         })},
+        {"null handles elsewhere", [] {
+             int64_t k = 0;
+             WNB_SetFieldOffset(nullptr, 1);
+             WNB_GetFieldOffset(nullptr);
+             WNB_GetMsg(nullptr, nullptr, 0);
+             WNB_Verify(nullptr, 1);
+             return WNB_IO_CALL(WNB_OP_FIND, nullptr, &k, 8, nullptr, 0) < 0;
+         }},
+        {"dump of a null name", [] {
+             WNB_DumpHeader(nullptr);
+             return true;
+         }},
+    };
+    for (const Case& c : cases) EXPECT_EQ(InChild(c.body), 0) << c.what;
+}
+
+TEST(AccOpen, FlushPutsRecordsOnDisk) {
+    std::string p = Fresh("flush.db"), copy = Fresh("flush_copy.db");
+    Db db;
+    ASSERT_EQ(db.Open(p, "NT", WNB_SINT64, 8, WNB_SINT64, 8, 4, 0), 0);
+    for (int64_t k = 0; k < 100; ++k) ASSERT_EQ(db.Ins(k, 3 * k), 0);
+    WNB_Flush(db.h);
+    EXPECT_EQ(db.h->error_code, 0);
+    WriteFile(copy, ReadFile(p));
+    Db reader;
+    ASSERT_EQ(reader.Open(copy, "OR"), 0);
+    EXPECT_EQ(reader.Walk(WNB_OP_FIRST, WNB_OP_NEXT).size(), 100u);
+    EXPECT_EQ(reader.Verify(), 100);
+}
+
+TEST(AccOpen, ReadOnlyUserAreaWriteIsRefused) {
+    std::string p = MakeFile("ro_area.db", 5);
+    Bytes before = ReadFile(p);
+    Db db;
+    ASSERT_EQ(db.Open(p, "OR"), 0);
+    uint8_t area[16] = {9, 9, 9};
+    const int32_t r = WNB_UserArea(db.h, area, 16, WNB_AREA_WRITE);
+    WNB_Close(db.h);
+    EXPECT_TRUE(r < 0 || db.h->error_code < 0);
+    EXPECT_TRUE(ReadFile(p) == before);
+}
+
+// Separate handles on separate files in separate threads agree with one thread.
+TEST(AccThreads, SeparateHandlesAgree) {
+    auto run = [](int id, std::vector<int64_t>* out) {
+        Db db;
+        if (db.Open(Fresh("thread" + std::to_string(id) + ".db"), "NT", WNB_SINT64, 8, WNB_SINT64, 8, 4, 2) != 0) return;
+        std::mt19937 rng(42);
+        for (int i = 0; i < 2000; ++i) {
+            int64_t k = static_cast<int64_t>(rng() % 1000);
+            if (i % 3 == 2) {
+                db.Io(WNB_OP_DELETE, k);
+            } else {
+                int64_t d = 3 * k;
+                db.Io(WNB_OP_UPSERT, k, &d);
+            }
+        }
+        int64_t k = 0, d = 0;
+        for (int32_t r = WNB_IO_CALL(WNB_OP_FIRST, db.h, &k, 8, &d, 8); r == 0;
+             r = WNB_IO_CALL(WNB_OP_NEXT, db.h, &k, 8, &d, 8))
+            out->push_back(k);
+    };
+    std::vector<int64_t> single;
+    run(100, &single);
+    ASSERT_FALSE(single.empty());
+    std::vector<std::vector<int64_t>> results(6);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) threads.emplace_back(run, t, &results[t]);
+    for (auto& t : threads) t.join();
+    for (const auto& r : results) EXPECT_EQ(r, single);
+}
