@@ -461,10 +461,35 @@ TEST(AccInterface, RecordOperationsAndCurrent) {
     EXPECT_EQ(db.Io(WNB_OP_PREV, 0), WNB_NO_MORE);
     EXPECT_EQ(db.Walk(WNB_OP_FIRST, WNB_OP_NEXT), (std::vector<int64_t>{1, 5, 7, 9}));
     EXPECT_EQ(db.Io(WNB_OP_NEXT, 0), WNB_NO_MORE);  // no wrap to the other end
+    EXPECT_EQ(db.Io(WNB_OP_CURRENT, 0), WNB_NOT_FOUND);
+    // Where each operation leaves the cursor, seen by the step after it.
+    struct Case {
+        const char* what;
+        int32_t op;
+        int64_t key;
+        int32_t result;
+        int32_t step;
+        std::pair<int32_t, int64_t> lands;
+    } cases[] = {
+        {"insert of a present key keeps the cursor", WNB_OP_INSERT, 5, WNB_KEY_EXISTS, WNB_OP_NEXT, {0, 5}},
+        {"delete of an absent key keeps the cursor", WNB_OP_DELETE, 6, WNB_NOT_FOUND, WNB_OP_NEXT, {0, 5}},
+        {"field read sets it", WNB_OP_READ_FIELD, 7, 0, WNB_OP_NEXT, {0, 9}},
+        {"field write sets it", WNB_OP_WRITE_FIELD, 5, 0, WNB_OP_PREV, {0, 1}},
+        {"find sets it", WNB_OP_FIND, 9, 0, WNB_OP_PREV, {0, 7}},
+        {"update sets it", WNB_OP_UPDATE, 1, 0, WNB_OP_PREV, {WNB_NO_MORE, std::numeric_limits<int64_t>::min()}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(db.Step(WNB_OP_FIRST), std::make_pair(0, int64_t{1}));
+        int64_t d = 3 * c.key;
+        EXPECT_EQ(db.Io(c.op, c.key, &d), c.result) << c.what;
+        EXPECT_EQ(db.Step(c.step), c.lands) << c.what;
+    }
 }
 
 TEST(AccInterface, FieldOperations) {
     Db db;
+    WNB_SetFieldOffset(db.h, 3);  // no data size before an open
+    EXPECT_EQ(WNB_GetFieldOffset(db.h), 0);
     ASSERT_EQ(db.Open(Fresh("field.db"), "NT", WNB_SINT, 4, WNB_UBYTE, 16), 0);
     WNB_SetFieldOffset(db.h, 10);
     for (int32_t bad : {16, -1, 100}) {
@@ -488,9 +513,19 @@ TEST(AccInterface, FieldOperations) {
     EXPECT_EQ(WNB_IO_CALL(WNB_OP_FIND, db.h, &key, 4, whole, 16), 0);
     const uint8_t want[16] = {0, 0, 0xAA, 0xAB, 0xAC, 0, 0, 0, 0, 0, 0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5};
     EXPECT_EQ(std::memcmp(whole, want, 16), 0);
-    // The offset outlives a close and a reopen.
+    // The offset outlives a close and a reopen; beyond a smaller D the field is empty.
+    WNB_SetFieldOffset(db.h, 10);
     WNB_Close(db.h);
-    EXPECT_EQ(WNB_GetFieldOffset(db.h), 2);
+    EXPECT_EQ(WNB_GetFieldOffset(db.h), 10);
+    ASSERT_EQ(db.Open(Fresh("field4.db"), "NT", WNB_SINT, 4, WNB_UBYTE, 4), 0);
+    EXPECT_EQ(WNB_GetFieldOffset(db.h), 10);
+    EXPECT_EQ(WNB_IO_CALL(WNB_OP_WRITE_FIELD, db.h, &key, 4, in, 20), 0);
+    std::memset(out, 0x55, sizeof out);
+    EXPECT_EQ(WNB_IO_CALL(WNB_OP_READ_FIELD, db.h, &key, 4, out, 20), 0);
+    EXPECT_EQ(out[0], 0x55);
+    std::memset(whole, 0x55, sizeof whole);
+    EXPECT_EQ(WNB_IO_CALL(WNB_OP_FIND, db.h, &key, 4, whole, 16), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(whole), 5), std::string("\0\0\0\0\x55", 5));
 }
 
 // Two keys per type: `lo` must sort before `hi`, or equal when `same`.
@@ -1069,4 +1104,86 @@ TEST(AccThreads, SeparateHandlesAgree) {
     for (int t = 0; t < 6; ++t) threads.emplace_back(run, t, &results[t]);
     for (auto& t : threads) t.join();
     for (const auto& r : results) EXPECT_EQ(r, single);
+}
+
+// The integer printed after `label` in a report, or -1.
+int64_t Figure(const std::string& report, const std::string& label) {
+    const std::string l = Cp932(label);
+    const size_t at = report.find(l);
+    if (at == std::string::npos) return -1;
+    return std::strtoll(report.c_str() + at + l.size(), nullptr, 10);
+}
+
+// Insertion orders that drive pages through their sibling shifts and splits;
+// the verifier's figures must agree with the file and with each other.
+TEST(AccTree, VerifierFiguresAgreeWithTheFile) {
+    struct Case {
+        int32_t size, m;  // K = D = size
+        const char* order;
+    } cases[] = {{16, 2, "up"}, {16, 2, "down"}, {8, 4, "up"},     {8, 4, "down"},  {8, 4, "zigzag"},
+                 {8, 6, "up"},  {8, 6, "down"},  {8, 6, "zigzag"}, {8, 0, "down"}, {8, 8, "outside-in"}};
+    for (const Case& c : cases) {
+        const int n = 700;
+        std::vector<int64_t> keys;
+        const std::string order = c.order;
+        for (int i = 0; i < n; ++i) {
+            if (order == "up") keys.push_back(i);
+            if (order == "down") keys.push_back(n - i);
+            if (order == "zigzag") keys.push_back(i % 2 == 0 ? i : n * 2 - i);
+            if (order == "outside-in") keys.push_back(i % 2 == 0 ? i / 2 : n - i / 2);
+        }
+        std::string p = Fresh("figures.db");
+        Db db;
+        ASSERT_EQ(db.Open(p, "NT", WNB_SINT64, c.size, WNB_SINT64, c.size, c.m, 0), 0);
+        for (int64_t k : keys) ASSERT_EQ(db.Ins(k, 3 * k), 0) << order << " " << k;
+        std::vector<int64_t> sorted = keys;
+        std::sort(sorted.begin(), sorted.end());
+        const std::string what = order + " M " + std::to_string(c.m);
+        EXPECT_EQ(db.Walk(WNB_OP_FIRST, WNB_OP_NEXT), sorted) << what;
+        std::string report;
+        EXPECT_EQ(db.Verify(&report, 1), n) << what;
+        WNB_Flush(db.h);
+        const Bytes b = ReadFile(p);
+        const int32_t m = At<int32_t>(b, 72);
+        const int64_t pages = Figure(report, " 有効ページ数    = ");
+        const int64_t freed = Figure(report, " 削除ページ数    = ");
+        const int64_t height = Figure(report, " B-Tree の高さ   = ");
+        EXPECT_EQ(Figure(report, " 有効レコード数  = "), n) << what;
+        EXPECT_EQ(static_cast<uint64_t>(pages + freed + 1), At<uint64_t>(b, 16)) << what;
+        EXPECT_EQ(freed, 0) << what << ": insertion frees no page";
+        // Every page but the root holds h..M items: the page count is bounded.
+        EXPECT_LE(pages, 1 + (n - 1) / (m / 2)) << what;
+        EXPECT_GE(height, 1);
+        char occupancy[64];
+        std::snprintf(occupancy, sizeof occupancy, " レコード占有率  = %f%%\n",
+                      static_cast<double>(n) / (static_cast<double>(m) * static_cast<double>(pages)) * 100.0);
+        EXPECT_NE(report.find(Cp932(occupancy)), std::string::npos) << what << "\n" << occupancy;
+        // The listing: one line per page, the root first.
+        const std::string line = Cp932("ページ（");
+        size_t lines = 0;
+        for (size_t at = report.find(line); at != std::string::npos; at = report.find(line, at + 1)) ++lines;
+        EXPECT_EQ(lines, static_cast<size_t>(pages)) << what;
+        const std::string root = Cp932("ページ（" + std::to_string(At<uint64_t>(b, 48)) + "）親（0）");
+        EXPECT_EQ(report.find(root), report.find(line)) << what;
+    }
+}
+
+// The error fields: record operations keep the last failure, the user area
+// and a successful open clear it.
+TEST(AccInterface, ErrorFieldsLifetime) {
+    std::string p = MakeFile("errors.db", 3);
+    Db db;
+    ASSERT_EQ(db.Open(p, "OW", WNB_UINT, 8, WNB_SINT64, 8), -13);
+    WNB_Close(db.h);
+    ASSERT_EQ(db.Open(p, "OW"), 0);
+    EXPECT_EQ(db.h->error_code, 0);
+    EXPECT_EQ(db.h->error_line, 0);
+    EXPECT_STREQ(db.h->error_file, "");
+    ASSERT_EQ(db.Open(p, "OW"), -2);
+    EXPECT_EQ(db.Ins(10, 30), 0);
+    EXPECT_EQ(db.h->error_code, -2) << "a record operation cleared the last failure";
+    EXPECT_EQ(Msg(db.h), Cp932("ファイルは既にオープンされています。"));
+    EXPECT_EQ(WNB_UserArea(db.h, nullptr, 0, WNB_AREA_SIZE), 932);
+    EXPECT_EQ(db.h->error_code, 0);
+    EXPECT_EQ(Msg(db.h), "");
 }
