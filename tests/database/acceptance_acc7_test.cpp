@@ -4,6 +4,7 @@
 // cursor walk, deletion down to an empty file, the user area and the reports.
 #include <gtest/gtest.h>
 #include <iconv.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -912,7 +913,7 @@ TEST(AccDamage, DamagedFilesAreSurvivedAndReported) {
              const size_t leaf = PageAt(LeftmostLeaf(b));
              Put<int64_t>(b, leaf + 32 + 8, 1000);
          }},
-        {"file cut inside a page", [](Bytes& b) { b.resize(b.size() - kBlock / 2); }},
+        {"file cut inside a page", [](Bytes& b) { b.erase(b.end() - kBlock / 2, b.end()); }},
     };
     for (const Case& c : cases) {
         std::string p = Fresh("damaged.db");
@@ -1186,4 +1187,134 @@ TEST(AccInterface, ErrorFieldsLifetime) {
     EXPECT_EQ(WNB_UserArea(db.h, nullptr, 0, WNB_AREA_SIZE), 932);
     EXPECT_EQ(db.h->error_code, 0);
     EXPECT_EQ(Msg(db.h), "");
+}
+
+TEST(AccTree, DamagedParentLinkStopsTheCursor) {
+    std::string p = Fresh("link.db");
+    {
+        Db db;
+        ASSERT_EQ(db.Open(p, "NT", WNB_SINT64, 8, WNB_SINT64, 8, 4, 0), 0);
+        for (int64_t k = 0; k < 40; ++k) ASSERT_EQ(db.Ins(k, 3 * k), 0);
+    }
+    Bytes b = ReadFile(p);
+    const uint64_t leaf = damage::LeftmostLeaf(b);
+    Put<uint64_t>(b, damage::PageAt(leaf) + 8, leaf);
+    WriteFile(p, b);
+    Db db;
+    ASSERT_EQ(db.Open(p, "OR"), 0);
+    int32_t r = 0;
+    for (auto s = db.Step(WNB_OP_FIRST); s.first == 0; s = db.Step(WNB_OP_NEXT)) ASSERT_LT(s.second, 40);
+    r = db.Io(WNB_OP_NEXT, 0);
+    ExpectFailure(db.h, db.h->error_code, {"walk over a damaged link", -100, "BT_PageIo", 263, "Wrenbox ファイル内容が不正です。"});
+    EXPECT_NE(r, 0);
+}
+
+// Deleting the only record frees the root page; the next insertion takes it back.
+TEST(AccTree, OnlyRecordDeletedAndBack) {
+    std::string p = Fresh("only.db");
+    Db db;
+    ASSERT_EQ(db.Open(p, "NT"), 0);
+    struct Case {
+        bool insert;
+        uint64_t total, topDeleted, root;
+    } cases[] = {{true, 2, 0, 1}, {false, 2, 1, 0}, {true, 2, 0, 1}, {false, 2, 1, 0}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(c.insert ? db.Ins(7, 21) : db.Io(WNB_OP_DELETE, 7), 0);
+        WNB_Flush(db.h);
+        Bytes b = ReadFile(p);
+        EXPECT_EQ(At<uint64_t>(b, 16), c.total);
+        EXPECT_EQ(At<uint64_t>(b, 24), c.topDeleted);
+        EXPECT_EQ(At<uint64_t>(b, 48), c.root);
+        if (c.insert) {
+            // The root page: own number, no parent, no children, one item.
+            const size_t at = 1952;
+            EXPECT_EQ(At<uint64_t>(b, at), 1u);
+            EXPECT_EQ(At<uint64_t>(b, at + 8), 0u);
+            EXPECT_EQ(At<uint64_t>(b, at + 16), 0u);
+            EXPECT_EQ(At<uint64_t>(b, at + 24), 1u);
+            EXPECT_EQ(At<uint64_t>(b, at + 32), 0u);
+            EXPECT_EQ(At<int64_t>(b, at + 40), 7);
+            EXPECT_EQ(At<int64_t>(b, at + 48), 21);
+        }
+    }
+}
+
+TEST(AccOpen, ReadersShareWritersDoNot) {
+    std::string p = MakeFile("share.db", 3);
+    Db a, b, c;
+    ASSERT_EQ(a.Open(p, "OR"), 0);
+    EXPECT_EQ(b.Open(p, "OR"), 0);
+    EXPECT_EQ(c.Open(p, "OW"), WNB_E_LOCKED);
+    WNB_Close(a.h);
+    WNB_Close(b.h);
+    EXPECT_EQ(c.Open(p, "OW"), 0);
+    EXPECT_EQ(a.Open(p, "OR"), WNB_E_LOCKED);
+    // The header dump reads the file by itself, also while a writer holds it.
+    EXPECT_NE(Dump(p).find(Cp932(" ルートページ       = 1\n")), std::string::npos);
+}
+
+TEST(AccOpen, FreeWritesBack) {
+    std::string p = Fresh("free.db");
+    {
+        Db db;
+        ASSERT_EQ(db.Open(p, "NT"), 0);
+        for (int64_t k = 0; k < 200; ++k) ASSERT_EQ(db.Ins(k, 3 * k), 0);
+    }  // WNB_Free without WNB_Close
+    Db db;
+    ASSERT_EQ(db.Open(p, "OR"), 0);
+    EXPECT_EQ(db.Walk(WNB_OP_FIRST, WNB_OP_NEXT).size(), 200u);
+}
+
+// A process that dies leaves the file as its last checkpoint left it, also
+// when it dies in the middle of one. The caches are large, so that changes
+// reach the file only at the flushes.
+TEST(AccOpen, DeathLeavesTheLastCheckpoint) {
+    std::string p = Fresh("death.db");
+    const int rc = InChild([&p] {
+        Db db;
+        if (db.Open(p, "NT", WNB_SINT64, 8, WNB_SINT64, 8, 4, 1 << 20) != 0) return false;
+        for (int64_t k = 0; k < 100; ++k) db.Ins(k, 3 * k);
+        WNB_Flush(db.h);
+        for (int64_t k = 100; k < 200; ++k) db.Ins(k, 3 * k);
+        for (int64_t k = 0; k < 50; ++k) db.Io(WNB_OP_DELETE, k);
+        ::_exit(0);
+    });
+    ASSERT_EQ(rc, 0);
+    {
+        Db db;
+        ASSERT_EQ(db.Open(p, "OW"), 0);
+        std::vector<int64_t> want(100);
+        for (int i = 0; i < 100; ++i) want[i] = i;
+        EXPECT_EQ(db.Walk(WNB_OP_FIRST, WNB_OP_NEXT), want);
+        EXPECT_EQ(db.Verify(), 100);
+    }
+    for (int delayMs : {3, 11, 23, 37, 59}) {
+        std::string q = Fresh("killed.db");
+        std::fflush(stdout);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            Db db;
+            if (db.Open(q, "NT", WNB_SINT64, 8, WNB_SINT64, 8, 6, 1 << 20) != 0) ::_exit(1);
+            for (int64_t batch = 0; batch < 4000; ++batch) {
+                for (int64_t k = batch * 50; k < batch * 50 + 50; ++k) db.Ins(k, 3 * k);
+                WNB_Flush(db.h);
+            }
+            ::_exit(0);
+        }
+        ::usleep(delayMs * 1000);
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        Db db;
+        const int32_t opened = db.Open(q, "OW");
+        if (opened == WNB_E_HEADER) {  // killed before its first checkpoint was whole
+            EXPECT_EQ(ReadFile(q).size(), 0u) << delayMs;
+            continue;
+        }
+        ASSERT_EQ(opened, 0) << delayMs;
+        const std::vector<int64_t> keys = db.Walk(WNB_OP_FIRST, WNB_OP_NEXT);
+        EXPECT_EQ(keys.size() % 50, 0u) << delayMs;
+        for (size_t i = 0; i < keys.size(); ++i) ASSERT_EQ(keys[i], static_cast<int64_t>(i)) << delayMs;
+        EXPECT_EQ(db.Verify(), static_cast<int64_t>(keys.size())) << delayMs;
+    }
 }
