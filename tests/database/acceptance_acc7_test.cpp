@@ -570,6 +570,8 @@ TEST(AccKeys, OrderOfEveryKeyType) {
         {"COMPLEX then imaginary", WNB_COMPLEX, f64({1.0, -9.0}), f64({1.0, 9.0}), false},
         {"STRING unsigned units", WNB_STRING, {0x41, 0x00, 0x00, 0x00}, {0x41, 0xFF, 0x00, 0x00}, false},
         {"STRING first unit decides", WNB_STRING, {0x41, 0x00, 0xFF, 0xFF}, {0x42, 0x00, 0x00, 0x00}, false},
+        {"FLOAT NaN equal", WNB_FLOAT, f32(std::nanf("")), f32(1.0f), true},
+        {"STRING with K = 5: odd byte ignored", WNB_STRING, {1, 0, 2, 0, 9}, {1, 0, 2, 0, 0}, true},
         {"type 13 as unsigned bytes", 13, {0x7F, 0xFF}, {0x80, 0x00}, false},
         {"type 0 as unsigned bytes", 0, {0x00, 0xFF}, {0xFF, 0x00}, false},
     };
@@ -1043,6 +1045,28 @@ TEST(AccArguments, BadArgumentsAreAnswered) {
              WNB_Verify(nullptr, 1);
              return WNB_IO_CALL(WNB_OP_FIND, nullptr, &k, 8, nullptr, 0) < 0;
          }},
+        {"user area of a handle never opened", [] {
+             WNB_Handle* h = WNB_Alloc();
+             uint8_t area[8] = {};
+             const bool ok = WNB_UserArea(h, area, 8, 0) <= 0 && WNB_UserArea(h, area, 8, WNB_AREA_WRITE) <= 0;
+             WNB_Free(h);
+             return ok;
+         }},
+        {"cache of the largest count", [p] {
+             std::filesystem::remove(p);
+             WNB_Handle* h = WNB_Alloc();
+             bool ok = WNB_Open(h, p.c_str(), "NT", WNB_SINT64, 8, WNB_SINT64, 8, 0, 0x7FFFFFFF) == 0;
+             for (int64_t k = 0; ok && k < 500; ++k) ok = WNB_IO_CALL(WNB_OP_INSERT, h, &k, 8, &k, 8) == 0;
+             WNB_Free(h);
+             return ok;
+         }},
+        {"N with another second letter creates", [p] {
+             std::filesystem::remove(p);
+             WNB_Handle* h = WNB_Alloc();
+             const bool ok = WNB_Open(h, p.c_str(), "NX", WNB_SINT64, 8, WNB_SINT64, 8, 0, 0) == 0;
+             WNB_Free(h);
+             return ok && std::filesystem::file_size(p) == 1952;
+         }},
         {"dump of a null name", [] {
              WNB_DumpHeader(nullptr);
              return true;
@@ -1317,4 +1341,64 @@ TEST(AccOpen, DeathLeavesTheLastCheckpoint) {
         for (size_t i = 0; i < keys.size(); ++i) ASSERT_EQ(keys[i], static_cast<int64_t>(i)) << delayMs;
         EXPECT_EQ(db.Verify(), static_cast<int64_t>(keys.size())) << delayMs;
     }
+}
+
+// Stepping back and forth across leaf and separator boundaries returns to
+// the same records.
+TEST(AccTree, NextThenPrevComesBack) {
+    for (int32_t m : {4, 6}) {
+        Db db;
+        ASSERT_EQ(db.Open(Fresh("back.db"), "NT", WNB_SINT64, 8, WNB_SINT64, 8, m, 0), 0);
+        std::mt19937 rng(7);
+        std::vector<int64_t> keys(400);
+        for (int i = 0; i < 400; ++i) keys[i] = i * 2;
+        std::shuffle(keys.begin(), keys.end(), rng);
+        for (int64_t k : keys) ASSERT_EQ(db.Ins(k, 3 * k), 0);
+        for (int i = 0; i < 100; ++i) ASSERT_EQ(db.Io(WNB_OP_DELETE, keys[i]), 0);
+        std::vector<int64_t> sorted(keys.begin() + 100, keys.end());
+        std::sort(sorted.begin(), sorted.end());
+        ASSERT_EQ(db.Step(WNB_OP_FIRST).second, sorted[0]);
+        for (size_t i = 0; i + 1 < sorted.size(); ++i) {
+            ASSERT_EQ(db.Step(WNB_OP_NEXT).second, sorted[i + 1]) << i;
+            ASSERT_EQ(db.Step(WNB_OP_PREV).second, sorted[i]) << i;
+            ASSERT_EQ(db.Step(WNB_OP_NEXT).second, sorted[i + 1]) << i;
+        }
+        EXPECT_EQ(db.Io(WNB_OP_NEXT, 0), WNB_NO_MORE);
+        EXPECT_EQ(db.Io(WNB_OP_PREV, 0), WNB_NO_MORE);
+    }
+}
+
+TEST(AccReports, DumpShowsTheWholeStoredBlockSize) {
+    std::string p = MakeFile("wide_dump.db", 5);
+    Bytes b = ReadFile(p);
+    Put<uint64_t>(b, 32, (uint64_t{1} << 32) + 1952);
+    WriteFile(p, b);
+    const std::string text = Dump(p);
+    EXPECT_NE(text.find(Cp932(" ページバイトサイズ = 4294969248\n")), std::string::npos) << text;
+    EXPECT_NE(text.find(Cp932(" ファイルサイズ     = 3904(ファイルサイズがページサイズの倍数となっていません。)\n")),
+              std::string::npos)
+        << text;
+}
+
+// An existing file keeps its own items per page whatever the caller gives.
+TEST(AccOpen, ExistingFileKeepsItsItemsPerPage) {
+    std::string p = Fresh("own_m.db");
+    {
+        Db db;
+        ASSERT_EQ(db.Open(p, "NT", WNB_SINT64, 8, WNB_SINT64, 8, 4, 0), 0);
+        for (int64_t k = 0; k < 50; ++k) ASSERT_EQ(db.Ins(k, 3 * k), 0);
+    }
+    Db db;
+    ASSERT_EQ(db.Open(p, "OW", WNB_SINT64, 8, WNB_SINT64, 8, 80, 0), 0);
+    EXPECT_EQ(WNB_UserArea(db.h, nullptr, 0, WNB_AREA_SIZE), 20);
+    for (int64_t k = 50; k < 150; ++k) ASSERT_EQ(db.Ins(k, 3 * k), 0);
+    std::string report;
+    EXPECT_EQ(db.Verify(&report, 1), 150);
+    const std::string count = Cp932("有効アイテム数（");
+    for (size_t at = report.find(count); at != std::string::npos; at = report.find(count, at + 1))
+        EXPECT_LE(std::atoi(report.c_str() + at + count.size()), 4);
+    WNB_Close(db.h);
+    const Bytes b = ReadFile(p);
+    EXPECT_EQ(At<int32_t>(b, 72), 4);
+    EXPECT_EQ(b.size() % 128, 0u);
 }
