@@ -361,6 +361,9 @@ TEST(AccOpen, ReadOnlyHandleLeavesTheFileAlone) {
         Db db;
         ASSERT_EQ(db.Open(p, "OR"), 0);
         EXPECT_EQ(db.Walk(WNB_OP_LAST, WNB_OP_PREV).size(), 50u);
+        EXPECT_EQ(db.Verify(), 50);
+        WNB_Flush(db.h);
+        EXPECT_EQ(db.h->error_code, 0) << "reading marked something dirty";
         int32_t r = db.Ins(1000, 3000);
         WNB_Close(db.h);
         EXPECT_TRUE(r < 0 || db.h->error_code < 0) << "a write on a read-only handle went unreported";
@@ -664,6 +667,7 @@ TEST(AccTree, InsertDeleteWalk) {
         std::string report;
         EXPECT_EQ(db.Verify(&report), 0);
         EXPECT_NE(report.find(Cp932(" データは保存されていません。\n")), std::string::npos);
+        EXPECT_EQ(report.find(Cp932(" 有効レコード数")), std::string::npos) << "statistics of an empty tree";
         WNB_Flush(db.h);
         Bytes b = ReadFile(p);
         const uint64_t total = At<uint64_t>(b, 16);
@@ -709,12 +713,18 @@ TEST(AccReports, VerifierOfOneLeaf) {
     for (int64_t k = 0; k < 10; ++k) ASSERT_EQ(db.Ins(k, 3 * k), 0);
     std::string text;
     EXPECT_EQ(db.Verify(&text, 1), 10);
+    // The parts in this order.
+    size_t from = 0;
     for (const char* part :
-         {"\nWrenbox データベースファイルの情報\n", "\n内部メモリー（キャッシュ）の検査\n", "\nWrenbox ファイル構造の検査\n",
+         {"\nWrenbox データベースファイルの情報\n", " 全ページ数         = 2\n", " ルートページ       = 1\n",
+          "\n内部メモリー（キャッシュ）の検査\n", "\nWrenbox ファイル構造の検査\n",
           "ページ（1）親（0）最左（0）有効アイテム数（10） 0  0  0  0  0  0  0  0  0  0 \n",
           " 有効レコード数  = 10\n 有効ページ数    = 1\n 削除ページ数    = 0\n B-Tree の高さ   = 1\n"
-          " レコード占有率  = 12.500000%\n"})
-        EXPECT_NE(text.find(Cp932(part)), std::string::npos) << part << "\n" << text;
+          " レコード占有率  = 12.500000%\n"}) {
+        const size_t at = text.find(Cp932(part), from);
+        EXPECT_NE(at, std::string::npos) << part << "\n" << text;
+        if (at != std::string::npos) from = at;
+    }
     EXPECT_EQ(db.Verify(&text, 0), 10);
     EXPECT_EQ(text.find(Cp932("ページ（1）")), std::string::npos);
 }
