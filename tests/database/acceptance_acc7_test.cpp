@@ -349,6 +349,12 @@ TEST(AccOpen, SecondWriterIsLockedOut) {
     ASSERT_EQ(a.Open(p, "OW"), 0);
     EXPECT_EQ(b.Open(p, "OW"), WNB_E_LOCKED);
     EXPECT_EQ(b.Open(p, "NT"), WNB_E_LOCKED);
+    // The same file under another name.
+    const std::string alias = Scratch() + "/./lock_alias.db";
+    std::filesystem::remove(alias);
+    std::filesystem::create_symlink(p, alias);
+    EXPECT_EQ(b.Open(alias, "OW"), WNB_E_LOCKED);
+    EXPECT_EQ(b.Open(alias, "NT"), WNB_E_LOCKED);
     WNB_Close(a.h);
     EXPECT_EQ(b.Open(p, "OW"), 0);
     EXPECT_EQ(b.Walk(WNB_OP_FIRST, WNB_OP_NEXT), (std::vector<int64_t>{0, 1, 2}));
@@ -1411,4 +1417,22 @@ TEST(AccOpen, ExistingFileKeepsItsItemsPerPage) {
     const Bytes b = ReadFile(p);
     EXPECT_EQ(At<int32_t>(b, 72), 4);
     EXPECT_EQ(b.size() % 128, 0u);
+}
+
+// Closing one of two readers leaves the other's claim in place, for writers
+// in this process and in another.
+TEST(AccOpen, ClosingOneReaderKeepsTheOther) {
+    std::string p = MakeFile("readers.db", 3);
+    Db a, b;
+    ASSERT_EQ(a.Open(p, "OR"), 0);
+    ASSERT_EQ(b.Open(p, "OR"), 0);
+    WNB_Close(a.h);
+    const int other = InChild([&p] {
+        Db w;
+        return w.Open(p, "OW") == WNB_E_LOCKED;
+    });
+    EXPECT_EQ(other, 0) << "a writer in another process got in beside a reader";
+    Db w;
+    EXPECT_EQ(w.Open(p, "OW"), WNB_E_LOCKED) << "a writer got in beside a reader";
+    EXPECT_EQ(b.Walk(WNB_OP_FIRST, WNB_OP_NEXT).size(), 3u);
 }
