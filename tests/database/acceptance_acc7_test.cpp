@@ -1436,3 +1436,39 @@ TEST(AccOpen, ClosingOneReaderKeepsTheOther) {
     EXPECT_EQ(w.Open(p, "OW"), WNB_E_LOCKED) << "a writer got in beside a reader";
     EXPECT_EQ(b.Walk(WNB_OP_FIRST, WNB_OP_NEXT).size(), 3u);
 }
+
+// A journal left by a writer killed in a checkpoint belongs to the old
+// database: a new one made over it with "NT" must not get the old blocks back.
+TEST(AccOpen, NewDatabaseOverAHotJournal) {
+    std::string p;
+    bool hot = false;
+    for (int attempt = 0; attempt < 60 && !hot; ++attempt) {
+        p = Fresh("hot.db");
+        std::fflush(stdout);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            Db db;
+            if (db.Open(p, "NT", WNB_SINT64, 8, WNB_SINT64, 8, 4, 1 << 20) != 0) ::_exit(1);
+            for (int64_t batch = 0;; ++batch) {
+                for (int64_t k = batch * 200; k < batch * 200 + 200; ++k) db.Ins(k, 3 * k);
+                WNB_Flush(db.h);
+            }
+        }
+        ::usleep(static_cast<useconds_t>(2000 + attempt * 1500));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        std::error_code ec;
+        hot = std::filesystem::file_size(p + "-journal", ec) > 0 && !ec && std::filesystem::file_size(p) > 1000;
+    }
+    if (!hot) GTEST_SKIP() << "no kill landed inside a checkpoint";
+    {
+        Db db;
+        ASSERT_EQ(db.Open(p, "NT", WNB_SINT64, 8, WNB_SINT64, 8, 4, 0), 0);
+        for (int64_t k = -5; k < 0; ++k) ASSERT_EQ(db.Ins(k, 3 * k), 0);
+    }
+    Db db;
+    ASSERT_EQ(db.Open(p, "OW"), 0);
+    EXPECT_EQ(db.Walk(WNB_OP_FIRST, WNB_OP_NEXT), (std::vector<int64_t>{-5, -4, -3, -2, -1}));
+    EXPECT_EQ(db.Verify(), 5);
+}
