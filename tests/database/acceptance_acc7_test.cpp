@@ -1472,3 +1472,18 @@ TEST(AccOpen, NewDatabaseOverAHotJournal) {
     EXPECT_EQ(db.Walk(WNB_OP_FIRST, WNB_OP_NEXT), (std::vector<int64_t>{-5, -4, -3, -2, -1}));
     EXPECT_EQ(db.Verify(), 5);
 }
+
+// No position of one file survives into the next open of the handle.
+TEST(AccInterface, ReopenStartsWithoutACursor) {
+    std::string a = MakeFile("cursor_a.db", 30), b = MakeFile("cursor_b.db", 30);
+    Db db;
+    for (const std::string& p : {a, b, a}) {
+        ASSERT_EQ(db.Open(p, "OW"), 0);
+        EXPECT_EQ(db.Io(WNB_OP_NEXT, 0), WNB_NO_MORE) << p;
+        EXPECT_EQ(db.Io(WNB_OP_PREV, 0), WNB_NO_MORE) << p;
+        EXPECT_EQ(db.Io(WNB_OP_CURRENT, 0), WNB_NOT_FOUND) << p;
+        ASSERT_EQ(db.Step(WNB_OP_LAST), std::make_pair(0, int64_t{29}));
+        ASSERT_EQ(db.Step(WNB_OP_PREV), std::make_pair(0, int64_t{28}));
+        WNB_Close(db.h);
+    }
+}
