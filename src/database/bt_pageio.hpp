@@ -71,7 +71,7 @@ public:
     void SetPageNo(uint64_t v) { wnb::StoreU64(Buf(), v); }
     void SetParent(uint64_t v) { wnb::StoreU64(Buf() + 8, v); }
     void SetLeftmost(uint64_t v) { wnb::StoreU64(Buf() + 16, v); }
-    void SetCount(int32_t n) { wnb::StoreU64(Buf() + 24, static_cast<uint64_t>(static_cast<int64_t>(n))); }
+    inline void SetCount(int32_t n);
     uint8_t* Item(int32_t i) const;
     uint64_t Child(int32_t i) const;  // i = -1: leftmostChild
     void SetChild(int32_t i, uint64_t v);
@@ -139,6 +139,7 @@ public:
             return body();
         } catch (...) {
             if (changes != before) failed = true;
+            ForgetCounts();
             throw;
         }
     }
@@ -165,6 +166,30 @@ public:
     BtCompareFn comparators[12];
     BtCompareFn compare = nullptr;
 
+    // Item count of every page by block number, as the cached page holds it
+    // (kUnknownCount: not seen yet), so that the nearest sibling with room is
+    // found without touching the full pages between. Every pin and every
+    // count change goes through here, which keeps it exact; it is dropped at
+    // open and close and after any failure.
+    static constexpr uint16_t kUnknownCount = 0xFFFF;
+    uint16_t* knownCounts = nullptr;
+    uint64_t knownLength = 0;
+    void NoteCount(uint64_t page, int32_t n) {
+        if (page < knownLength) {
+            knownCounts[page] = static_cast<uint16_t>(n);
+        } else {
+            GrowKnownCounts(page, n);
+        }
+    }
+    void ForgetCounts();
+    // The count of child(i) of the parent, from the table or from the page.
+    int32_t SiblingCount(const CBtPagePin& parent, int32_t i);
+
+    // For the tests: every move made the plain way (each sibling looked at in
+    // turn, items shifted in the file's own layout, one rotation field by
+    // field), the reference the fast paths must match byte for byte.
+    bool plainMoves = false;
+
     // Sizes of the open file, kept beside the header for the page code.
     int32_t K = 0, D = 0, S = 0, M = 0, h = 0;
     std::unordered_set<uint64_t>* verifyVisited = nullptr;  // pages seen by a running Verify
@@ -190,7 +215,7 @@ private:
     int32_t ShiftToLeftSiblings(CBtPagePin& page, int32_t b, int32_t pos);
     int32_t ShiftToRightSiblings(CBtPagePin& page, int32_t b, int32_t pos);
     void SplitPage(CBtPagePin& page, int32_t b);
-    void PrefetchChildren(const CBtPagePin& parent, int32_t from, int32_t to) const;
+    void PrefetchRun(const CBtPagePin& parent, int32_t from, int32_t to, bool left) const;
     // Rotations j..last (left) or j down to last (right).
     void RotateLeft(CBtPagePin& parent, int32_t j, int32_t last);
     // Child(j) merged into child(j - 1): what child(j).count + 1 left rotations do.
@@ -198,6 +223,8 @@ private:
     void RotateRight(CBtPagePin& parent, int32_t j, int32_t last);
     void RequireThreePages(const CBtPagePin& parent, const CBtPagePin& l, const CBtPagePin& r) const;
     void RotateLeftStep(CBtPagePin& parent, int32_t j, CBtPagePin& l, CBtPagePin& r);
+    void PlainRotateLeftStep(CBtPagePin& parent, int32_t j, CBtPagePin& l, CBtPagePin& r);
+    void PlainRotateRightStep(CBtPagePin& parent, int32_t j, CBtPagePin& l, CBtPagePin& r);
     void PlaceCursorOnce(uint64_t page, int32_t index);
 
     int32_t DeleteFrom(uint64_t page, uint64_t parent, int32_t depth);
@@ -211,6 +238,8 @@ private:
     int32_t ChildIndexInParent(uint64_t parent, uint64_t child);
     uint64_t LeftmostLeaf(uint64_t page);
     uint64_t RightmostLeaf(uint64_t page);
+
+    void GrowKnownCounts(uint64_t page, int32_t n);
 
     void VerifyPage(uint64_t page, const CBtPagePin* parent, int32_t b, int32_t& depth, int32_t listPages);
 };
@@ -227,4 +256,10 @@ inline CBtPagePin::CBtPagePin(CBtTree* t, uint64_t page) {
     cache = t->cache;
     node = n;
     ++node->pins;
+    t->NoteCount(page, count);
+}
+
+inline void CBtPagePin::SetCount(int32_t n) {
+    wnb::StoreU64(Buf() + 24, static_cast<uint64_t>(static_cast<int64_t>(n)));
+    tree->NoteCount(node->block, n);
 }
