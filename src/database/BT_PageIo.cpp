@@ -55,7 +55,9 @@ int32_t ElementWidth(int32_t keyType) {
 inline void CopyItem(uint8_t* to, const uint8_t* from, int32_t size) {
     const std::size_t s = static_cast<std::size_t>(size);
     if (s >= 16) {
-        for (std::size_t at = 0; at + 16 < s; at += 16) __builtin_memcpy(to + at, from + at, 16);
+        if (s > 32)
+            for (std::size_t at = 16; at + 16 < s; at += 16) __builtin_memcpy(to + at, from + at, 16);
+        __builtin_memcpy(to, from, 16);
         __builtin_memcpy(to + s - 16, from + s - 16, 16);
     } else {
         __builtin_memcpy(to, from, 8);
@@ -423,11 +425,21 @@ int32_t CBtTree::SearchPage(const CBtPagePin& page, const uint8_t* key, int32_t*
     return 0;
 }
 
+void CBtTree::PrefetchItems(const CBtPagePin& p) const {
+    // A search reads a handful of keys spread over the page, each waiting for
+    // the one before; asked for together, a cold page costs about one wait.
+    const uint8_t* items = p.Item(0);
+    const std::size_t bytes = static_cast<std::size_t>(p.Count()) * static_cast<std::size_t>(S);
+    for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(items + at);
+    __builtin_prefetch(items + bytes - 1);
+}
+
 int32_t CBtTree::Find(uint64_t page) {
     uint64_t parent = 0;
     for (int32_t depth = 1; page != 0; ++depth) {
         if (depth > kMaxDepth) Damaged();
         CBtPagePin pin(this, page);
+        PrefetchItems(pin);
         if (pin.Parent() != parent) Damaged();
         int32_t index;
         const int32_t hit = SearchPage(pin, searchKey, &index);
@@ -573,6 +585,7 @@ int32_t CBtTree::InsertInto(uint64_t page, int32_t pos, uint64_t parent, int32_t
     if (page == 0) return 1;  // below a leaf: the pending item goes into the page above
     if (depth > kMaxDepth) Damaged();
     CBtPagePin p(this, page);
+    PrefetchItems(p);
     if (p.Parent() != parent) Damaged();
     int32_t b;
     if (SearchPage(p, items.pendingKey, &b)) {
@@ -793,26 +806,50 @@ void CBtTree::PrefetchRun(const CBtPagePin& q, int32_t from, int32_t to, bool le
     if (plainMoves) return;
     const std::size_t s = static_cast<std::size_t>(S);
     const std::size_t end = static_cast<std::size_t>(M) * s;
-    for (int32_t k = std::max(from, -1); k <= to; ++k) {
-        const uint64_t page = q.Child(k);
-        const CBtCacheNode* node = cache->hint != nullptr ? cache->hint[page & cache->hintMask] : nullptr;
-        if (node == nullptr || node->block != page) node = cache->Find(page);
-        if (node == nullptr) continue;
-        const uint8_t* window = node->buffer + 32 + node->items;
-        __builtin_prefetch(node->buffer, 1);
-        if (left) {
-            if (k == from) {
-                const uint16_t known = page < knownLength ? knownCounts[page] : kUnknownCount;
-                __builtin_prefetch(window + (known != kUnknownCount ? known : M - 1) * s, 1);
-                continue;
+    // Three passes, so that each waits for all pages' loads at once, not for
+    // each page in turn: index entries, then the nodes they name, then the
+    // page lines the nodes point to.
+    constexpr int32_t kChunk = 64;
+    CBtCacheNode* const* const hint = cache->hint;
+    uint64_t pages[kChunk];
+    const CBtCacheNode* nodes[kChunk];
+    for (int32_t first = std::max(from, -1); first <= to; first += kChunk) {
+        const int32_t count = std::min(to, first + kChunk - 1) - first + 1;
+        const uint8_t* const separators = q.Item(0);
+        for (int32_t k = 0; k < count; ++k) {
+            const int32_t at = first + k;
+            pages[k] = at < 0 ? q.Leftmost() : LoadU64(separators + static_cast<std::size_t>(at) * s);
+            if (hint != nullptr) __builtin_prefetch(&hint[pages[k] & cache->hintMask]);
+        }
+        for (int32_t k = 0; k < count; ++k) {
+            const CBtCacheNode* node = hint != nullptr ? hint[pages[k] & cache->hintMask] : nullptr;
+            nodes[k] = node;
+            if (node == nullptr) continue;
+            __builtin_prefetch(node);
+            __builtin_prefetch(reinterpret_cast<const uint8_t*>(node) + sizeof(CBtCacheNode) - 1);
+        }
+        for (int32_t i = 0; i < count; ++i) {
+            const int32_t k = first + i;
+            const uint64_t page = pages[i];
+            const CBtCacheNode* node = nodes[i];
+            if (node == nullptr || node->block != page) node = cache->Find(page);
+            if (node == nullptr) continue;
+            const uint8_t* window = node->buffer + 32 + node->items;
+            __builtin_prefetch(node->buffer, 1);
+            if (left) {
+                if (k == from) {
+                    const uint16_t known = page < knownLength ? knownCounts[page] : kUnknownCount;
+                    __builtin_prefetch(window + (known != kUnknownCount ? known : M - 1) * s, 1);
+                    continue;
+                }
+                __builtin_prefetch(window, 1);
+                __builtin_prefetch(window + end - s, 1);
+                __builtin_prefetch(window + end + s - 1, 1);
+            } else {
+                __builtin_prefetch(window - s, 1);
+                __builtin_prefetch(window - 1, 1);
+                if (k != to) __builtin_prefetch(window + end - s, 1);
             }
-            __builtin_prefetch(window, 1);
-            __builtin_prefetch(window + end - s, 1);
-            __builtin_prefetch(window + end + s - 1, 1);
-        } else {
-            __builtin_prefetch(window - s, 1);
-            __builtin_prefetch(window - 1, 1);
-            if (k != to) __builtin_prefetch(window + end - s, 1);
         }
     }
 }

@@ -207,6 +207,7 @@ private:
     void SetParentOf(uint64_t page, uint64_t parent);
 
     int32_t SearchPage(const CBtPagePin& page, const uint8_t* key, int32_t* index) const;
+    void PrefetchItems(const CBtPagePin& page) const;
     int32_t Find(uint64_t page);
     int32_t SearchFromRoot(const uint8_t* key);
 
