@@ -124,6 +124,12 @@ void CBtPagePin::MarkDirty() { tree->Touch(node); }
 void CBtPagePin::Release() {
     if (tree == nullptr) return;
     --node->pins;
+    if (node->block < tree->noteLength) {
+        CBtTree::PageNote& note = tree->notes[node->block];
+        note.node = node;
+        note.buffer = node->buffer;
+        note.items = node->items;
+    }
     tree = nullptr;
     cache = nullptr;
     node = nullptr;
@@ -141,10 +147,9 @@ void CBtPagePin::SetChild(int32_t i, uint64_t v) {
     }
 }
 
-void CBtPagePin::CentreWindow() {
-    const uint32_t centre = cache->spare / 2;
-    std::memmove(Buf() + 32 + centre, Buf() + 32 + node->items, cache->nodeSize - 32);
-    node->items = centre;
+void CBtPagePin::MoveWindow(uint32_t to) {
+    std::memmove(Buf() + 32 + to, Buf() + 32 + node->items, cache->nodeSize - 32);
+    node->items = to;
 }
 
 void CBtPagePin::OpenGapAt(int32_t a) {
@@ -155,7 +160,7 @@ void CBtPagePin::OpenGapAt(int32_t a) {
     if (a >= n) return;
     const int32_t tail = m - n - 1;  // slots n+1..M-1 keep their bytes
     if (a + tail < n - a && !tree->plainMoves) {
-        if (node->items < static_cast<uint32_t>(s)) CentreWindow();
+        if (node->items < static_cast<uint32_t>(s)) MoveWindow(cache->spare);
         if (node->items >= static_cast<uint32_t>(s)) {
             uint8_t* old0 = Item(0);
             node->items -= static_cast<uint32_t>(s);
@@ -174,7 +179,7 @@ int32_t CBtPagePin::RemoveItemAt(int32_t a) {
     if (a < 0 || a >= n) tree->Damaged();
     const int32_t tail = m - n + 1;  // slots n-1..M-1 keep their bytes
     if (a + tail < n - 1 - a && !tree->plainMoves) {
-        if (node->items + s > cache->spare) CentreWindow();
+        if (node->items + s > cache->spare) MoveWindow(0);
         if (node->items + s <= cache->spare) {
             uint8_t* old0 = Item(0);
             node->items += static_cast<uint32_t>(s);
@@ -209,30 +214,30 @@ CBtTree::~CBtTree() {
 void CBtTree::Damaged() const { BtThrow(kFailDamaged); }
 
 void CBtTree::ForgetCounts() {
-    ZelFree(knownCounts);
-    knownCounts = nullptr;
-    knownLength = 0;
+    ZelFree(notes);
+    notes = nullptr;
+    noteLength = 0;
 }
 
-void CBtTree::GrowKnownCounts(uint64_t page, int32_t n) {
+void CBtTree::GrowNotes(uint64_t page, int32_t n) {
     // Only pages of the file, and not beyond what a table of reasonable size
     // holds; a page left out is simply looked at.
     constexpr uint64_t kMostPages = uint64_t{1} << 26;
     if (M >= kUnknownCount || page >= TotalBlocks() || page >= kMostPages) return;
-    const uint64_t length = std::min(kMostPages, std::max({page + 1, knownLength * 2, uint64_t{1024}}));
-    auto* grown = static_cast<uint16_t*>(ZelRealloc(knownCounts, length, sizeof(uint16_t)));
+    const uint64_t length = std::min(kMostPages, std::max({page + 1, noteLength * 2, uint64_t{1024}}));
+    auto* grown = static_cast<PageNote*>(ZelRealloc(notes, length, sizeof(PageNote)));
     if (grown == nullptr) return;
-    std::memset(grown + knownLength, 0xFF, (length - knownLength) * sizeof(uint16_t));
-    knownCounts = grown;
-    knownLength = length;
-    knownCounts[page] = static_cast<uint16_t>(n);
+    for (uint64_t i = noteLength; i < length; ++i) grown[i] = {nullptr, nullptr, 0, kUnknownCount};
+    notes = grown;
+    noteLength = length;
+    notes[page].count = static_cast<uint16_t>(n);
 }
 
 int32_t CBtTree::SiblingCount(const CBtPagePin& q, int32_t i) {
     const uint64_t c = q.Child(i);
-    if (c < knownLength && knownCounts[c] != kUnknownCount && !plainMoves) {
+    if (c < noteLength && notes[c].count != kUnknownCount && !plainMoves) {
         if (c == 0 || c >= TotalBlocks()) Damaged();  // what pinning it would find
-        return knownCounts[c];
+        return notes[c].count;
     }
     CBtPagePin sibling(this, c);
     return sibling.Count();
@@ -806,50 +811,47 @@ void CBtTree::PrefetchRun(const CBtPagePin& q, int32_t from, int32_t to, bool le
     if (plainMoves) return;
     const std::size_t s = static_cast<std::size_t>(S);
     const std::size_t end = static_cast<std::size_t>(M) * s;
-    // Three passes, so that each waits for all pages' loads at once, not for
-    // each page in turn: index entries, then the nodes they name, then the
-    // page lines the nodes point to.
-    constexpr int32_t kChunk = 64;
+    // Where each page was when last let go is known without loading its
+    // node, so one pass asks for the index entry and node that pinning will
+    // read and the page lines the moves will touch, for all pages at once.
+    // A page not noted yet is looked up.
     CBtCacheNode* const* const hint = cache->hint;
-    uint64_t pages[kChunk];
-    const CBtCacheNode* nodes[kChunk];
-    for (int32_t first = std::max(from, -1); first <= to; first += kChunk) {
-        const int32_t count = std::min(to, first + kChunk - 1) - first + 1;
-        const uint8_t* const separators = q.Item(0);
-        for (int32_t k = 0; k < count; ++k) {
-            const int32_t at = first + k;
-            pages[k] = at < 0 ? q.Leftmost() : LoadU64(separators + static_cast<std::size_t>(at) * s);
-            if (hint != nullptr) __builtin_prefetch(&hint[pages[k] & cache->hintMask]);
+    const uint8_t* const separators = q.Item(0);
+    for (int32_t k = std::max(from, -1); k <= to; ++k) {
+        const uint64_t page = k < 0 ? q.Leftmost() : LoadU64(separators + static_cast<std::size_t>(k) * s);
+        if (hint != nullptr) __builtin_prefetch(&hint[page & cache->hintMask]);
+        const CBtCacheNode* node = nullptr;
+        const uint8_t* buffer = nullptr;
+        uint32_t items = 0;
+        uint16_t count = kUnknownCount;
+        if (page < noteLength) {
+            node = notes[page].node;
+            buffer = notes[page].buffer;
+            items = notes[page].items;
+            count = notes[page].count;
         }
-        for (int32_t k = 0; k < count; ++k) {
-            const CBtCacheNode* node = hint != nullptr ? hint[pages[k] & cache->hintMask] : nullptr;
-            nodes[k] = node;
+        if (node == nullptr) {
+            node = cache->Find(page);
             if (node == nullptr) continue;
-            __builtin_prefetch(node);
-            __builtin_prefetch(reinterpret_cast<const uint8_t*>(node) + sizeof(CBtCacheNode) - 1);
+            buffer = node->buffer;
+            items = node->items;
         }
-        for (int32_t i = 0; i < count; ++i) {
-            const int32_t k = first + i;
-            const uint64_t page = pages[i];
-            const CBtCacheNode* node = nodes[i];
-            if (node == nullptr || node->block != page) node = cache->Find(page);
-            if (node == nullptr) continue;
-            const uint8_t* window = node->buffer + 32 + node->items;
-            __builtin_prefetch(node->buffer, 1);
-            if (left) {
-                if (k == from) {
-                    const uint16_t known = page < knownLength ? knownCounts[page] : kUnknownCount;
-                    __builtin_prefetch(window + (known != kUnknownCount ? known : M - 1) * s, 1);
-                    continue;
-                }
-                __builtin_prefetch(window, 1);
-                __builtin_prefetch(window + end - s, 1);
-                __builtin_prefetch(window + end + s - 1, 1);
-            } else {
-                __builtin_prefetch(window - s, 1);
-                __builtin_prefetch(window - 1, 1);
-                if (k != to) __builtin_prefetch(window + end - s, 1);
+        __builtin_prefetch(node);
+        __builtin_prefetch(reinterpret_cast<const uint8_t*>(node) + sizeof(CBtCacheNode) - 1);
+        __builtin_prefetch(buffer, 1);
+        const uint8_t* window = buffer + 32 + items;
+        if (left) {
+            if (k == from) {
+                __builtin_prefetch(window + (count != kUnknownCount ? count : M - 1) * s, 1);
+                continue;
             }
+            __builtin_prefetch(window, 1);
+            __builtin_prefetch(window + end - s, 1);
+            __builtin_prefetch(window + end + s - 1, 1);
+        } else {
+            __builtin_prefetch(window - s, 1);
+            __builtin_prefetch(window - 1, 1);
+            if (k != to) __builtin_prefetch(window + end - s, 1);
         }
     }
 }

@@ -86,7 +86,10 @@ public:
     // slot a for the caller to fill.
     void OpenGapAt(int32_t a);
     int32_t RemoveItemAt(int32_t a);
-    void CentreWindow();
+    // A window at the end of its room moves to the other end: a page tends to
+    // keep being passed items in one direction, so this leaves it the most
+    // moves before the next whole-page copy.
+    void MoveWindow(uint32_t to);
 
     CBtTree* tree = nullptr;
     CBtPageCache* cache = nullptr;
@@ -166,19 +169,27 @@ public:
     BtCompareFn comparators[12];
     BtCompareFn compare = nullptr;
 
-    // Item count of every page by block number, as the cached page holds it
+    // What the tree knows of every page without looking at it, by block
+    // number. The item count is exact, as the cached page holds it
     // (kUnknownCount: not seen yet), so that the nearest sibling with room is
-    // found without touching the full pages between. Every pin and every
-    // count change goes through here, which keeps it exact; it is dropped at
-    // open and close and after any failure.
+    // found without touching the full pages between: every pin and every count
+    // change goes through here, and it is dropped at open and close and after
+    // any failure. Where the page was when last let go (its node and item
+    // window) only guides fetching ahead, which needs no exactness.
     static constexpr uint16_t kUnknownCount = 0xFFFF;
-    uint16_t* knownCounts = nullptr;
-    uint64_t knownLength = 0;
+    struct PageNote {
+        const CBtCacheNode* node;
+        const uint8_t* buffer;
+        uint32_t items;
+        uint16_t count;
+    };
+    PageNote* notes = nullptr;
+    uint64_t noteLength = 0;
     void NoteCount(uint64_t page, int32_t n) {
-        if (page < knownLength) {
-            knownCounts[page] = static_cast<uint16_t>(n);
+        if (page < noteLength) {
+            notes[page].count = static_cast<uint16_t>(n);
         } else {
-            GrowKnownCounts(page, n);
+            GrowNotes(page, n);
         }
     }
     void ForgetCounts();
@@ -240,7 +251,7 @@ private:
     uint64_t LeftmostLeaf(uint64_t page);
     uint64_t RightmostLeaf(uint64_t page);
 
-    void GrowKnownCounts(uint64_t page, int32_t n);
+    void GrowNotes(uint64_t page, int32_t n);
 
     void VerifyPage(uint64_t page, const CBtPagePin* parent, int32_t b, int32_t& depth, int32_t listPages);
 };
