@@ -814,10 +814,13 @@ void CBtTree::PrefetchRun(const CBtPagePin& q, int32_t from, int32_t to, bool le
     // Where each page was when last let go is known without loading its
     // node, so one pass asks for the index entry and node that pinning will
     // read and the page lines the moves will touch, for all pages at once.
-    // A page not noted yet is looked up.
+    // A page not noted yet is looked up. Pages are asked for in the order the
+    // run takes them: a right run starts from its far end.
     CBtCacheNode* const* const hint = cache->hint;
     const uint8_t* const separators = q.Item(0);
-    for (int32_t k = std::max(from, -1); k <= to; ++k) {
+    from = std::max(from, -1);
+    for (int32_t step = 0; step <= to - from; ++step) {
+        const int32_t k = left ? from + step : to - step;
         const uint64_t page = k < 0 ? q.Leftmost() : LoadU64(separators + static_cast<std::size_t>(k) * s);
         if (hint != nullptr) __builtin_prefetch(&hint[page & cache->hintMask]);
         const CBtCacheNode* node = nullptr;
