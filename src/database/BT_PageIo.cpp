@@ -430,13 +430,52 @@ int32_t CBtTree::SearchPage(const CBtPagePin& page, const uint8_t* key, int32_t*
     return 0;
 }
 
+void CBtTree::PrefetchSearch(const uint8_t* items, int32_t count) const {
+    // The keys a search of the page may read first: the last, the first, then
+    // the midpoints of the first four halvings. Deeper probes lie next to these.
+    const std::size_t s = static_cast<std::size_t>(S);
+    if (count <= 0) return;
+    __builtin_prefetch(items + static_cast<std::size_t>(count - 1) * s + 8);
+    __builtin_prefetch(items + 8);
+    struct Range {
+        int32_t lo, hi;
+    };
+    Range ranges[15];
+    int32_t filled = 0;
+    ranges[filled++] = {1, count - 2};
+    for (int32_t at = 0; at < filled; ++at) {
+        const Range r = ranges[at];
+        if (r.lo > r.hi) continue;
+        const int32_t mid = (r.lo + r.hi) / 2;
+        __builtin_prefetch(items + static_cast<std::size_t>(mid) * s + 8);
+        if (filled + 2 <= 15) {
+            ranges[filled++] = {r.lo, mid - 1};
+            ranges[filled++] = {mid + 1, r.hi};
+        }
+    }
+}
+
+void CBtTree::PrefetchPage(uint64_t page) const {
+    // Pinning a page reads an index entry, then its node, then the page, each
+    // waiting for the one before, and a search then reads keys spread over
+    // the page, each waiting for the one before too. Where the page was noted
+    // when last let go, all of it is asked for at once instead.
+    if (cache->hint != nullptr) __builtin_prefetch(&cache->hint[page & cache->hintMask]);
+    if (page >= noteLength || notes[page].node == nullptr) return;
+    const PageNote& note = notes[page];
+    const auto* node = reinterpret_cast<const uint8_t*>(note.node);
+    __builtin_prefetch(node);
+    __builtin_prefetch(node + 64);
+    __builtin_prefetch(node + sizeof(CBtCacheNode) - 1);
+    __builtin_prefetch(note.buffer);
+    PrefetchSearch(note.buffer + 32 + note.items, note.count != kUnknownCount ? note.count : M);
+}
+
 void CBtTree::PrefetchItems(const CBtPagePin& p) const {
-    // A search reads a handful of keys spread over the page, each waiting for
-    // the one before; asked for together, a cold page costs about one wait.
-    const uint8_t* items = p.Item(0);
-    const std::size_t bytes = static_cast<std::size_t>(p.Count()) * static_cast<std::size_t>(S);
-    for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(items + at);
-    __builtin_prefetch(items + bytes - 1);
+    // A pinned page whose note did not tell where it was.
+    const uint64_t page = p.node->block;
+    if (page < noteLength && notes[page].node == p.node) return;
+    PrefetchSearch(p.Item(0), p.Count());
 }
 
 int32_t CBtTree::Find(uint64_t page) {
@@ -456,6 +495,7 @@ int32_t CBtTree::Find(uint64_t page) {
         }
         parent = page;
         page = pin.Child(index);
+        PrefetchPage(page);
     }
     return 0;
 }
@@ -597,7 +637,9 @@ int32_t CBtTree::InsertInto(uint64_t page, int32_t pos, uint64_t parent, int32_t
         found = 1;
         return 0;
     }
-    if (InsertInto(p.Child(b), b, page, depth + 1) == 0) return 0;
+    const uint64_t child = p.Child(b);
+    PrefetchPage(child);
+    if (InsertInto(child, b, page, depth + 1) == 0) return 0;
     if (p.Count() < M) {
         InsertItemAt(p, b);
         return 0;
@@ -840,6 +882,7 @@ void CBtTree::PrefetchRun(const CBtPagePin& q, int32_t from, int32_t to, bool le
             items = node->items;
         }
         __builtin_prefetch(node);
+        __builtin_prefetch(reinterpret_cast<const uint8_t*>(node) + 64);
         __builtin_prefetch(reinterpret_cast<const uint8_t*>(node) + sizeof(CBtCacheNode) - 1);
         __builtin_prefetch(buffer, 1);
         const uint8_t* window = buffer + 32 + items;

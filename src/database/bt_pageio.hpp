@@ -218,6 +218,8 @@ private:
     void SetParentOf(uint64_t page, uint64_t parent);
 
     int32_t SearchPage(const CBtPagePin& page, const uint8_t* key, int32_t* index) const;
+    void PrefetchSearch(const uint8_t* items, int32_t count) const;
+    void PrefetchPage(uint64_t page) const;
     void PrefetchItems(const CBtPagePin& page) const;
     int32_t Find(uint64_t page);
     int32_t SearchFromRoot(const uint8_t* key);
