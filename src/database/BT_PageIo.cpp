@@ -208,12 +208,12 @@ CBtTree::~CBtTree() {
     }
     Abandon();
     items.Free();
-    ForgetCounts();
+    ForgetNotes();
 }
 
 void CBtTree::Damaged() const { BtThrow(kFailDamaged); }
 
-void CBtTree::ForgetCounts() {
+void CBtTree::ForgetNotes() {
     ZelFree(notes);
     notes = nullptr;
     noteLength = 0;
@@ -254,7 +254,7 @@ void CBtTree::Open(const char* name, const char* mode, int32_t keyType, int32_t 
                    int32_t dataSize, int32_t maxItems, int32_t cacheBlocks, uint8_t** keyBuffer, uint8_t** dataBuffer) {
     // An open file is left alone whatever else the call asks for.
     if (IsOpen()) BtThrow(kFailAlreadyOpen);
-    ForgetCounts();
+    ForgetNotes();
     if (keySize <= 0) BtThrow(kFailKeySize);
     if (dataSize <= 0) BtThrow(kFailDataSize);
     char letters[3] = {mode[0], mode[0] != '\0' ? mode[1] : '\0', '\0'};
@@ -373,7 +373,7 @@ void CBtTree::Close() {
         Abandon();
         items.Free();
         ClearCursor();
-        ForgetCounts();
+        ForgetNotes();
         failed = false;
         RefuseFailed();
     }
@@ -384,7 +384,7 @@ void CBtTree::Close() {
     CBtBlockFile::Close();
     items.Free();
     ClearCursor();
-    ForgetCounts();
+    ForgetNotes();
 }
 
 // ---------------------------------------------------------------------------

@@ -142,7 +142,7 @@ public:
             return body();
         } catch (...) {
             if (changes != before) failed = true;
-            ForgetCounts();
+            ForgetNotes();
             throw;
         }
     }
@@ -192,7 +192,7 @@ public:
             GrowNotes(page, n);
         }
     }
-    void ForgetCounts();
+    void ForgetNotes();
     // The count of child(i) of the parent, from the table or from the page.
     int32_t SiblingCount(const CBtPagePin& parent, int32_t i);
 

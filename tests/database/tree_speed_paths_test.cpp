@@ -59,6 +59,18 @@ TEST(SpeedPaths, MatchPlainMovesByteForByte) {
         CBtTree& fast = *Tree(pair.h[0]);
         CBtTree& plain = *Tree(pair.h[1]);
         plain.plainMoves = true;
+        // Reopened part-way, so that what the fast paths know of the pages
+        // starts again from nothing.
+        auto reopen = [&] {
+            for (int i = 0; i < 2; ++i) {
+                WNB_Close(pair.h[i]);
+                ASSERT_EQ(pair.h[i]->error_code, 0);
+                ASSERT_EQ(WNB_Open(pair.h[i], pair.paths[i].c_str(), "OW", WNB_SINT64, 8, WNB_UBYTE, c.dataSize,
+                                   c.items, c.cache),
+                          0);
+            }
+            plain.plainMoves = true;
+        };
         std::mt19937_64 rng(static_cast<uint64_t>(c.items) * 1000 + static_cast<uint64_t>(c.cache));
         std::vector<uint8_t> data(static_cast<std::size_t>(c.dataSize));
         for (int step = 0; step < c.steps; ++step) {
@@ -76,6 +88,11 @@ TEST(SpeedPaths, MatchPlainMovesByteForByte) {
             ASSERT_EQ(fast.cursorPage, plain.cursorPage) << "step " << step;
             ASSERT_EQ(fast.cursorIndex, plain.cursorIndex) << "step " << step;
             if (step % 499 == 0 || step == c.steps - 1) ExpectSameBlocks(fast, plain, step);
+            if (step == c.steps / 2) {
+                reopen();
+                ASSERT_FALSE(::testing::Test::HasFatalFailure());
+                ASSERT_EQ(ReadFile(pair.paths[0]), ReadFile(pair.paths[1])) << "reopened at step " << step;
+            }
             if (step % 1999 == 1000) {
                 WNB_Flush(pair.h[0]);
                 WNB_Flush(pair.h[1]);
