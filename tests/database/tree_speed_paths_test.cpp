@@ -1,7 +1,8 @@
 // The fast ways of moving items (sibling counts known without looking at the
 // pages, rotations done in place with the item window moved, runs fetched
 // ahead) against the plain moves, on long random runs: every result, the
-// cursor, every block and the file's bytes at each flush must be the same.
+// cursor, every block and the file's bytes at each flush must be the same,
+// and the final file the same as the moves made it before the fast paths.
 #include <random>
 
 #include "db_test_util.hpp"
@@ -31,20 +32,22 @@ TEST(SpeedPaths, MatchPlainMovesByteForByte) {
     struct Case {
         int32_t items, dataSize, cache;
         int32_t steps;
-        int64_t keys;  // keys drawn from 0 .. keys-1
-        int32_t grow;  // percent of inserts while growing; then shrinking at 100 - grow
+        int64_t keys;   // keys drawn from 0 .. keys-1
+        int32_t grow;   // percent of inserts while growing; then shrinking at 100 - grow
+        uint64_t hash;  // FNV-1a of the final file, as the moves left it before the fast paths
         const char* why;
     };
     const Case cases[] = {
-        {2, 24, 0, 3000, 1500, 60, "two-item pages: every move empties or fills a page"},
-        {2, 24, 1, 1500, 800, 60, "a one-node cache evicts and grows on every operation"},
-        {4, 8, 0, 4000, 2000, 60, ""},
-        {4, 8, 3, 2000, 1000, 60, "small cache: siblings known from before their eviction"},
-        {6, 8, 0, 4000, 2000, 65, ""},
-        {8, 8, 5, 2500, 1500, 65, ""},
-        {84, 8, 0, 30000, 60000, 80, "long runs through dozens of full siblings"},
-        {84, 8, 12, 6000, 12000, 80, "long runs with a small cache"},
-        {34, 100, 100000, 12000, 24000, 75, "large items, cache far beyond the file"},
+        {2, 24, 0, 3000, 1500, 60, UINT64_C(0xd66b6489eb0cd77b), "two-item pages: every move empties or fills a page"},
+        {2, 24, 1, 1500, 800, 60, UINT64_C(0xcb067303c1c67a2c), "a one-node cache evicts and grows on every operation"},
+        {4, 8, 0, 4000, 2000, 60, UINT64_C(0x30d9c9f300a1a2f5), ""},
+        {4, 8, 3, 2000, 1000, 60, UINT64_C(0xd1065e514921d9da),
+         "small cache: siblings known from before their eviction"},
+        {6, 8, 0, 4000, 2000, 65, UINT64_C(0xe1ce46852f6215c6), ""},
+        {8, 8, 5, 2500, 1500, 65, UINT64_C(0xae531fd227f9b6e7), ""},
+        {84, 8, 0, 30000, 60000, 80, UINT64_C(0xcb4b89528b0a6e54), "long runs through dozens of full siblings"},
+        {84, 8, 12, 6000, 12000, 80, UINT64_C(0xe75ab3db0d3f80e5), "long runs with a small cache"},
+        {34, 100, 100000, 12000, 24000, 75, UINT64_C(0xbc4b8e6a8fe0eb12), "large items, cache far beyond the file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message()
@@ -106,7 +109,11 @@ TEST(SpeedPaths, MatchPlainMovesByteForByte) {
         WNB_Close(pair.h[1]);
         ASSERT_EQ(pair.h[0]->error_code, 0);
         ASSERT_EQ(pair.h[1]->error_code, 0);
-        EXPECT_EQ(ReadFile(pair.paths[0]), ReadFile(pair.paths[1]));
+        const std::vector<uint8_t> bytes = ReadFile(pair.paths[0]);
+        EXPECT_EQ(bytes, ReadFile(pair.paths[1]));
+        uint64_t hash = UINT64_C(0xcbf29ce484222325);
+        for (uint8_t b : bytes) hash = (hash ^ b) * UINT64_C(0x100000001b3);
+        EXPECT_EQ(hash, c.hash);
     }
 }
 
