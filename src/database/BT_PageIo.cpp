@@ -49,6 +49,32 @@ int32_t ElementWidth(int32_t keyType) {
     return keyType >= 1 && keyType <= 12 ? kWidth[keyType - 1] : 1;
 }
 
+// One item between places that do not overlap (S >= 10 bytes): a few
+// unaligned word moves instead of a library call, since rotations copy items
+// one at a time.
+inline void CopyItem(uint8_t* to, const uint8_t* from, int32_t size) {
+    const std::size_t s = static_cast<std::size_t>(size);
+    if (s >= 16) {
+        if (s > 32)
+            for (std::size_t at = 16; at + 16 < s; at += 16) __builtin_memcpy(to + at, from + at, 16);
+        __builtin_memcpy(to, from, 16);
+        __builtin_memcpy(to + s - 16, from + s - 16, 16);
+    } else {
+        __builtin_memcpy(to, from, 8);
+        __builtin_memcpy(to + s - 8, from + s - 8, 8);
+    }
+}
+
+// `count` item slots from `from` to `to`, at least one slot apart when count
+// is 1; any overlap otherwise.
+inline void MoveSlots(uint8_t* to, const uint8_t* from, int32_t count, int32_t size) {
+    if (count == 1) {
+        CopyItem(to, from, size);
+    } else if (count > 1) {
+        std::memmove(to, from, static_cast<std::size_t>(count) * static_cast<std::size_t>(size));
+    }
+}
+
 // Pins a node that is not a tree page (block 0) for one scope.
 struct NodeHold {
     explicit NodeHold(CBtCacheNode* n) : node(n) { ++node->pins; }
@@ -90,6 +116,7 @@ void CBtPagePin::Attach(CBtTree* t, CBtCacheNode* n) {
     cache = t->cache;
     node = n;
     ++node->pins;
+    t->NoteCount(n->block, CBtTree::kUnknownCount);  // the caller sets the count
 }
 
 void CBtPagePin::MarkDirty() { tree->Touch(node); }
@@ -97,6 +124,12 @@ void CBtPagePin::MarkDirty() { tree->Touch(node); }
 void CBtPagePin::Release() {
     if (tree == nullptr) return;
     --node->pins;
+    if (node->block < tree->noteLength) {
+        CBtTree::PageNote& note = tree->notes[node->block];
+        note.node = node;
+        note.buffer = node->buffer;
+        note.items = node->items;
+    }
     tree = nullptr;
     cache = nullptr;
     node = nullptr;
@@ -114,49 +147,48 @@ void CBtPagePin::SetChild(int32_t i, uint64_t v) {
     }
 }
 
-void CBtPagePin::CentreWindow() {
-    const uint32_t centre = cache->spare / 2;
-    std::memmove(Buf() + 32 + centre, Buf() + 32 + node->items, cache->nodeSize - 32);
-    node->items = centre;
+void CBtPagePin::MoveWindow(uint32_t to) {
+    std::memmove(Buf() + 32 + to, Buf() + 32 + node->items, cache->nodeSize - 32);
+    node->items = to;
 }
 
 void CBtPagePin::OpenGapAt(int32_t a) {
     const int32_t n = Count();
     const int32_t m = tree->M;
-    const std::size_t s = static_cast<std::size_t>(tree->S);
+    const int32_t s = tree->S;
     if (n >= m) tree->Damaged();
     if (a >= n) return;
     const int32_t tail = m - n - 1;  // slots n+1..M-1 keep their bytes
-    if (a + tail < n - a) {
-        if (node->items < s) CentreWindow();
-        if (node->items >= s) {
+    if (a + tail < n - a && !tree->plainMoves) {
+        if (node->items < static_cast<uint32_t>(s)) MoveWindow(cache->spare);
+        if (node->items >= static_cast<uint32_t>(s)) {
             uint8_t* old0 = Item(0);
             node->items -= static_cast<uint32_t>(s);
-            std::memmove(Item(0), old0, static_cast<std::size_t>(a) * s);
-            std::memmove(Item(n + 1), old0 + static_cast<std::size_t>(n + 1) * s, static_cast<std::size_t>(tail) * s);
+            MoveSlots(Item(0), old0, a, s);
+            MoveSlots(Item(n + 1), old0 + static_cast<std::size_t>(n + 1) * s, tail, s);
             return;
         }
     }
-    std::memmove(Item(a + 1), Item(a), static_cast<std::size_t>(n - a) * s);
+    MoveSlots(Item(a + 1), Item(a), n - a, s);
 }
 
 int32_t CBtPagePin::RemoveItemAt(int32_t a) {
     const int32_t n = Count();
     const int32_t m = tree->M;
-    const std::size_t s = static_cast<std::size_t>(tree->S);
+    const int32_t s = tree->S;
     if (a < 0 || a >= n) tree->Damaged();
     const int32_t tail = m - n + 1;  // slots n-1..M-1 keep their bytes
-    if (a + tail < n - 1 - a) {
-        if (node->items + s > cache->spare) CentreWindow();
+    if (a + tail < n - 1 - a && !tree->plainMoves) {
+        if (node->items + s > cache->spare) MoveWindow(0);
         if (node->items + s <= cache->spare) {
             uint8_t* old0 = Item(0);
             node->items += static_cast<uint32_t>(s);
-            std::memmove(Item(n - 1), old0 + static_cast<std::size_t>(n - 1) * s, static_cast<std::size_t>(tail) * s);
-            std::memmove(Item(0), old0, static_cast<std::size_t>(a) * s);
+            MoveSlots(Item(n - 1), old0 + static_cast<std::size_t>(n - 1) * s, tail, s);
+            MoveSlots(Item(0), old0, a, s);
             return n - 1;
         }
     }
-    std::memmove(Item(a), Item(a + 1), static_cast<std::size_t>(n - 1 - a) * s);
+    MoveSlots(Item(a), Item(a + 1), n - 1 - a, s);
     return n - 1;
 }
 
@@ -176,9 +208,40 @@ CBtTree::~CBtTree() {
     }
     Abandon();
     items.Free();
+    ForgetNotes();
 }
 
 void CBtTree::Damaged() const { BtThrow(kFailDamaged); }
+
+void CBtTree::ForgetNotes() {
+    ZelFree(notes);
+    notes = nullptr;
+    noteLength = 0;
+}
+
+void CBtTree::GrowNotes(uint64_t page, int32_t n) {
+    // Only pages of the file, and not beyond what a table of reasonable size
+    // holds; a page left out is simply looked at.
+    constexpr uint64_t kMostPages = uint64_t{1} << 26;
+    if (M >= kUnknownCount || page >= TotalBlocks() || page >= kMostPages) return;
+    const uint64_t length = std::min(kMostPages, std::max({page + 1, noteLength * 2, uint64_t{1024}}));
+    auto* grown = static_cast<PageNote*>(ZelRealloc(notes, length, sizeof(PageNote)));
+    if (grown == nullptr) return;
+    for (uint64_t i = noteLength; i < length; ++i) grown[i] = {nullptr, nullptr, 0, kUnknownCount};
+    notes = grown;
+    noteLength = length;
+    notes[page].count = static_cast<uint16_t>(n);
+}
+
+int32_t CBtTree::SiblingCount(const CBtPagePin& q, int32_t i) {
+    const uint64_t c = q.Child(i);
+    if (c < noteLength && notes[c].count != kUnknownCount && !plainMoves) {
+        if (c == 0 || c >= TotalBlocks()) Damaged();  // what pinning it would find
+        return notes[c].count;
+    }
+    CBtPagePin sibling(this, c);
+    return sibling.Count();
+}
 
 int32_t CBtTree::DefaultMaxItems(uint32_t keyPlusData) {
     const uint64_t s = uint64_t{keyPlusData} + 8;
@@ -191,6 +254,7 @@ void CBtTree::Open(const char* name, const char* mode, int32_t keyType, int32_t 
                    int32_t dataSize, int32_t maxItems, int32_t cacheBlocks, uint8_t** keyBuffer, uint8_t** dataBuffer) {
     // An open file is left alone whatever else the call asks for.
     if (IsOpen()) BtThrow(kFailAlreadyOpen);
+    ForgetNotes();
     if (keySize <= 0) BtThrow(kFailKeySize);
     if (dataSize <= 0) BtThrow(kFailDataSize);
     char letters[3] = {mode[0], mode[0] != '\0' ? mode[1] : '\0', '\0'};
@@ -309,6 +373,7 @@ void CBtTree::Close() {
         Abandon();
         items.Free();
         ClearCursor();
+        ForgetNotes();
         failed = false;
         RefuseFailed();
     }
@@ -319,6 +384,7 @@ void CBtTree::Close() {
     CBtBlockFile::Close();
     items.Free();
     ClearCursor();
+    ForgetNotes();
 }
 
 // ---------------------------------------------------------------------------
@@ -364,11 +430,60 @@ int32_t CBtTree::SearchPage(const CBtPagePin& page, const uint8_t* key, int32_t*
     return 0;
 }
 
+void CBtTree::PrefetchSearch(const uint8_t* items, int32_t count) const {
+    // The keys a search of the page may read first: the last, the first, then
+    // the midpoints of the first four halvings. Deeper probes lie next to these.
+    const std::size_t s = static_cast<std::size_t>(S);
+    if (count <= 0) return;
+    __builtin_prefetch(items + static_cast<std::size_t>(count - 1) * s + 8);
+    __builtin_prefetch(items + 8);
+    struct Range {
+        int32_t lo, hi;
+    };
+    Range ranges[15];
+    int32_t filled = 0;
+    ranges[filled++] = {1, count - 2};
+    for (int32_t at = 0; at < filled; ++at) {
+        const Range r = ranges[at];
+        if (r.lo > r.hi) continue;
+        const int32_t mid = (r.lo + r.hi) / 2;
+        __builtin_prefetch(items + static_cast<std::size_t>(mid) * s + 8);
+        if (filled + 2 <= 15) {
+            ranges[filled++] = {r.lo, mid - 1};
+            ranges[filled++] = {mid + 1, r.hi};
+        }
+    }
+}
+
+void CBtTree::PrefetchPage(uint64_t page) const {
+    // Pinning a page reads an index entry, then its node, then the page, each
+    // waiting for the one before, and a search then reads keys spread over
+    // the page, each waiting for the one before too. Where the page was noted
+    // when last let go, all of it is asked for at once instead.
+    if (cache->hint != nullptr) __builtin_prefetch(&cache->hint[page & cache->hintMask]);
+    if (page >= noteLength || notes[page].node == nullptr) return;
+    const PageNote& note = notes[page];
+    const auto* node = reinterpret_cast<const uint8_t*>(note.node);
+    __builtin_prefetch(node);
+    __builtin_prefetch(node + 64);
+    __builtin_prefetch(node + sizeof(CBtCacheNode) - 1);
+    __builtin_prefetch(note.buffer);
+    PrefetchSearch(note.buffer + 32 + note.items, note.count != kUnknownCount ? note.count : M);
+}
+
+void CBtTree::PrefetchItems(const CBtPagePin& p) const {
+    // A pinned page whose note did not tell where it was.
+    const uint64_t page = p.node->block;
+    if (page < noteLength && notes[page].node == p.node) return;
+    PrefetchSearch(p.Item(0), p.Count());
+}
+
 int32_t CBtTree::Find(uint64_t page) {
     uint64_t parent = 0;
     for (int32_t depth = 1; page != 0; ++depth) {
         if (depth > kMaxDepth) Damaged();
         CBtPagePin pin(this, page);
+        PrefetchItems(pin);
         if (pin.Parent() != parent) Damaged();
         int32_t index;
         const int32_t hit = SearchPage(pin, searchKey, &index);
@@ -380,6 +495,7 @@ int32_t CBtTree::Find(uint64_t page) {
         }
         parent = page;
         page = pin.Child(index);
+        PrefetchPage(page);
     }
     return 0;
 }
@@ -491,7 +607,7 @@ int32_t CBtTree::Insert(const uint8_t* key, const uint8_t* data) {
         root.SetParent(0);
         root.SetLeftmost(items.pendingLeft);
         root.SetCount(1);
-        std::memcpy(root.Item(0), items.pendingItem, static_cast<std::size_t>(S));
+        CopyItem(root.Item(0), items.pendingItem, S);
         root.MarkDirty();
         SetParentOf(items.pendingLeft, no);
         SetParentOf(LoadU64(items.pendingItem), no);
@@ -514,13 +630,16 @@ int32_t CBtTree::InsertInto(uint64_t page, int32_t pos, uint64_t parent, int32_t
     if (page == 0) return 1;  // below a leaf: the pending item goes into the page above
     if (depth > kMaxDepth) Damaged();
     CBtPagePin p(this, page);
+    PrefetchItems(p);
     if (p.Parent() != parent) Damaged();
     int32_t b;
     if (SearchPage(p, items.pendingKey, &b)) {
         found = 1;
         return 0;
     }
-    if (InsertInto(p.Child(b), b, page, depth + 1) == 0) return 0;
+    const uint64_t child = p.Child(b);
+    PrefetchPage(child);
+    if (InsertInto(child, b, page, depth + 1) == 0) return 0;
     if (p.Count() < M) {
         InsertItemAt(p, b);
         return 0;
@@ -537,7 +656,7 @@ void CBtTree::InsertItemAt(CBtPagePin& p, int32_t b) {
     if (n >= M) Damaged();
     p.OpenGapAt(e);
     if (e == 0) p.SetLeftmost(items.pendingLeft);
-    std::memcpy(p.Item(e), items.pendingItem, static_cast<std::size_t>(S));
+    CopyItem(p.Item(e), items.pendingItem, S);
     PlaceCursorOnce(p.node->block, e);
     p.SetCount(n + 1);
     p.MarkDirty();
@@ -552,6 +671,48 @@ void CBtTree::RequireThreePages(const CBtPagePin& q, const CBtPagePin& l, const 
 }
 
 void CBtTree::RotateLeftStep(CBtPagePin& q, int32_t j, CBtPagePin& l, CBtPagePin& r) {
+    // Runs of these are most of an insertion's time: every place is worked out
+    // once, and the usual removal of R's front item (a full page whose window
+    // can move) is done here rather than through RemoveItemAt.
+    if (plainMoves) {
+        PlainRotateLeftStep(q, j, l, r);
+        return;
+    }
+    RequireThreePages(q, l, r);
+    uint8_t* const lb = l.Buf();
+    uint8_t* const rb = r.Buf();
+    const int32_t lc = LoadI32(lb + 24);
+    if (lc >= M) Damaged();
+    const uint64_t r0 = LoadU64(rb + 16);
+    SetParentOf(r0, l.node->block);
+    const std::size_t s = static_cast<std::size_t>(S);
+    uint8_t* const qj = q.Item(j);
+    StoreU64(qj, r0);
+    uint8_t* const front = rb + 32 + r.node->items;
+    StoreU64(rb + 16, LoadU64(front));
+    StoreU64(front, r.node->block);
+    CopyItem(lb + 32 + l.node->items + static_cast<std::size_t>(lc) * s, qj, S);
+    l.SetCount(lc + 1);
+    const int32_t rc = LoadI32(rb + 24);
+    if (rc > 0) {
+        CopyItem(qj, front, S);
+        const int32_t tail = M - rc + 1;  // as RemoveItemAt(0) moves the window
+        if (tail < rc - 1 && r.node->items + s <= cache->spare) {
+            r.node->items += static_cast<uint32_t>(s);
+            MoveSlots(front + static_cast<std::size_t>(rc) * s, front + static_cast<std::size_t>(rc - 1) * s, tail, S);
+            r.SetCount(rc - 1);
+        } else {
+            r.SetCount(r.RemoveItemAt(0));
+        }
+    }
+    Touch(q.node);
+    Touch(l.node);
+    Touch(r.node);
+}
+
+// The rotations as the moves are defined, one field and one item at a time,
+// for the tests to hold the fast steps against.
+void CBtTree::PlainRotateLeftStep(CBtPagePin& q, int32_t j, CBtPagePin& l, CBtPagePin& r) {
     RequireThreePages(q, l, r);
     if (l.Count() >= M) Damaged();
     const uint64_t r0 = r.Leftmost();
@@ -566,6 +727,25 @@ void CBtTree::RotateLeftStep(CBtPagePin& q, int32_t j, CBtPagePin& l, CBtPagePin
         std::memcpy(q.Item(j), r.Item(0), static_cast<std::size_t>(S));
         r.SetCount(r.RemoveItemAt(0));
     }
+    q.MarkDirty();
+    l.MarkDirty();
+    r.MarkDirty();
+}
+
+void CBtTree::PlainRotateRightStep(CBtPagePin& q, int32_t j, CBtPagePin& l, CBtPagePin& r) {
+    RequireThreePages(q, l, r);
+    const int32_t e = l.Count() - 1;
+    if (e < 0 || r.Count() >= M) Damaged();
+    const uint64_t f = l.Child(e);
+    SetParentOf(f, r.node->block);
+    q.SetChild(j, r.Leftmost());
+    r.SetLeftmost(f);
+    l.SetChild(e, r.node->block);
+    r.OpenGapAt(0);
+    std::memcpy(r.Item(0), q.Item(j), static_cast<std::size_t>(S));
+    r.SetCount(r.Count() + 1);
+    std::memcpy(q.Item(j), l.Item(e), static_cast<std::size_t>(S));
+    l.SetCount(e);
     q.MarkDirty();
     l.MarkDirty();
     r.MarkDirty();
@@ -599,14 +779,14 @@ void CBtTree::MergeRight(CBtPagePin& q, int32_t j) {
     SetParentOf(c0, ln);
     for (int32_t i = 0; i < rc; ++i) SetParentOf(r.Child(i), ln);
     q.SetChild(j, c0);
-    std::memcpy(l.Item(lc), q.Item(j), static_cast<std::size_t>(S));
+    CopyItem(l.Item(lc), q.Item(j), S);
     std::memcpy(l.Item(lc + 1), r.Item(0), static_cast<std::size_t>(rc) * S);
     l.SetCount(lc + rc + 1);
     if (rc == 0) {
         r.SetLeftmost(r.Child(0));
     } else {
-        std::memcpy(q.Item(j), r.Item(rc - 1), static_cast<std::size_t>(S));
-        for (int32_t i = 0; i + 1 < rc; ++i) std::memcpy(r.Item(i), r.Item(rc - 1), static_cast<std::size_t>(S));
+        CopyItem(q.Item(j), r.Item(rc - 1), S);
+        for (int32_t i = 0; i + 1 < rc; ++i) CopyItem(r.Item(i), r.Item(rc - 1), S);
         r.SetLeftmost(rn);
     }
     r.SetChild(0, rn);
@@ -617,44 +797,108 @@ void CBtTree::MergeRight(CBtPagePin& q, int32_t j) {
 }
 
 void CBtTree::RotateRight(CBtPagePin& q, int32_t j, int32_t last) {
-    // From j down to last; the left page of one step is the right page of the next.
+    // From j down to last; the left page of one step is the right page of the
+    // next. As in RotateLeftStep, places are worked out once and the usual
+    // gap at R's front (a window that can move) is opened here.
+    const std::size_t s = static_cast<std::size_t>(S);
     CBtPagePin r(this, q.Child(j));
     for (; j >= last; --j) {
         CBtPagePin l(this, q.Child(j - 1));
+        if (plainMoves) {
+            PlainRotateRightStep(q, j, l, r);
+            r.Swap(l);
+            continue;
+        }
         RequireThreePages(q, l, r);
-        const int32_t e = l.Count() - 1;
-        if (e < 0 || r.Count() >= M) Damaged();
-        const uint64_t f = l.Child(e);
+        uint8_t* const lb = l.Buf();
+        uint8_t* const rb = r.Buf();
+        const int32_t e = LoadI32(lb + 24) - 1;
+        const int32_t rc = LoadI32(rb + 24);
+        if (e < 0 || rc >= M) Damaged();
+        uint8_t* const lastItem = lb + 32 + l.node->items + static_cast<std::size_t>(e) * s;
+        const uint64_t f = LoadU64(lastItem);
         SetParentOf(f, r.node->block);
-        q.SetChild(j, r.Leftmost());
-        r.SetLeftmost(f);
-        l.SetChild(e, r.node->block);
-        r.OpenGapAt(0);
-        std::memcpy(r.Item(0), q.Item(j), static_cast<std::size_t>(S));
-        r.SetCount(r.Count() + 1);
-        std::memcpy(q.Item(j), l.Item(e), static_cast<std::size_t>(S));
+        uint8_t* const qj = q.Item(j);
+        StoreU64(qj, LoadU64(rb + 16));
+        StoreU64(rb + 16, f);
+        StoreU64(lastItem, r.node->block);
+        const int32_t tail = M - rc - 1;  // as OpenGapAt(0) moves the window
+        if (rc > 0 && tail < rc && r.node->items >= s) {
+            uint8_t* const old0 = rb + 32 + r.node->items;
+            r.node->items -= static_cast<uint32_t>(s);
+            MoveSlots(old0 + static_cast<std::size_t>(rc) * s, old0 + static_cast<std::size_t>(rc + 1) * s, tail, S);
+        } else {
+            r.OpenGapAt(0);
+        }
+        CopyItem(rb + 32 + r.node->items, qj, S);
+        r.SetCount(rc + 1);
+        CopyItem(qj, lastItem, S);
         l.SetCount(e);
-        q.MarkDirty();
-        l.MarkDirty();
-        r.MarkDirty();
+        Touch(q.node);
+        Touch(l.node);
+        Touch(r.node);
         r.Swap(l);
     }
 }
 
-void CBtTree::PrefetchChildren(const CBtPagePin& q, int32_t from, int32_t to) const {
+void CBtTree::PrefetchRun(const CBtPagePin& q, int32_t from, int32_t to, bool left) const {
     // The pages of a run of rotations are mostly cold in the processor's
     // caches; asking for all of them at once overlaps their loads instead of
-    // waiting for each page in turn. A rotation reads a page's header, its
-    // first item and the slots at the end of its items, nothing between.
+    // waiting for each page in turn. A rotation reads a page's header and the
+    // item slots at the two ends of its window where items leave and arrive,
+    // nothing between: a left run appends to the page with room (child(from))
+    // and takes the front of every full page, whose last stale slot then
+    // moves one slot up; a right run takes the last item of every full page
+    // and puts one in front of the next page's window.
+    if (plainMoves) return;
     const std::size_t s = static_cast<std::size_t>(S);
-    for (int32_t i = std::max(from, -1); i <= to; ++i) {
-        const CBtCacheNode* node = cache->Find(q.Child(i));
-        if (node == nullptr) continue;
-        __builtin_prefetch(node->buffer, 1);
-        const uint8_t* window = node->buffer + 32 + node->items;
-        for (std::size_t at = 0; at < s; at += 64) __builtin_prefetch(window + at, 1);
-        const uint8_t* end = window + (static_cast<std::size_t>(M) - 2) * s;
-        for (std::size_t at = 0; at < 2 * s; at += 64) __builtin_prefetch(end + at, 1);
+    const std::size_t end = static_cast<std::size_t>(M) * s;
+    // Where each page was when last let go is known without loading its
+    // node, so one pass asks for the index entry and node that pinning will
+    // read and the page lines the moves will touch, for all pages at once.
+    // A page not noted yet is looked up. Pages are asked for in the order the
+    // run takes them: a right run starts from its far end.
+    CBtCacheNode* const* const hint = cache->hint;
+    const uint8_t* const separators = q.Item(0);
+    from = std::max(from, -1);
+    for (int32_t step = 0; step <= to - from; ++step) {
+        const int32_t k = left ? from + step : to - step;
+        const uint64_t page = k < 0 ? q.Leftmost() : LoadU64(separators + static_cast<std::size_t>(k) * s);
+        if (hint != nullptr) __builtin_prefetch(&hint[page & cache->hintMask]);
+        const CBtCacheNode* node = nullptr;
+        const uint8_t* buffer = nullptr;
+        uint32_t items = 0;
+        uint16_t count = kUnknownCount;
+        if (page < noteLength) {
+            node = notes[page].node;
+            buffer = notes[page].buffer;
+            items = notes[page].items;
+            count = notes[page].count;
+        }
+        if (node == nullptr) {
+            node = cache->Find(page);
+            if (node == nullptr) continue;
+            buffer = node->buffer;
+            items = node->items;
+        }
+        __builtin_prefetch(node);
+        __builtin_prefetch(reinterpret_cast<const uint8_t*>(node) + 64);
+        __builtin_prefetch(reinterpret_cast<const uint8_t*>(node) + sizeof(CBtCacheNode) - 1);
+        __builtin_prefetch(buffer, 1);
+        const uint8_t* window = buffer + 32 + items;
+        if (left) {
+            if (k == from) {
+                __builtin_prefetch(window + (count != kUnknownCount ? count : M - 1) * s, 1);
+                continue;
+            }
+            __builtin_prefetch(window, 1);
+            __builtin_prefetch(window + end - s, 1);
+            __builtin_prefetch(window + end + s - 1, 1);
+        } else {
+            __builtin_prefetch(window - s, 1);
+            __builtin_prefetch(window - 1, 1);
+            if (k != to) __builtin_prefetch(window + end - s, 1);
+        }
     }
 }
 
@@ -664,12 +908,9 @@ int32_t CBtTree::ShiftToLeftSiblings(CBtPagePin& p, int32_t b, int32_t pos) {
     if (parent == 0) return 0;
     CBtPagePin q(this, parent);
     int32_t i = pos - 1;
-    for (; i >= -1; --i) {
-        CBtPagePin sibling(this, q.Child(i));
-        if (sibling.Count() < M) break;
-    }
+    while (i >= -1 && SiblingCount(q, i) >= M) --i;
     if (i < -1) return 0;
-    PrefetchChildren(q, i, pos - 1);
+    PrefetchRun(q, i, pos - 1, true);
     if (b >= 0) {
         RotateLeft(q, i + 1, pos);
         InsertItemAt(p, b - 1);
@@ -681,7 +922,7 @@ int32_t CBtTree::ShiftToLeftSiblings(CBtPagePin& p, int32_t b, int32_t pos) {
     RequireThreePages(q, l, p);
     const int32_t lc = l.Count();
     if (lc >= M) Damaged();
-    std::memcpy(l.Item(lc), q.Item(pos), static_cast<std::size_t>(S));
+    CopyItem(l.Item(lc), q.Item(pos), S);
     l.SetChild(lc, items.pendingLeft);
     l.SetCount(lc + 1);
     l.MarkDirty();
@@ -690,7 +931,7 @@ int32_t CBtTree::ShiftToLeftSiblings(CBtPagePin& p, int32_t b, int32_t pos) {
     p.SetLeftmost(pendingChild);
     p.MarkDirty();
     SetParentOf(pendingChild, p.node->block);
-    std::memcpy(q.Item(pos), items.pendingItem, static_cast<std::size_t>(S));
+    CopyItem(q.Item(pos), items.pendingItem, S);
     PlaceCursorOnce(q.node->block, pos);
     q.SetChild(pos, p.node->block);
     q.MarkDirty();
@@ -703,12 +944,9 @@ int32_t CBtTree::ShiftToRightSiblings(CBtPagePin& p, int32_t b, int32_t pos) {
     CBtPagePin q(this, parent);
     const int32_t pc = q.Count();
     int32_t j = pos + 1;
-    for (; j < pc; ++j) {
-        CBtPagePin sibling(this, q.Child(j));
-        if (sibling.Count() < M) break;
-    }
+    while (j < pc && SiblingCount(q, j) >= M) ++j;
     if (j >= pc) return 0;
-    PrefetchChildren(q, pos + 1, j);
+    PrefetchRun(q, pos + 1, j, false);
     RotateRight(q, j, pos + 1);
     if (b < M - 1) {
         InsertItemAt(p, b);
@@ -718,11 +956,11 @@ int32_t CBtTree::ShiftToRightSiblings(CBtPagePin& p, int32_t b, int32_t pos) {
     // rotation took comes back, and the pending item becomes the separator.
     CBtPagePin r(this, q.Child(pos + 1));
     const uint64_t back = r.Leftmost();
-    std::memcpy(p.Item(M - 1), q.Item(pos + 1), static_cast<std::size_t>(S));
+    CopyItem(p.Item(M - 1), q.Item(pos + 1), S);
     p.SetChild(M - 1, back);
     SetParentOf(back, p.node->block);
     const uint64_t pendingChild = LoadU64(items.pendingItem);
-    std::memcpy(q.Item(pos + 1), items.pendingItem, static_cast<std::size_t>(S));
+    CopyItem(q.Item(pos + 1), items.pendingItem, S);
     q.SetChild(pos + 1, r.node->block);
     r.SetLeftmost(pendingChild);
     SetParentOf(pendingChild, r.node->block);
@@ -756,16 +994,16 @@ void CBtTree::SplitPage(CBtPagePin& p, int32_t b) {
         n.SetLeftmost(m);
         SetParentOf(m, nn);
         p.OpenGapAt(0);
-        std::memcpy(p.Item(0), pending, static_cast<std::size_t>(S));
+        CopyItem(p.Item(0), pending, S);
         PlaceCursorOnce(pn, 0);
-        std::memcpy(pending, p.Item(h), static_cast<std::size_t>(S));
+        CopyItem(pending, p.Item(h), S);
     } else if (b < h - 1) {
         SetParentOf(pl, pn);
         SetParentOf(pc, pn);
         p.OpenGapAt(b + 1);
-        std::memcpy(p.Item(b + 1), pending, static_cast<std::size_t>(S));
+        CopyItem(p.Item(b + 1), pending, S);
         PlaceCursorOnce(pn, b + 1);
-        std::memcpy(pending, p.Item(h), static_cast<std::size_t>(S));
+        CopyItem(pending, p.Item(h), S);
         const uint64_t m = LoadU64(pending);
         n.SetLeftmost(m);
         SetParentOf(m, nn);
@@ -779,14 +1017,14 @@ void CBtTree::SplitPage(CBtPagePin& p, int32_t b) {
         SetParentOf(pc, nn);
         n.SetLeftmost(n.Child(0));
         uint8_t* swap = items.swapItem;
-        std::memcpy(swap, n.Item(0), static_cast<std::size_t>(S));
-        std::memcpy(n.Item(0), pending, static_cast<std::size_t>(S));
-        std::memcpy(pending, swap, static_cast<std::size_t>(S));
+        CopyItem(swap, n.Item(0), S);
+        CopyItem(n.Item(0), pending, S);
+        CopyItem(pending, swap, S);
         const int32_t t = b - h;
         if (t > 0) {
-            std::memcpy(swap, n.Item(0), static_cast<std::size_t>(S));
+            CopyItem(swap, n.Item(0), S);
             std::memmove(n.Item(0), n.Item(1), static_cast<std::size_t>(t) * S);
-            std::memcpy(n.Item(t), swap, static_cast<std::size_t>(S));
+            CopyItem(n.Item(t), swap, S);
         }
         PlaceCursorOnce(nn, t);
     }

@@ -71,7 +71,7 @@ public:
     void SetPageNo(uint64_t v) { wnb::StoreU64(Buf(), v); }
     void SetParent(uint64_t v) { wnb::StoreU64(Buf() + 8, v); }
     void SetLeftmost(uint64_t v) { wnb::StoreU64(Buf() + 16, v); }
-    void SetCount(int32_t n) { wnb::StoreU64(Buf() + 24, static_cast<uint64_t>(static_cast<int64_t>(n))); }
+    inline void SetCount(int32_t n);
     uint8_t* Item(int32_t i) const;
     uint64_t Child(int32_t i) const;  // i = -1: leftmostChild
     void SetChild(int32_t i, uint64_t v);
@@ -86,7 +86,10 @@ public:
     // slot a for the caller to fill.
     void OpenGapAt(int32_t a);
     int32_t RemoveItemAt(int32_t a);
-    void CentreWindow();
+    // A window at the end of its room moves to the other end: a page tends to
+    // keep being passed items in one direction, so this leaves it the most
+    // moves before the next whole-page copy.
+    void MoveWindow(uint32_t to);
 
     CBtTree* tree = nullptr;
     CBtPageCache* cache = nullptr;
@@ -139,6 +142,7 @@ public:
             return body();
         } catch (...) {
             if (changes != before) failed = true;
+            ForgetNotes();
             throw;
         }
     }
@@ -165,6 +169,38 @@ public:
     BtCompareFn comparators[12];
     BtCompareFn compare = nullptr;
 
+    // What the tree knows of every page without looking at it, by block
+    // number. The item count is exact, as the cached page holds it
+    // (kUnknownCount: not seen yet), so that the nearest sibling with room is
+    // found without touching the full pages between: every pin and every count
+    // change goes through here, and it is dropped at open and close and after
+    // any failure. Where the page was when last let go (its node and item
+    // window) only guides fetching ahead, which needs no exactness.
+    static constexpr uint16_t kUnknownCount = 0xFFFF;
+    struct PageNote {
+        const CBtCacheNode* node;
+        const uint8_t* buffer;
+        uint32_t items;
+        uint16_t count;
+    };
+    PageNote* notes = nullptr;
+    uint64_t noteLength = 0;
+    void NoteCount(uint64_t page, int32_t n) {
+        if (page < noteLength) {
+            notes[page].count = static_cast<uint16_t>(n);
+        } else {
+            GrowNotes(page, n);
+        }
+    }
+    void ForgetNotes();
+    // The count of child(i) of the parent, from the table or from the page.
+    int32_t SiblingCount(const CBtPagePin& parent, int32_t i);
+
+    // For the tests: every move made the plain way (each sibling looked at in
+    // turn, items shifted in the file's own layout, one rotation field by
+    // field), the reference the fast paths must match byte for byte.
+    bool plainMoves = false;
+
     // Sizes of the open file, kept beside the header for the page code.
     int32_t K = 0, D = 0, S = 0, M = 0, h = 0;
     std::unordered_set<uint64_t>* verifyVisited = nullptr;  // pages seen by a running Verify
@@ -182,6 +218,9 @@ private:
     void SetParentOf(uint64_t page, uint64_t parent);
 
     int32_t SearchPage(const CBtPagePin& page, const uint8_t* key, int32_t* index) const;
+    void PrefetchSearch(const uint8_t* items, int32_t count) const;
+    void PrefetchPage(uint64_t page) const;
+    void PrefetchItems(const CBtPagePin& page) const;
     int32_t Find(uint64_t page);
     int32_t SearchFromRoot(const uint8_t* key);
 
@@ -190,7 +229,7 @@ private:
     int32_t ShiftToLeftSiblings(CBtPagePin& page, int32_t b, int32_t pos);
     int32_t ShiftToRightSiblings(CBtPagePin& page, int32_t b, int32_t pos);
     void SplitPage(CBtPagePin& page, int32_t b);
-    void PrefetchChildren(const CBtPagePin& parent, int32_t from, int32_t to) const;
+    void PrefetchRun(const CBtPagePin& parent, int32_t from, int32_t to, bool left) const;
     // Rotations j..last (left) or j down to last (right).
     void RotateLeft(CBtPagePin& parent, int32_t j, int32_t last);
     // Child(j) merged into child(j - 1): what child(j).count + 1 left rotations do.
@@ -198,6 +237,8 @@ private:
     void RotateRight(CBtPagePin& parent, int32_t j, int32_t last);
     void RequireThreePages(const CBtPagePin& parent, const CBtPagePin& l, const CBtPagePin& r) const;
     void RotateLeftStep(CBtPagePin& parent, int32_t j, CBtPagePin& l, CBtPagePin& r);
+    void PlainRotateLeftStep(CBtPagePin& parent, int32_t j, CBtPagePin& l, CBtPagePin& r);
+    void PlainRotateRightStep(CBtPagePin& parent, int32_t j, CBtPagePin& l, CBtPagePin& r);
     void PlaceCursorOnce(uint64_t page, int32_t index);
 
     int32_t DeleteFrom(uint64_t page, uint64_t parent, int32_t depth);
@@ -211,6 +252,8 @@ private:
     int32_t ChildIndexInParent(uint64_t parent, uint64_t child);
     uint64_t LeftmostLeaf(uint64_t page);
     uint64_t RightmostLeaf(uint64_t page);
+
+    void GrowNotes(uint64_t page, int32_t n);
 
     void VerifyPage(uint64_t page, const CBtPagePin* parent, int32_t b, int32_t& depth, int32_t listPages);
 };
@@ -227,4 +270,10 @@ inline CBtPagePin::CBtPagePin(CBtTree* t, uint64_t page) {
     cache = t->cache;
     node = n;
     ++node->pins;
+    t->NoteCount(page, count);
+}
+
+inline void CBtPagePin::SetCount(int32_t n) {
+    wnb::StoreU64(Buf() + 24, static_cast<uint64_t>(static_cast<int64_t>(n)));
+    tree->NoteCount(node->block, n);
 }
