@@ -15,13 +15,17 @@ using namespace dbtest;
 
 namespace {
 
-// The records of the bytes a file holds now, read from a copy: the file
-// itself is locked by its writer.
-std::map<int64_t, int64_t> ContentsOfCopy(const std::string& path) {
+// A copy of the bytes a file and its journal hold now, as the next open
+// finds them: the file itself is locked by its writer.
+std::string CopyWithJournal(const std::string& path) {
     const std::string copy = TempPath("copy.wnb");
     WriteFile(copy, ReadFile(path));
-    return Contents(copy);
+    ::unlink((copy + "-journal").c_str());
+    if (FileExists(path + "-journal")) WriteFile(copy + "-journal", ReadFile(path + "-journal"));
+    return copy;
 }
+
+std::map<int64_t, int64_t> ContentsOfCopy(const std::string& path) { return Contents(CopyWithJournal(path)); }
 
 // Limits the size of every file this process writes, for one scope.
 class FileSizeLimit {
@@ -58,7 +62,8 @@ TEST(Durability, RefusedWritesLoseNothingCommitted) {
     int refused = 0;
     {
         FileSizeLimit limit(committed.size());
-        // Checkpoints need to append: they fail, and the file stays as flushed.
+        // Writes between flushes need to append: they fail, and what the
+        // file and its journal hold opens as flushed.
         for (int64_t k = 100; k < 160; ++k) {
             const int32_t r = Put(h, k * 3, k);
             ASSERT_TRUE(r == 0 || r == WNB_E_WRITE) << r;
@@ -67,10 +72,11 @@ TEST(Durability, RefusedWritesLoseNothingCommitted) {
         }
         WNB_Flush(h);
         EXPECT_EQ(h->error_code, WNB_E_WRITE);
-        EXPECT_EQ(ReadFile(path), committed);
     }
     EXPECT_GT(refused, 0);
-    EXPECT_EQ(ContentsOfCopy(path).size(), 100u);
+    const std::string copy = CopyWithJournal(path);
+    EXPECT_EQ(Contents(copy).size(), 100u);
+    EXPECT_EQ(ReadFile(copy), committed);
     // With room again, nothing accepted in between is lost.
     WNB_Close(h);
     EXPECT_EQ(h->error_code, 0);
