@@ -84,6 +84,48 @@ TEST(Durability, RefusedWritesLoseNothingCommitted) {
     EXPECT_EQ(Contents(path), model);
 }
 
+// Changed blocks that crowd the cache reach the file between flushes; what
+// the file and its journal hold still opens as the last flush left it, byte
+// for byte, whatever the cache size, and as the next flush leaves it once
+// that is done.
+TEST(Durability, WritesBetweenFlushesRollBackToTheLastFlush) {
+    for (const int32_t cache : {3, 8, 40}) {
+        const std::string path = TempPath("spill.wnb");
+        WNB_Handle* h = WNB_Alloc();
+        ASSERT_EQ(WNB_Open(h, path.c_str(), "NT", WNB_SINT64, 8, WNB_SINT64, 8, 4, cache), 0);
+        std::map<int64_t, int64_t> model;
+        std::mt19937 rng(static_cast<uint32_t>(cache));
+        auto churn = [&](int n) {
+            for (int i = 0; i < n; ++i) {
+                const int64_t k = rng() % 400;
+                if (rng() % 4 == 0) {
+                    Del(h, k);
+                    model.erase(k);
+                } else {
+                    int64_t d = i;
+                    Op(h, WNB_OP_UPSERT, k, &d);
+                    model[k] = i;
+                }
+            }
+        };
+        churn(300);
+        WNB_Flush(h);
+        ASSERT_EQ(h->error_code, 0);
+        const std::vector<uint8_t> flushed = ReadFile(path);
+        const std::map<int64_t, int64_t> atFlush = model;
+        churn(300);
+        EXPECT_NE(ReadFile(path), flushed) << "cache " << cache << ": blocks were written between flushes";
+        const std::string copy = CopyWithJournal(path);
+        EXPECT_EQ(Contents(copy), atFlush) << "cache " << cache;
+        EXPECT_EQ(ReadFile(copy), flushed) << "cache " << cache;
+        WNB_Flush(h);
+        EXPECT_EQ(Contents(CopyWithJournal(path)), model) << "cache " << cache;
+        WNB_Free(h);
+        EXPECT_FALSE(FileExists(path + "-journal")) << "cache " << cache;
+        EXPECT_EQ(Contents(path), model) << "cache " << cache;
+    }
+}
+
 TEST(Durability, HalfDoneChangeIsNeverWritten) {
     const std::string path = TempPath("half.wnb");
     WNB_Handle* h = WNB_Alloc();
