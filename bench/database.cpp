@@ -269,9 +269,13 @@ void BM_InsertSmallCache(benchmark::State& state) {
         const std::string zp = Scratch("c.wnb"), lp = Scratch("c.sqlite");
         RemoveFiles(zp), RemoveFiles(lp);
         double tz, tl;
+        double reads, writes;
         {
             Zel zel(s, zp, FileBlocks(s) / 10);
             tz = Seconds([&] { zel.Insert(keys, 0); });
+            const CBtPageCache* cache = static_cast<CBtTree*>(zel.h->tree)->cache;
+            reads = static_cast<double>(cache->reads);
+            writes = static_cast<double>(cache->writes);
         }
         {
             Lite lite(s, lp, FileBlocks(s) / 10, false);
@@ -279,6 +283,9 @@ void BM_InsertSmallCache(benchmark::State& state) {
         }
         RemoveFiles(zp), RemoveFiles(lp);
         Report(state, tz, tl, 0);
+        // Block transfers per insert: what the time above is made of.
+        state.counters["zel_reads"] = reads / static_cast<double>(RecordCount());
+        state.counters["zel_writes"] = writes / static_cast<double>(RecordCount());
     }
     state.SetLabel("random inserts, cache a tenth of the file");
 }

@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <new>
 #include <vector>
 
@@ -487,23 +489,28 @@ bool WriteAll(int fd, const void* data, std::size_t n, off_t at) {
     return true;
 }
 
+// Steps the buffers of `iov` past n bytes that a vectored call moved.
+void Advance(iovec*& iov, int& count, std::size_t n) {
+    while (count > 0 && n >= iov->iov_len) {
+        n -= iov->iov_len;
+        ++iov;
+        --count;
+    }
+    if (count > 0) {
+        iov->iov_base = static_cast<uint8_t*>(iov->iov_base) + n;
+        iov->iov_len -= n;
+    }
+}
+
 // Writes the buffers of `iov` at `at`, resuming after short writes.
 bool WriteAll(int fd, iovec* iov, int count, off_t at) {
     while (count > 0) {
         if (Hooked()) return false;
-        ssize_t w = ::pwritev(fd, iov, std::min(count, IOV_MAX), at);
+        const ssize_t w = ::pwritev(fd, iov, std::min(count, IOV_MAX), at);
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) return false;
         at += w;
-        while (count > 0 && static_cast<std::size_t>(w) >= iov->iov_len) {
-            w -= static_cast<ssize_t>(iov->iov_len);
-            ++iov;
-            --count;
-        }
-        if (count > 0) {
-            iov->iov_base = static_cast<uint8_t*>(iov->iov_base) + w;
-            iov->iov_len -= static_cast<std::size_t>(w);
-        }
+        Advance(iov, count, static_cast<std::size_t>(w));
     }
     return true;
 }
@@ -522,6 +529,22 @@ ssize_t ReadAll(int fd, void* data, std::size_t n, off_t at) {
     return static_cast<ssize_t>(got);
 }
 
+// Reads into the buffers of `iov` from `at`, resuming after short reads; the
+// count read (short at the file's end), or -1.
+ssize_t ReadAll(int fd, iovec* iov, int count, off_t at) {
+    std::size_t got = 0;
+    while (count > 0) {
+        const ssize_t r = ::preadv(fd, iov, std::min(count, IOV_MAX), at);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return -1;
+        if (r == 0) break;
+        got += static_cast<std::size_t>(r);
+        at += r;
+        Advance(iov, count, static_cast<std::size_t>(r));
+    }
+    return static_cast<ssize_t>(got);
+}
+
 bool SyncFile(int fd) { return !Hooked() && ::fdatasync(fd) == 0; }
 
 // Makes the name of a file just created durable: its folder is synced.
@@ -536,20 +559,39 @@ bool SyncFolderOf(const std::string& path) {
 }
 bool Truncate(int fd, off_t length) { return !Hooked() && ::ftruncate(fd, length) == 0; }
 
-// Journal layout (name + "-journal"), little-endian:
+// Journal layout (name + "-journal"), little-endian: segments one after
+// another, each a header and its records; a spill appends one.
 //   0  "WrenJrnl"
-//   8  B, the block size
-//  16  the database file's length before the checkpoint
-//  24  n, the number of records
-//  32  checksum of the records
-//  40  checksum of bytes 0..39
-//  48  record i at 48 + i (8 + B): block number, then the B bytes the file
-//      held there before the checkpoint (zero beyond the file's end)
-// A journal is valid when it is this long and both checksums hold; any other
-// journal, a torn or empty one included, is ignored.
+//   8  nonce, the same in every segment of one journal
+//  16  B, the block size
+//  24  the database file's length at the last durable sync
+//  32  n, the number of records of this segment
+//  40  checksum of the records (seeded with the nonce)
+//  48  checksum of the file's first 88 bytes (both headers) before this
+//      segment's spill, and 56 after it
+//  64  checksum of the file's device and inode
+//  72  checksum of bytes 0..71
+//  80  record i at 80 + i (8 + B): block number, then the B bytes the file
+//      held there at the last durable sync (zero beyond the file's end)
+// The journal is valid when its first segment is; later segments count up to
+// the first one that is torn or carries another nonce (a stale one left from
+// an earlier journal). It must also be the file's own, so that a journal
+// left beside a file that was replaced since never writes into it, nor cuts
+// it to its length: the file's headers must be a state one of its segments
+// names (for a file that was empty at the last durable sync, whose early
+// states any small database of its shape shares: the last segment's, and
+// the device and inode must be the file's). A spill that changes the
+// headers appends a segment, records or not, before block 0 is written. Segments are synced before the blocks they
+// cover are written, except the later ones of a file that was empty at the
+// last durable sync (a new database): a power loss that takes one of those
+// leaves the file as the spills wrote it, holding nothing ever flushed.
+// The records of every valid segment are put back, the file cut to the
+// length, and the journal invalidated (its first header zeroed while the
+// database is open, removed at close).
 constexpr char kJournalMagic[8] = {'W', 'r', 'e', 'n', 'J', 'r', 'n', 'l'};
-constexpr std::size_t kJournalHeader = 48;
+constexpr std::size_t kJournalHeader = 80;
 constexpr std::size_t kJournalChunk = std::size_t{1} << 20;
+constexpr std::size_t kHeadersBytes = 88;  // block 0's two headers: within one sector, never torn
 
 uint64_t Checksum(const uint8_t* p, std::size_t n, uint64_t h) {
     for (; n >= 8; p += 8, n -= 8) {
@@ -562,21 +604,57 @@ uint64_t Checksum(const uint8_t* p, std::size_t n, uint64_t h) {
 
 constexpr uint64_t kChecksumSeed = UINT64_C(0x243F6A8885A308D3);
 
-// Whether a journal of block size `block` taken when the file was `length`
-// bytes long can be the database's own. A checkpoint only writes at or past
-// its journal's length and never changes the stored block size, so a file
-// shorter than the journal says, or one whose block 0 names another block
-// size, was replaced or recreated since: its images would overwrite blocks
-// they never came from.
-bool JournalFits(int fd, uint64_t block, uint64_t length) {
-    struct stat st;
-    if (::fstat(fd, &st) != 0) BtThrow(kFailRead);
-    if (static_cast<uint64_t>(st.st_size) < length) return false;
-    if (length == 0) return true;  // the first checkpoint of a new file: only a cut to empty
-    uint8_t stored[8];
-    const ssize_t got = ReadAll(fd, stored, 8, 32);
+void PackHead(const JournalHead& h, uint8_t* out) {
+    std::memcpy(out, kJournalMagic, 8);
+    StoreU64(out + 8, h.nonce);
+    StoreU64(out + 16, h.block);
+    StoreU64(out + 24, h.length);
+    StoreU64(out + 32, h.count);
+    StoreU64(out + 40, h.sum);
+    StoreU64(out + 48, h.before);
+    StoreU64(out + 56, h.after);
+    StoreU64(out + 64, h.file);
+    StoreU64(out + 72, Checksum(out, 72, kChecksumSeed));
+}
+
+bool UnpackHead(const uint8_t* in, JournalHead& h) {
+    if (std::memcmp(in, kJournalMagic, 8) != 0 || Checksum(in, 72, kChecksumSeed) != LoadU64(in + 72)) return false;
+    h.nonce = LoadU64(in + 8);
+    h.block = LoadU64(in + 16);
+    h.length = LoadU64(in + 24);
+    h.count = LoadU64(in + 32);
+    h.sum = LoadU64(in + 40);
+    h.before = LoadU64(in + 48);
+    h.after = LoadU64(in + 56);
+    h.file = LoadU64(in + 64);
+    return h.block != 0 && h.block <= INT32_MAX && h.length <= static_cast<uint64_t>(INT64_MAX);
+}
+
+// The first 88 bytes of a file (both headers), or as many as it has: the
+// count read, or a throw.
+std::size_t HeadersOf(int fd, uint8_t* bytes) {
+    const ssize_t got = ReadAll(fd, bytes, kHeadersBytes, 0);
     if (got < 0) BtThrow(kFailRead);
-    return got == 8 && static_cast<uint32_t>(LoadU64(stored)) == block;
+    return static_cast<std::size_t>(got);
+}
+uint64_t HeadersSum(const uint8_t* bytes, std::size_t n) { return Checksum(bytes, n, kChecksumSeed ^ n); }
+uint64_t FileId(const struct stat& st) {
+    const uint64_t id[2] = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    return Checksum(reinterpret_cast<const uint8_t*>(id), sizeof id, kChecksumSeed);
+}
+uint64_t HeadersSum(int fd) {
+    uint8_t bytes[kHeadersBytes];
+    return HeadersSum(bytes, HeadersOf(fd, bytes));
+}
+
+// A nonce for a new journal: distinct across journals of one file.
+uint64_t NewNonce() {
+    static std::atomic<uint64_t> counter{0};
+    timespec t{};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    uint64_t n = (static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec)) ^
+                 (static_cast<uint64_t>(::getpid()) << 40) ^ (counter.fetch_add(1) * UINT64_C(0x9E3779B97F4A7C15));
+    return Checksum(reinterpret_cast<const uint8_t*>(&n), 8, kChecksumSeed);
 }
 
 }  // namespace
@@ -604,7 +682,9 @@ void CBtBlockFile::Open(const char* name, const char* mode, int32_t size, int32_
     const char first = mode[0];
     const char second = first != '\0' ? mode[1] : '\0';
     journalPath = std::string(name) + "-journal";
-    journalHot = false;
+    journalEnd = 0;
+    flushLength = 0;
+    journalled.clear();
     if (first == 'N') {
         // Everything that can fail is settled before the file is touched, so
         // that a refused "NT" never truncates an existing database.
@@ -676,6 +756,8 @@ void CBtBlockFile::Open(const char* name, const char* mode, int32_t size, int32_
         if (TotalBlocks() == 0) BtThrow(kFailBadTotalBlocks);
         if (TopDeleted() >= TotalBlocks()) BtThrow(kFailBadTopDeleted);
         diskBlocks = TotalBlocks();
+        if (::fstat(fd, &st) != 0) BtThrow(kFailRead);
+        flushLength = static_cast<uint64_t>(st.st_size);
     } catch (CBtreeException*) {
         Abandon();
         throw;
@@ -724,30 +806,28 @@ bool CBtBlockFile::RollBack(int target) {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{j};
-    uint8_t head[kJournalHeader];
     struct stat st;
-    const ssize_t got = ReadAll(j, head, kJournalHeader, 0);
-    if (got < 0 || ::fstat(j, &st) != 0) BtThrow(kFailRead);
-    if (got != static_cast<ssize_t>(kJournalHeader) || std::memcmp(head, kJournalMagic, 8) != 0 ||
-        Checksum(head, 40, kChecksumSeed) != LoadU64(head + 40))
-        return false;
-    const uint64_t block = LoadU64(head + 8);
-    const uint64_t length = LoadU64(head + 16);
-    const uint64_t count = LoadU64(head + 24);
-    if (block == 0 || block > INT32_MAX || length > static_cast<uint64_t>(INT64_MAX) ||
-        count > (static_cast<uint64_t>(st.st_size) - kJournalHeader) / (block + 8))
-        return false;
-    if (!JournalFits(fd, block, length)) return false;
-    // Every record is read twice: once to prove the journal whole, once to apply it.
+    if (::fstat(j, &st) != 0) BtThrow(kFailRead);
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    uint8_t raw[kJournalHeader];
+    JournalHead first{};
+    ssize_t got = ReadAll(j, raw, kJournalHeader, 0);
+    if (got < 0) BtThrow(kFailRead);
+    if (got != static_cast<ssize_t>(kJournalHeader) || !UnpackHead(raw, first)) return false;
+    struct stat now;
+    if (::fstat(fd, &now) != 0) BtThrow(kFailRead);
+    // A spill only writes at or past the journal's length.
+    if (static_cast<uint64_t>(now.st_size) < first.length) return false;
+    const uint64_t block = first.block;
     const std::size_t record = static_cast<std::size_t>(block) + 8;
     const std::size_t perChunk = std::max<std::size_t>(1, kJournalChunk / record);
     std::vector<uint8_t> chunk(perChunk * record);
-    auto walk = [&](bool apply) {
-        uint64_t sum = kChecksumSeed;
-        for (uint64_t i = 0; i < count;) {
-            const std::size_t take = static_cast<std::size_t>(std::min<uint64_t>(perChunk, count - i));
-            const off_t at = static_cast<off_t>(kJournalHeader + i * record);
-            const ssize_t read = ReadAll(j, chunk.data(), take * record, at);
+    // Walks the records of one segment: proves them whole, or puts them back.
+    auto walk = [&](uint64_t at, const JournalHead& h, bool apply) {
+        uint64_t sum = h.nonce ^ kChecksumSeed;
+        for (uint64_t i = 0; i < h.count;) {
+            const std::size_t take = static_cast<std::size_t>(std::min<uint64_t>(perChunk, h.count - i));
+            const ssize_t read = ReadAll(j, chunk.data(), take * record, static_cast<off_t>(at + i * record));
             if (read != static_cast<ssize_t>(take * record)) {
                 if (apply || read < 0) BtThrow(kFailRead);
                 return false;
@@ -765,20 +845,52 @@ bool CBtBlockFile::RollBack(int target) {
             }
             i += take;
         }
-        return apply || sum == LoadU64(head + 32);
+        return apply || sum == h.sum;
     };
-    if (!walk(false)) return false;
+    // The valid segments, up to the first that is not.
+    std::vector<std::pair<uint64_t, JournalHead>> segments;
+    for (uint64_t at = 0; at + kJournalHeader <= size;) {
+        JournalHead h{};
+        if (!segments.empty()) {
+            got = ReadAll(j, raw, kJournalHeader, static_cast<off_t>(at));
+            if (got < 0) BtThrow(kFailRead);
+            if (got != static_cast<ssize_t>(kJournalHeader) || !UnpackHead(raw, h) || h.nonce != first.nonce ||
+                h.block != block || h.length != first.length)
+                break;
+        } else {
+            h = first;
+        }
+        const uint64_t body = at + kJournalHeader;
+        if (h.count > (size - body) / record || !walk(body, h, false)) break;
+        segments.emplace_back(body, h);
+        at = body + h.count * record;
+    }
+    if (segments.empty()) return false;
+    uint8_t headers[kHeadersBytes];
+    const std::size_t have = HeadersOf(fd, headers);
+    const uint64_t sum = HeadersSum(headers, have);
+    bool own = false;
+    if (first.length == 0) {
+        // A new database cut short while its first block was being written,
+        // or as its last spill left it.
+        const JournalHead& last = segments.back().second;
+        own = FileId(now) == first.file && (have < kHeadersBytes || sum == last.before || sum == last.after);
+    } else {
+        for (const auto& seg : segments) own = own || sum == seg.second.before || sum == seg.second.after;
+    }
+    if (!own) return false;
     if (target < 0) return true;
-    walk(true);
-    if (!Truncate(target, static_cast<off_t>(length)) || !SyncFile(target)) BtThrow(kFailWrite);
-    // The file is back at its last checkpoint; the journal has served.
+    // Latest first, so that the image of the last durable sync is the one left
+    // even if a block had two.
+    for (auto s = segments.rbegin(); s != segments.rend(); ++s) walk(s->first, s->second, true);
+    if (!Truncate(target, static_cast<off_t>(first.length)) || !SyncFile(target)) BtThrow(kFailWrite);
+    // The file is back at its last durable sync; the journal has served.
     const int w = ::open(journalPath.c_str(), O_RDWR | O_CLOEXEC);
     if (w < 0 || !Truncate(w, 0) || !SyncFile(w)) {
         if (w >= 0) ::close(w);
         BtThrow(kFailWrite);
     }
     ::close(w);
-    journalHot = false;
     return true;
 }
 
@@ -826,103 +938,116 @@ void CBtBlockFile::ReadBlock(CBtCacheNode* node) {
 
 void CBtBlockFile::Sync(bool durable) {
     if (readOnly) return;
-    // A checkpoint that failed part-way left a journal: the file goes back to
-    // its last checkpoint before anything else is written.
-    if (journalHot) RollBack(fd);
     WriteHeader();
     std::vector<CBtCacheNode*> dirty;
     dirty.reserve(static_cast<std::size_t>(std::max(cache->dirtyCount, 0)));
     for (int32_t s = 0; s < cache->made; ++s)
         if (cache->nodes[s]->dirty) dirty.push_back(cache->nodes[s]);
-    // What earlier checkpoints left unsynced, the emptied journal included,
-    // is made durable here when nothing else is to be written.
-    auto settle = [this, durable] {
-        if (!durable || !unsynced) return;
-        if (!SyncFile(fd) || (journalFd >= 0 && !SyncFile(journalFd))) BtThrow(kFailWrite);
-        unsynced = false;
-    };
-    if (dirty.empty()) {
-        settle();
-        return;
-    }
-    std::sort(dirty.begin(), dirty.end(),
-              [](const CBtCacheNode* a, const CBtCacheNode* b) { return a->block < b->block; });
-    for (const CBtCacheNode* node : dirty) Offset(node->block, kFailSeekWrite);
-    struct stat st;
-    if (::fstat(fd, &st) != 0) BtThrow(kFailWrite);
-    WriteJournal(dirty, static_cast<uint64_t>(st.st_size));
-    journalHot = true;
-    unsynced = true;
-    try {
+    if (!dirty.empty()) {
+        std::sort(dirty.begin(), dirty.end(),
+                  [](const CBtCacheNode* a, const CBtCacheNode* b) { return a->block < b->block; });
+        for (const CBtCacheNode* node : dirty) Offset(node->block, kFailSeekWrite);
+        WriteJournal(dirty);
+        // A failure here leaves the blocks changed: the file holds some of
+        // them, and the journal every image the next open needs.
         WriteBlocks(dirty);
-        // Every checkpoint, automatic ones too, has its blocks on disk before
-        // the journal is emptied, so a power loss can only roll it back whole;
-        // only a flush waits for the emptied journal itself.
-        if (!SyncFile(fd)) BtThrow(kFailWrite);
-        if (!Truncate(journalFd, 0) || (durable && !SyncFile(journalFd))) BtThrow(kFailWrite);
-        journalHot = false;
-        if (durable) unsynced = false;
-    } catch (CBtreeException*) {
-        // Back to the last checkpoint at once where the disk lets us; where it
-        // does not, the journal stays for the next checkpoint or open.
-        try {
-            RollBack(fd);
-        } catch (CBtreeException* again) {
-            BtDispose(again);
-        }
-        throw;
+        for (CBtCacheNode* node : dirty) cache->Clean(node);
+        cache->writes += dirty.size();
+        diskBlocks = TotalBlocks();
     }
-    for (CBtCacheNode* node : dirty) cache->Clean(node);
-    cache->writes += dirty.size();
-    diskBlocks = TotalBlocks();
     cache->wantCheckpoint = false;
+    if (!durable || journalEnd == 0) return;  // nothing written since the last durable sync
+    // The blocks are on disk before the journal that could undo them is
+    // invalidated, and that is on disk before the call returns.
+    struct stat st;
+    if (!SyncFile(fd) || ::fstat(fd, &st) != 0) BtThrow(kFailWrite);
+    // From here the file holds this state whole; only whether it survives a
+    // power loss is open until the invalidated journal is on disk. Either
+    // way the next spill starts a journal of its own.
+    static const uint8_t kZero[8] = {};
+    const bool invalidated = WriteAll(journalFd, kZero, sizeof kZero, 0) && SyncFile(journalFd);
+    journalEnd = 0;
+    std::fill(journalled.begin(), journalled.end(), 0);
+    flushLength = static_cast<uint64_t>(st.st_size);
+    if (!invalidated) BtThrow(kFailWrite);
 }
 
-void CBtBlockFile::WriteJournal(const std::vector<CBtCacheNode*>& dirty, uint64_t length) {
+void CBtBlockFile::WriteJournal(const std::vector<CBtCacheNode*>& dirty) {
+    const std::size_t b = static_cast<uint32_t>(blockSize);
+    const uint64_t inside = flushLength / b;  // blocks the file held at the last durable sync
+    std::vector<CBtCacheNode*> fresh;
+    for (CBtCacheNode* node : dirty) {
+        if (node->block >= inside) break;  // sorted: the rest lie past the old end
+        if (!Journalled(node->block)) fresh.push_back(node);
+    }
+    // The headers before and after this spill.
+    const uint64_t before = HeadersSum(fd);
+    const uint64_t after = dirty.front()->block == 0 ? HeadersSum(dirty.front()->buffer, kHeadersBytes) : before;
+    // Every image needed is on disk already, and the headers stay.
+    if (fresh.empty() && journalEnd != 0 && after == before) return;
     if (journalFd < 0) {
         journalFd = ::open(journalPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         // The journal's name, and a new database's, must survive a power loss
         // as surely as their contents.
         if (journalFd < 0 || !SyncFolderOf(journalPath)) BtThrow(kFailWrite);
     }
-    if (!Truncate(journalFd, 0)) BtThrow(kFailWrite);
-    // The images of the blocks that lie in the file; appended blocks need
-    // none, the length cuts them off again.
-    const std::size_t b = static_cast<uint32_t>(blockSize);
+    JournalHead h{};
+    if (journalEnd == 0) journalNonce = NewNonce();
+    h.nonce = journalNonce;
+    h.block = b;
+    h.length = flushLength;
+    h.count = fresh.size();
+    h.before = before;
+    h.after = after;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) BtThrow(kFailWrite);
+    h.file = FileId(st);
+    // The images: neighbouring blocks in one vectored read, records in chunks.
     const std::size_t record = b + 8;
     const std::size_t perChunk = std::max<std::size_t>(1, kJournalChunk / record);
-    std::vector<uint8_t> chunk(std::min(dirty.size(), perChunk) * record);
-    uint64_t sum = kChecksumSeed;
-    uint64_t count = 0;
-    std::size_t filled = 0;
-    auto flush = [&] {
-        const off_t at = static_cast<off_t>(kJournalHeader + (count - filled / record) * record);
-        if (!WriteAll(journalFd, chunk.data(), filled, at)) BtThrow(kFailWrite);
-        sum = Checksum(chunk.data(), filled, sum);
-        filled = 0;
-    };
-    for (const CBtCacheNode* node : dirty) {
-        const uint64_t at = node->block * b;
-        if (at >= length) break;  // sorted: the rest are appended too
-        uint8_t* rec = chunk.data() + filled;
-        StoreU64(rec, node->block);
-        const ssize_t got = ReadAll(fd, rec + 8, b, static_cast<off_t>(at));
-        if (got < 0) BtThrow(kFailRead);
-        std::memset(rec + 8 + got, 0, b - static_cast<std::size_t>(got));
-        filled += record;
-        ++count;
-        if (filled == chunk.size()) flush();
+    std::vector<uint8_t> chunk(std::min(fresh.size(), perChunk) * record);
+    std::vector<iovec> iov;
+    uint64_t sum = journalNonce ^ kChecksumSeed;
+    uint64_t at = journalEnd + kJournalHeader;
+    for (std::size_t i = 0; i < fresh.size();) {
+        const std::size_t take = std::min(perChunk, fresh.size() - i);
+        for (std::size_t r = 0; r < take;) {
+            std::size_t e = r + 1;
+            while (e < take && fresh[i + e]->block == fresh[i + e - 1]->block + 1) ++e;
+            iov.clear();
+            for (std::size_t k = r; k < e; ++k) {
+                uint8_t* rec = chunk.data() + k * record;
+                StoreU64(rec, fresh[i + k]->block);
+                iov.push_back({rec + 8, b});
+            }
+            const std::size_t want = (e - r) * b;
+            const ssize_t got =
+                ReadAll(fd, iov.data(), static_cast<int>(iov.size()), static_cast<off_t>(fresh[i + r]->block * b));
+            if (got < 0) BtThrow(kFailRead);
+            // Zero beyond the file's end, as the file reads there once rolled back.
+            for (std::size_t off = static_cast<std::size_t>(got); off < want; off = (off / b + 1) * b) {
+                const std::size_t k = r + off / b;
+                std::memset(chunk.data() + k * record + 8 + off % b, 0, b - off % b);
+            }
+            r = e;
+        }
+        if (!WriteAll(journalFd, chunk.data(), take * record, static_cast<off_t>(at))) BtThrow(kFailWrite);
+        sum = Checksum(chunk.data(), take * record, sum);
+        at += take * record;
+        i += take;
     }
-    if (filled > 0) flush();
+    h.sum = sum;
     uint8_t head[kJournalHeader];
-    std::memcpy(head, kJournalMagic, 8);
-    StoreU64(head + 8, b);
-    StoreU64(head + 16, length);
-    StoreU64(head + 24, count);
-    StoreU64(head + 32, sum);
-    StoreU64(head + 40, Checksum(head, 40, kChecksumSeed));
-    // On disk before the first block of the file is overwritten.
-    if (!WriteAll(journalFd, head, kJournalHeader, 0) || !SyncFile(journalFd)) BtThrow(kFailWrite);
+    PackHead(h, head);
+    // On disk before the first block it covers is overwritten.
+    const bool sync = journalEnd == 0 || flushLength != 0;
+    if (!WriteAll(journalFd, head, kJournalHeader, static_cast<off_t>(journalEnd)) || (sync && !SyncFile(journalFd)))
+        BtThrow(kFailWrite);
+    journalEnd = at;
+    if (!fresh.empty()) {
+        if (journalled.size() < (inside + 63) / 64) journalled.resize((inside + 63) / 64, 0);
+        for (const CBtCacheNode* node : fresh) journalled[node->block / 64] |= uint64_t{1} << (node->block % 64);
+    }
 }
 
 void CBtBlockFile::WriteBlocks(const std::vector<CBtCacheNode*>& dirty) {

@@ -13,8 +13,10 @@
 //
 // Invariants: TopDeleted < TotalBocks; every block 1..TotalBocks-1 is either
 // a tree page or on the free chain. Nothing reaches the file except through
-// a checkpoint (CBtBlockFile::Sync), which is atomic by its rollback journal
-// beside the file (name + "-journal", laid out in BT_BlockIo.cpp).
+// CBtBlockFile::Sync, under a rollback journal beside the file (name +
+// "-journal", laid out in BT_BlockIo.cpp) that takes the file back to its
+// last durable sync (flush, close) after a kill, an I/O failure or a power
+// loss.
 #pragma once
 
 #include <sys/types.h>
@@ -42,6 +44,11 @@ inline int32_t LoadI32(const uint8_t* p) {
     return v;
 }
 inline void StoreI32(uint8_t* p, int32_t v) { std::memcpy(p, &v, 4); }
+
+// A segment header of the rollback journal (laid out in BT_BlockIo.cpp).
+struct JournalHead {
+    uint64_t nonce, block, length, count, sum, before, after, file;
+};
 
 }  // namespace wnb
 
@@ -104,10 +111,9 @@ class CBtBlockFile;
 // (kept balanced as a treap, so sequential block numbers do not degrade it
 // into a list) and evicted first-in first-out along the age list, passing
 // over pinned nodes. Hits change nothing but `last`.
-// Dirty nodes are passed over too: a changed block reaches the file only at a
-// checkpoint (CBtBlockFile::Sync), never half-way through a change, so that
-// the file always holds the state of the last checkpoint. The cache grows
-// when every node is pinned or dirty.
+// Dirty nodes are passed over too: a changed block reaches the file only
+// through CBtBlockFile::Sync between operations, never half-way through a
+// change. The cache grows when every node is pinned or dirty.
 class CBtPageCache {
 public:
     explicit CBtPageCache(CBtBlockFile* owner) : owner(owner) {}
@@ -196,24 +202,25 @@ public:
     // `created` tells the caller that this open made the file, so that a later
     // failure of the open can remove it again. A writing open takes the file
     // to itself (an advisory lock, exclusive for writing modes, shared for
-    // "OR") and first rolls back the journal of a checkpoint that never
-    // finished.
+    // "OR") and first rolls back the file to its last durable sync when a
+    // journal says it has changed since.
     void Open(const char* name, const char* mode, int32_t size, int32_t capacity, bool* created = nullptr);
-    void Close();    // a checkpoint, then closes and lets go of the lock
+    void Close();    // a durable sync, then closes and lets go of the lock
     void Abandon();  // closes without writing; never throws
     void ReadHeader();
     void WriteHeader();
     void ReadBlock(CBtCacheNode* node);
-    // A checkpoint: every changed block reaches the file, or none does. The
-    // images the file held for the blocks it overwrites go to the journal
-    // first, the blocks are then written sorted, neighbours in one vectored
-    // write, and the journal is emptied. A failure rolls the file back from
-    // the journal; if even that fails, the next checkpoint or open does.
-    // Either way a killed process or an I/O failure leaves the file at a
-    // checkpoint. Every checkpoint syncs the journal before the first
-    // overwrite and the file before the journal is emptied, so a power loss
-    // cannot tear one; a durable checkpoint (flush, close) also syncs the
-    // emptied journal, so a power loss cannot undo it either.
+    // Writes every changed block to the file. Between two durable syncs the
+    // journal keeps the image each block had at the last durable one, taken
+    // the first time the block is overwritten in place since then and synced
+    // before that write; blocks past the file's length then need none. So a
+    // spill (durable false) costs no sync of the file, and at most one of the
+    // journal when it adds images. A durable sync (flush, close, user area)
+    // then syncs the file and invalidates the journal, and that sync is the
+    // only state a kill, an I/O failure or a power loss can come back to: the
+    // next open rolls back whatever was written since. A failure part-way
+    // leaves the unwritten blocks changed and the journal in place, so a
+    // later sync can still finish the work.
     void Sync(bool durable);
     // Marks a node changed; only changes made through here are counted.
     void Touch(CBtCacheNode* node) {
@@ -251,12 +258,20 @@ private:
     // Rolls `target` back from a valid journal (target -1: only tells whether
     // there is one). Throws when the rollback itself fails.
     bool RollBack(int target);
-    void WriteJournal(const std::vector<CBtCacheNode*>& dirty, uint64_t length);
+    // Appends the images of the blocks of `dirty` (sorted) that lie inside the
+    // file as it was at the last durable sync and have no image yet, as one
+    // segment, and syncs it; also when the spill changes block 0's headers.
+    void WriteJournal(const std::vector<CBtCacheNode*>& dirty);
     void WriteBlocks(const std::vector<CBtCacheNode*>& dirty);
+    bool Journalled(uint64_t block) const {
+        return block / 64 < journalled.size() && (journalled[block / 64] >> (block % 64) & 1) != 0;
+    }
 
     bool freshBlockZero = false;  // block 0 of a new file is not in the file yet
     std::string journalPath;
     int journalFd = -1;
-    bool journalHot = false;  // a valid journal is on disk: the file may be half-written
-    bool unsynced = false;    // a checkpoint since the last durable one was not synced
+    uint64_t flushLength = 0;          // the file's length at the last durable sync
+    uint64_t journalEnd = 0;           // bytes of the journal in use; 0 while none is
+    uint64_t journalNonce = 0;         // ties the segments of one journal together
+    std::vector<uint64_t> journalled;  // bit per block: its image is in the journal
 };

@@ -24,7 +24,7 @@ using Model = std::map<int64_t, int64_t>;
 
 // The workload: random inserts, upserts and deletes over a small key range,
 // a flush every kFlushEvery operations, and a cache small enough that
-// checkpoints also start on their own.
+// changed blocks are also written on their own between flushes.
 constexpr int kOps = 400;
 constexpr int kFlushEvery = 40;
 constexpr uint32_t kSeed = 2026;
@@ -53,10 +53,12 @@ void Apply(Model& m, const Operation& o) {
 }
 
 // What the parent learns of the child: operations begun, operations covered
-// by the last completed flush, and the write boundaries passed.
+// by the last completed flush and by the flush under way, and the write
+// boundaries passed.
 struct Progress {
     std::atomic<int> issued;
     std::atomic<int> committed;
+    std::atomic<int> flushing;
     std::atomic<int> boundaries;
     int killAt;  // stop at this boundary; 0 never
 };
@@ -79,11 +81,13 @@ int CountBoundary() {
         int64_t d = o.data;
         if (Op(h, o.op, o.key, &d) < 0) _exit(3);
         if ((i + 1) % kFlushEvery == 0) {
+            g_progress->flushing = i + 1;
             WNB_Flush(h);
             if (h->error_code != 0) _exit(4);
             g_progress->committed = i + 1;
         }
     }
+    g_progress->flushing = kOps;
     WNB_Close(h);
     _exit(h->error_code == 0 ? 0 : 5);
 }
@@ -91,6 +95,7 @@ int CountBoundary() {
 struct Outcome {
     int issued;
     int committed;
+    int flushing;
     int boundaries;
     bool exited;
     double seconds;
@@ -101,6 +106,7 @@ struct Outcome {
 Outcome RunChild(const std::string& path, int killAt, std::chrono::microseconds delay) {
     g_progress->issued = 0;
     g_progress->committed = 0;
+    g_progress->flushing = 0;
     g_progress->boundaries = 0;
     g_progress->killAt = killAt;
     ::unlink(path.c_str());  // a child killed before its open must not leave the last run's file
@@ -115,27 +121,35 @@ Outcome RunChild(const std::string& path, int killAt, std::chrono::microseconds 
     int status = 0;
     waitpid(pid, &status, 0);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return {g_progress->issued, g_progress->committed, g_progress->boundaries,
-            WIFEXITED(status) && WEXITSTATUS(status) == 0, seconds};
+    return {g_progress->issued,
+            g_progress->committed,
+            g_progress->flushing,
+            g_progress->boundaries,
+            WIFEXITED(status) && WEXITSTATUS(status) == 0,
+            seconds};
 }
 
-// The file must hold the state after some n operations, committed <= n <=
-// issued: every completed flush is kept, and no state between operations
-// is ever mixed with another.
-void ExpectSomeState(const std::string& path, const Outcome& o, const std::string& what) {
+// The state after the first n operations.
+Model StateAfter(int n) {
+    Model m;
+    std::mt19937 rng(kSeed);
+    for (int i = 0; i < n; ++i) Apply(m, Draw(rng, i));
+    return m;
+}
+
+// The file must hold exactly the state of the last completed flush, or of
+// the flush (or close) under way when the writer died, which may have
+// finished all but telling its caller.
+void ExpectLastFlush(const std::string& path, const Outcome& o, const std::string& what) {
     if (!FileExists(path)) {
         EXPECT_EQ(o.committed, 0) << what << ": a flushed file is gone";
         return;
     }
     const Model found = Contents(path, "OW");
-    Model m;
-    std::mt19937 rng(kSeed);
-    for (int n = 0; n <= o.issued; ++n) {
-        if (n >= o.committed && m == found) return;
-        if (n < o.issued) Apply(m, Draw(rng, n));
-    }
-    ADD_FAILURE() << what << ": the file matches no state from operation " << o.committed << " to " << o.issued << " ("
-                  << found.size() << " records)";
+    if (found == StateAfter(o.committed)) return;
+    if (o.flushing > o.committed && found == StateAfter(o.flushing)) return;
+    ADD_FAILURE() << what << ": the file is not the state of operation " << o.committed << " (nor " << o.flushing
+                  << "), " << found.size() << " records";
 }
 
 class Crash : public testing::Test {
@@ -156,22 +170,22 @@ TEST_F(Crash, KilledWriterLeavesTheLastCheckpoint) {
     const Outcome whole = RunChild(path, 0, std::chrono::microseconds(0));
     ASSERT_TRUE(whole.exited);
     ASSERT_EQ(whole.issued, kOps);
-    ExpectSomeState(path, {kOps, kOps, 0, true, 0}, "finished run");
+    ExpectLastFlush(path, {kOps, kOps, kOps, 0, true, 0}, "finished run");
     ASSERT_GT(whole.boundaries, 20);
     std::mt19937 rng(7);
-    // Every write boundary kind is met: journal records, its header, its
-    // sync, block runs, the file's sync, the journal's truncation.
+    // Every write boundary kind is met: journal records, segment headers and
+    // syncs, block runs, the file's sync, the journal's invalidation.
     for (int trial = 0; trial < 40; ++trial) {
         const int at = 1 + static_cast<int>(rng() % static_cast<uint32_t>(whole.boundaries));
         const Outcome o = RunChild(path, at, std::chrono::microseconds(0));
         EXPECT_FALSE(o.exited);
-        ExpectSomeState(path, o, "killed at boundary " + std::to_string(at));
+        ExpectLastFlush(path, o, "killed at boundary " + std::to_string(at));
     }
     const auto span = static_cast<uint32_t>(whole.seconds * 1e6);
     for (int trial = 0; trial < 30; ++trial) {
         const auto delay = std::chrono::microseconds(1 + rng() % std::max<uint32_t>(span, 2));
         const Outcome o = RunChild(path, 0, delay);
-        ExpectSomeState(path, o, "killed after " + std::to_string(delay.count()) + " us");
+        ExpectLastFlush(path, o, "killed after " + std::to_string(delay.count()) + " us");
     }
 }
 
@@ -196,15 +210,25 @@ TEST(IoFailure, PersistentErrorsLeaveTheLastCheckpoint) {
         g_calls = 0;
         g_failFrom = from;
         BtWriteHook = FailFrom;
-        for (int64_t k = 0; k < 60; k += 2) Del(h, k * 2);
-        for (int64_t k = 60; k < 90; ++k) Put(h, k * 2, k);
+        Model changed = model;
+        for (int64_t k = 0; k < 60; k += 2) {
+            Del(h, k * 2);
+            changed.erase(k * 2);
+        }
+        for (int64_t k = 60; k < 90; ++k) {
+            Put(h, k * 2, k);
+            changed[k * 2] = k;
+        }
         WNB_Flush(h);
         const int32_t flushed = h->error_code;
         WNB_Free(h);  // cannot write: keeps the journal for the next open
         BtWriteHook = nullptr;
         if (flushed == 0) continue;  // the failures began after the checkpoint
         EXPECT_EQ(flushed, WNB_E_WRITE);
-        EXPECT_EQ(Contents(path, "OW"), model) << "errors from write " << from;
+        // A flush whose file reached the disk but whose journal could not be
+        // invalidated may stand or not; nothing in between.
+        const Model found = Contents(path, "OW");
+        EXPECT_TRUE(found == model || found == changed) << "errors from write " << from;
     }
 }
 
@@ -248,7 +272,7 @@ TEST(OneWriter, SecondOpensByMode) {
     }
 }
 
-// A checkpoint that fails after its journal is written leaves the journal:
+// A flush that fails after its journal is written leaves the journal:
 // 50 records flushed, 30 more half-written.
 void LeaveHotJournal(const std::string& path) {
     WNB_Handle* h = WNB_Alloc();
@@ -264,6 +288,21 @@ void LeaveHotJournal(const std::string& path) {
     WNB_Free(h);
     BtWriteHook = nullptr;
     ASSERT_TRUE(FileExists(path + "-journal"));
+}
+
+// A new database that was never flushed, its writes between flushes under
+// way: the journal says the file was empty.
+void LeaveHotJournalOfNewFile(const std::string& path) {
+    WNB_Handle* h = WNB_Alloc();
+    ASSERT_EQ(WNB_Open(h, path.c_str(), "NT", WNB_SINT64, 8, WNB_SINT64, 8, 4, 4), 0);
+    for (int64_t k = 0; k < 80; ++k) ASSERT_EQ(Put(h, k, k), 0);
+    g_calls = 0;
+    g_failFrom = 1;
+    BtWriteHook = FailFrom;
+    WNB_Free(h);
+    BtWriteHook = nullptr;
+    ASSERT_TRUE(FileExists(path + "-journal"));
+    ASSERT_GT(ReadFile(path).size(), 0u);
 }
 
 TEST(OneWriter, ReaderBesideAReaderCannotRollBack) {
@@ -286,37 +325,43 @@ TEST(OneWriter, ReaderBesideAReaderCannotRollBack) {
 }
 
 // A journal left beside a file that has since been replaced: by a database
-// of another block size, by a shorter one, or by the empty file that "NT"
-// leaves for a moment before it removes the old journal. Its images must
-// not be written into the file that is there now.
+// of another block size, by a shorter one or one of the same shape, or by
+// the empty file that "NT" leaves for a moment before it removes the old
+// journal; the journal of a flushed file and that of a new one. Its images
+// must not be written into the file that is there now, nor its length cut it.
 TEST(Recovery, JournalOfAnotherFileIsIgnored) {
     const struct {
         int32_t itemsPerPage;  // 0: an empty file
         int64_t records;
-    } others[] = {{6, 400}, {4, 5}, {0, 0}};
-    for (const auto& o : others) {
-        const std::string path = TempPath("replaced.wnb");
-        LeaveHotJournal(path);
-        if (HasFatalFailure()) return;
-        Model model;
-        std::vector<uint8_t> bytes;
-        if (o.itemsPerPage > 0) {
-            const std::string other = TempPath("other.wnb");
-            WNB_Handle* h = WNB_Alloc();
-            ASSERT_EQ(WNB_Open(h, other.c_str(), "NT", WNB_SINT64, 8, WNB_SINT64, 8, o.itemsPerPage, 0), 0);
-            for (int64_t k = 0; k < o.records; ++k) {
-                ASSERT_EQ(Put(h, 1000 + k, -k), 0);
-                model[1000 + k] = -k;
+    } others[] = {{6, 400}, {4, 5}, {4, 200}, {0, 0}};
+    for (const bool flushed : {true, false})
+        for (const auto& o : others) {
+            const std::string path = TempPath("replaced.wnb");
+            if (flushed) {
+                LeaveHotJournal(path);
+            } else {
+                LeaveHotJournalOfNewFile(path);
             }
-            WNB_Free(h);
-            bytes = ReadFile(other);
+            if (HasFatalFailure()) return;
+            Model model;
+            std::vector<uint8_t> bytes;
+            if (o.itemsPerPage > 0) {
+                const std::string other = TempPath("other.wnb");
+                WNB_Handle* h = WNB_Alloc();
+                ASSERT_EQ(WNB_Open(h, other.c_str(), "NT", WNB_SINT64, 8, WNB_SINT64, 8, o.itemsPerPage, 0), 0);
+                for (int64_t k = 0; k < o.records; ++k) {
+                    ASSERT_EQ(Put(h, 1000 + k, -k), 0);
+                    model[1000 + k] = -k;
+                }
+                WNB_Free(h);
+                bytes = ReadFile(other);
+            }
+            WriteFile(path, bytes);
+            EXPECT_EQ(Contents(path, "OR"), model) << "M " << o.itemsPerPage << (flushed ? ", flushed" : ", new");
+            EXPECT_EQ(Contents(path, "OW"), model) << "M " << o.itemsPerPage << (flushed ? ", flushed" : ", new");
+            EXPECT_EQ(ReadFile(path), bytes) << "M " << o.itemsPerPage << (flushed ? ", flushed" : ", new");
+            EXPECT_FALSE(FileExists(path + "-journal")) << "a writer drops a journal that is not its file's";
         }
-        WriteFile(path, bytes);
-        EXPECT_EQ(Contents(path, "OR"), model) << "M " << o.itemsPerPage;
-        EXPECT_EQ(Contents(path, "OW"), model) << "M " << o.itemsPerPage;
-        EXPECT_EQ(ReadFile(path), bytes) << "M " << o.itemsPerPage;
-        EXPECT_FALSE(FileExists(path + "-journal")) << "a writer drops a journal that is not its file's";
-    }
 }
 
 // A journal that is there but cannot be opened (here: no descriptor left)

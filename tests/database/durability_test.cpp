@@ -15,13 +15,17 @@ using namespace dbtest;
 
 namespace {
 
-// The records of the bytes a file holds now, read from a copy: the file
-// itself is locked by its writer.
-std::map<int64_t, int64_t> ContentsOfCopy(const std::string& path) {
+// A copy of the bytes a file and its journal hold now, as the next open
+// finds them: the file itself is locked by its writer.
+std::string CopyWithJournal(const std::string& path) {
     const std::string copy = TempPath("copy.wnb");
     WriteFile(copy, ReadFile(path));
-    return Contents(copy);
+    ::unlink((copy + "-journal").c_str());
+    if (FileExists(path + "-journal")) WriteFile(copy + "-journal", ReadFile(path + "-journal"));
+    return copy;
 }
+
+std::map<int64_t, int64_t> ContentsOfCopy(const std::string& path) { return Contents(CopyWithJournal(path)); }
 
 // Limits the size of every file this process writes, for one scope.
 class FileSizeLimit {
@@ -58,7 +62,8 @@ TEST(Durability, RefusedWritesLoseNothingCommitted) {
     int refused = 0;
     {
         FileSizeLimit limit(committed.size());
-        // Checkpoints need to append: they fail, and the file stays as flushed.
+        // Writes between flushes need to append: they fail, and what the
+        // file and its journal hold opens as flushed.
         for (int64_t k = 100; k < 160; ++k) {
             const int32_t r = Put(h, k * 3, k);
             ASSERT_TRUE(r == 0 || r == WNB_E_WRITE) << r;
@@ -67,15 +72,58 @@ TEST(Durability, RefusedWritesLoseNothingCommitted) {
         }
         WNB_Flush(h);
         EXPECT_EQ(h->error_code, WNB_E_WRITE);
-        EXPECT_EQ(ReadFile(path), committed);
     }
     EXPECT_GT(refused, 0);
-    EXPECT_EQ(ContentsOfCopy(path).size(), 100u);
+    const std::string copy = CopyWithJournal(path);
+    EXPECT_EQ(Contents(copy).size(), 100u);
+    EXPECT_EQ(ReadFile(copy), committed);
     // With room again, nothing accepted in between is lost.
     WNB_Close(h);
     EXPECT_EQ(h->error_code, 0);
     WNB_Free(h);
     EXPECT_EQ(Contents(path), model);
+}
+
+// Changed blocks that crowd the cache reach the file between flushes; what
+// the file and its journal hold still opens as the last flush left it, byte
+// for byte, whatever the cache size, and as the next flush leaves it once
+// that is done.
+TEST(Durability, WritesBetweenFlushesRollBackToTheLastFlush) {
+    for (const int32_t cache : {3, 8, 40}) {
+        const std::string path = TempPath("spill.wnb");
+        WNB_Handle* h = WNB_Alloc();
+        ASSERT_EQ(WNB_Open(h, path.c_str(), "NT", WNB_SINT64, 8, WNB_SINT64, 8, 4, cache), 0);
+        std::map<int64_t, int64_t> model;
+        std::mt19937 rng(static_cast<uint32_t>(cache));
+        auto churn = [&](int n) {
+            for (int i = 0; i < n; ++i) {
+                const int64_t k = rng() % 400;
+                if (rng() % 4 == 0) {
+                    Del(h, k);
+                    model.erase(k);
+                } else {
+                    int64_t d = i;
+                    Op(h, WNB_OP_UPSERT, k, &d);
+                    model[k] = i;
+                }
+            }
+        };
+        churn(300);
+        WNB_Flush(h);
+        ASSERT_EQ(h->error_code, 0);
+        const std::vector<uint8_t> flushed = ReadFile(path);
+        const std::map<int64_t, int64_t> atFlush = model;
+        churn(300);
+        EXPECT_NE(ReadFile(path), flushed) << "cache " << cache << ": blocks were written between flushes";
+        const std::string copy = CopyWithJournal(path);
+        EXPECT_EQ(Contents(copy), atFlush) << "cache " << cache;
+        EXPECT_EQ(ReadFile(copy), flushed) << "cache " << cache;
+        WNB_Flush(h);
+        EXPECT_EQ(Contents(CopyWithJournal(path)), model) << "cache " << cache;
+        WNB_Free(h);
+        EXPECT_FALSE(FileExists(path + "-journal")) << "cache " << cache;
+        EXPECT_EQ(Contents(path), model) << "cache " << cache;
+    }
 }
 
 TEST(Durability, HalfDoneChangeIsNeverWritten) {
