@@ -3,7 +3,9 @@
 // read by VpFromString, or (flag bit 0) raw record fields and words that the
 // export must judge by the damaged-record rule. Every value is then written
 // by VpToString into a buffer of exactly the size its query answered, and a
-// sound number written without groups must read back to itself.
+// sound number written without groups must read back to itself. With flag
+// bit 1 the number also meets a neighbour in sums and quotients whose result
+// records are their operands.
 // With ZEL_FUZZ_SEED_DIR set, the target writes seed inputs there and exits.
 #include <cstdint>
 #include <cstdio>
@@ -44,6 +46,10 @@ void WriteSeeds(const char* dir) {
         std::string("\x40\x02\x00\x05 F 10", 9) + "-Infinity",
         std::string("\x0c\x03\x00\x03 F,", 7) + "0.0000000000000000000000000000001",
         std::string("\x0c\x03\x00\x03 E,", 7) + "1e536870911",
+        // Sums and quotients (flag bit 1) of a number and its neighbour.
+        std::string("\x20\x03\x02\x00", 4) + "123.456",
+        std::string("\x21\x07\x1e\x00", 4) + "-99999999.99999999",
+        std::string("\x48\x01\x36\x00", 4) + "0.00010000000000000000000000001",
         // A raw record: Prec 2, exponent 2^29 - 1, sign 2, words 9 and 10000.
         std::string("\x0c\x03\x01\x03 E,", 7) +
             std::string("\x02\x00\x00\x00\xff\xff\xff\x1f\x02\x00\x09\x00\x00\x00\x10\x27\x00\x00", 18),
@@ -80,6 +86,82 @@ bool Grouped(const char* d) {
     uint64_t g = 0;
     for (const char* p = d + 3; *p >= '0' && *p <= '9'; ++p) g = g * 10 + static_cast<uint64_t>(*p - '0');
     return g > 0;
+}
+
+// Text and fields of x, for comparing results.
+std::string Image(const VpNumber* x) {
+    if (x == nullptr) return "null";
+    const uint64_t size = VpToString(x, "+E,", nullptr);
+    std::string text(size, '\0');
+    VpToString(x, "+E,", text.data());
+    return text.c_str() + (" " + std::to_string(x->sign) + " " + std::to_string(x->flag));
+}
+
+VpNumber* Fresh(uint64_t words) { return VpAllocReal(4 * (words - 1)); }
+
+// Sums and quotients of x and a neighbour y (x's words, its exponent moved by
+// flag bits 4..7, its sign turned by bit 2) into result records of a few words
+// that the digit count chooses: a call whose result record is also an operand
+// must equal the call on distinct records.
+void Arithmetic(const VpNumber* x, uint8_t flags, uint8_t digits) {
+    VpNumber* y = VpClone(x);
+    if (y == nullptr) {  // a damaged x: every result record becomes NaN
+        VpNumber* c = Fresh(1 + digits % 36);
+        VpNumber* r = Fresh(x->MaxPrec + 1);
+        if (c != nullptr && r != nullptr &&
+            (VpAddSub(c, x, x, 1, 0) != 0 || c->sign != 0 || VpDivd(c, r, x, x, 0) != 0 || c->sign != 0))
+            std::abort();
+        VpFreeReal(c);
+        VpFreeReal(r);
+        return;
+    }
+    if (y->sign == 2 || y->sign == -2) {
+        const int64_t e = static_cast<int64_t>(y->exponent) - (flags >> 4);
+        if (e >= -536870912) y->exponent = static_cast<int32_t>(e);
+    }
+    if (flags & 4) VpNegate(y);
+    const uint64_t words = 1 + digits % 36, rest = 1 + (digits / 36) % 7;
+    const int32_t op = flags & 8 ? -1 : 1, n = digits % 5 == 0 ? digits % 23 : 0;
+    auto same = [](const VpNumber* a, const VpNumber* b) { return Image(a) == Image(b); };
+    std::vector<VpNumber*> owned;
+    auto fresh = [&](uint64_t w) { return owned.emplace_back(Fresh(w)); };
+    auto clone = [&](const VpNumber* v) { return owned.emplace_back(VpClone(v)); };
+    VpNumber* c = fresh(words);
+    VpNumber* d = fresh(x->MaxPrec);
+    VpNumber* e = clone(x);
+    VpNumber* f = clone(x);
+    VpNumber* q = fresh(words);
+    VpNumber* r = fresh(x->MaxPrec + rest);
+    VpNumber* b = fresh(x->MaxPrec + rest);
+    VpNumber* q1 = fresh(words);
+    VpNumber* q2 = clone(x);
+    VpNumber* r2 = fresh(x->Prec + rest);
+    VpNumber* r3 = fresh(x->Prec + rest);
+    bool ok = true;
+    for (VpNumber* v : owned) ok = ok && v != nullptr;
+    if (ok) {
+        // x op y, into a copy of x; x op x, into one record that is both.
+        VpAddSub(c, x, y, op, n);
+        int32_t code = VpAddSub(d, x, y, op, n);
+        if (VpAddSub(e, e, y, op, n) != code || !same(d, e)) std::abort();
+        code = VpAddSub(d, x, x, op, n);
+        if (VpAddSub(f, f, f, op, n) != code || !same(d, f)) std::abort();
+        // x / y with the remainder going into the divisor's record.
+        code = VpDivd(q, r, x, y, n);
+        b->Prec = y->Prec;
+        b->exponent = y->exponent;
+        b->sign = y->sign;
+        std::memcpy(b->frac, y->frac, 4ull * y->Prec);
+        if (VpDivd(q1, b, x, b, n) != code || !same(q1, q) || !same(b, r)) std::abort();
+        // x / y with the quotient going into the dividend's record.
+        VpNumber* q3 = fresh(x->MaxPrec);
+        if (q3 != nullptr) {
+            code = VpDivd(q3, r3, x, y, n);
+            if (VpDivd(q2, r2, q2, y, n) != code || !same(q2, q3) || !same(r2, r3)) std::abort();
+        }
+    }
+    for (VpNumber* v : owned) VpFreeReal(v);
+    VpFreeReal(y);
 }
 
 }  // namespace
@@ -135,6 +217,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         if (VpFromString(y, copy.data()) != sign || VpComp(x, y) != (sign == 3 || sign == -3 ? 999 : 0)) std::abort();
         VpFreeReal(y);
     }
+    if (flags & 2) Arithmetic(x, flags, digits);
     VpFreeReal(x);
     return 0;
 }
