@@ -5,8 +5,10 @@
 // by VpToString into a buffer of exactly the size its query answered, and a
 // sound number written without groups must read back to itself. With flag
 // bit 1 the number also meets a neighbour in sums and quotients whose result
-// records are their operands.
+// records are their operands, and the short sum and quotient paths are
+// compared with the general ones.
 // With ZEL_FUZZ_SEED_DIR set, the target writes seed inputs there and exits.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "decimal/decimal.hpp"
 #include "zel/zel_decimal.h"
 
 namespace {
@@ -46,10 +49,12 @@ void WriteSeeds(const char* dir) {
         std::string("\x40\x02\x00\x05 F 10", 9) + "-Infinity",
         std::string("\x0c\x03\x00\x03 F,", 7) + "0.0000000000000000000000000000001",
         std::string("\x0c\x03\x00\x03 E,", 7) + "1e536870911",
-        // Sums and quotients (flag bit 1) of a number and its neighbour.
-        std::string("\x20\x03\x02\x00", 4) + "123.456",
-        std::string("\x21\x07\x1e\x00", 4) + "-99999999.99999999",
-        std::string("\x48\x01\x36\x00", 4) + "0.00010000000000000000000000001",
+        // Sums and quotients (flag bit 1) of a number and its neighbour; the
+        // descriptor's bytes choose sizes and the exponent gap.
+        std::string("\x20\x03\x02\x04\x07\x05\x01\x00", 8) + "123.456",
+        std::string("\x21\x07\x1e\x04\x07\x02\x03\x00", 8) + "-99999999.99999999",
+        std::string("\x48\x01\x36\x04\x0b\x20\x02\x04", 8) + "0.00010000000000000000000000001",
+        std::string("\x24\x03\x02\x04\x07\x05\x01\x00", 8) + "9999.9999999999999999999999",
         // A raw record: Prec 2, exponent 2^29 - 1, sign 2, words 9 and 10000.
         std::string("\x0c\x03\x01\x03 E,", 7) +
             std::string("\x02\x00\x00\x00\xff\xff\xff\x1f\x02\x00\x09\x00\x00\x00\x10\x27\x00\x00", 18),
@@ -101,12 +106,12 @@ VpNumber* Fresh(uint64_t words) { return VpAllocReal(4 * (words - 1)); }
 
 // Sums and quotients of x and a neighbour y (x's words, its exponent moved by
 // flag bits 4..7, its sign turned by bit 2) into result records of a few words
-// that the digit count chooses: a call whose result record is also an operand
+// that the knobs choose: a call whose result record is also an operand
 // must equal the call on distinct records.
-void Arithmetic(const VpNumber* x, uint8_t flags, uint8_t digits) {
+void Arithmetic(const VpNumber* x, uint8_t flags, const uint8_t* knobs) {
     VpNumber* y = VpClone(x);
     if (y == nullptr) {  // a damaged x: every result record becomes NaN
-        VpNumber* c = Fresh(1 + digits % 36);
+        VpNumber* c = Fresh(1 + knobs[0] % 36);
         VpNumber* r = Fresh(x->MaxPrec + 1);
         if (c != nullptr && r != nullptr &&
             (VpAddSub(c, x, x, 1, 0) != 0 || c->sign != 0 || VpDivd(c, r, x, x, 0) != 0 || c->sign != 0))
@@ -120,8 +125,8 @@ void Arithmetic(const VpNumber* x, uint8_t flags, uint8_t digits) {
         if (e >= -536870912) y->exponent = static_cast<int32_t>(e);
     }
     if (flags & 4) VpNegate(y);
-    const uint64_t words = 1 + digits % 36, rest = 1 + (digits / 36) % 7;
-    const int32_t op = flags & 8 ? -1 : 1, n = digits % 5 == 0 ? digits % 23 : 0;
+    const uint64_t words = 1 + knobs[0] % 36, rest = 1 + knobs[1] % 7;
+    const int32_t op = flags & 8 ? -1 : 1, n = knobs[2] % 5 == 0 ? knobs[2] % 23 : 0;
     auto same = [](const VpNumber* a, const VpNumber* b) { return Image(a) == Image(b); };
     std::vector<VpNumber*> owned;
     auto fresh = [&](uint64_t w) { return owned.emplace_back(Fresh(w)); };
@@ -162,6 +167,57 @@ void Arithmetic(const VpNumber* x, uint8_t flags, uint8_t digits) {
     }
     for (VpNumber* v : owned) VpFreeReal(v);
     VpFreeReal(y);
+}
+
+// Whether x and y hold the same value in the same fields.
+bool Equal(const VpNumber* x, const VpNumber* y) {
+    if (x->sign != y->sign || x->Prec != y->Prec || x->flag != y->flag) return false;
+    if (zel::decimal::IsFinite(y) && x->exponent != y->exponent) return false;
+    return std::memcmp(x->frac, y->frac, 4ull * y->Prec) == 0;
+}
+
+// The short paths against the general ones on x and a second operand made of
+// x's words from flag bits 4..7 on, its exponent moved by a knob:
+// where a short path takes the case, every field must agree.
+void ShortAgainstGeneral(const VpNumber* x, uint8_t flags, const uint8_t* knobs) {
+    using namespace zel::decimal;
+    if (!Sound(x) || !IsFinite(x)) return;
+    uint32_t k = (flags >> 4) % x->Prec;
+    while (x->frac[k] == 0) ++k;  // the last word is not zero
+    VpNumber* y = VpAllocReal(4ull * x->MaxPrec);
+    VpNumber* c1 = VpAllocReal(4ull * (knobs[0] % 40));
+    VpNumber* c2 = VpAllocReal(4ull * (knobs[0] % 40));
+    VpNumber* r1 = VpAllocReal(4ull * (x->Prec + knobs[1] % 37));
+    VpNumber* r2 = VpAllocReal(4ull * (x->Prec + knobs[1] % 37));
+    if (y != nullptr && c1 != nullptr && c2 != nullptr && r1 != nullptr && r2 != nullptr) {
+        y->Prec = x->Prec - k;
+        std::memcpy(y->frac, x->frac + k, 4ull * y->Prec);
+        y->sign = static_cast<int16_t>(flags & 4 ? -x->sign : x->sign);
+        y->exponent = static_cast<int32_t>(std::max<int64_t>(kMinExponent, int64_t{x->exponent} - knobs[3] % 11));
+        const int32_t op = flags & 8 ? -1 : 1, mode = RoundMode();
+#if defined(__x86_64__)
+        if (kHasAvx2 && ShortAddSub(c1, x, y, op)) {
+            // The general frame with the larger magnitude first.
+            VpNumber* ax = VpClone(x);
+            VpNumber* ay = VpClone(y);
+            if (ax != nullptr && ay != nullptr) {
+                VpValueType(ax, 1);
+                VpValueType(ay, 1);
+                const bool x_larger = VpComp(ax, ay) >= 0, same = (x->sign > 0) == (op * y->sign > 0);
+                const int sign = same || x_larger ? SignOf(x->sign) : SignOf(op * y->sign);
+                SumOrDifference(c2, x_larger ? x : y, x_larger ? y : x, same, sign, mode);
+                if (!Equal(c1, c2)) std::abort();
+            }
+            VpFreeReal(ax);
+            VpFreeReal(ay);
+        }
+#endif
+        if (!IsOne(y) && r1->MaxPrec > x->Prec && ShortQuotient(c1, r1, x, y)) {
+            FrameDivision(c2, r2, x, y);
+            if (!Equal(c1, c2) || !Equal(r1, r2)) std::abort();
+        }
+    }
+    for (VpNumber* v : {y, c1, c2, r1, r2}) VpFreeReal(v);
 }
 
 }  // namespace
@@ -217,7 +273,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         if (VpFromString(y, copy.data()) != sign || VpComp(x, y) != (sign == 3 || sign == -3 ? 999 : 0)) std::abort();
         VpFreeReal(y);
     }
-    if (flags & 2) Arithmetic(x, flags, digits);
+    if (flags & 2) {
+        // The descriptor's bytes also choose result sizes and exponent gaps.
+        const auto* knobs = reinterpret_cast<const uint8_t*>(descriptor);
+        Arithmetic(x, flags, knobs);
+        ShortAgainstGeneral(x, flags, knobs);
+    }
     VpFreeReal(x);
     return 0;
 }
