@@ -535,7 +535,16 @@ TEST(DecimalArith, ShortAddSubAgreesWithTheGeneralPath) {
             continue;
         }
         ++taken;
-        AddSub(c2, a2, b2, op, 0, 1 + static_cast<int32_t>(next() % 7));
+        // The general frame itself (AddSub would try the same eight-lane
+        // block first), the larger magnitude first.
+        const int16_t sa = a2->sign, sb = b2->sign;
+        a2->sign = b2->sign = 2;
+        const bool a_larger = VpComp(a2, b2) >= 0;
+        a2->sign = sa;
+        b2->sign = sb;
+        const bool same = (sa > 0) == (op * sb > 0);
+        SumOrDifference(c2, a_larger ? a2 : b2, a_larger ? b2 : a2, same,
+                        same || a_larger ? SignOf(sa) : SignOf(op * sb), 1 + static_cast<int32_t>(next() % 7));
         ASSERT_EQ(result->sign, c2->sign) << i;
         ASSERT_EQ(result->exponent, c2->exponent) << i;
         ASSERT_EQ(result->Prec, c2->Prec) << i;
