@@ -292,7 +292,6 @@ ZEL_API int32_t WNB_GetFieldOffset(WNB_Handle* h) { return IsHandle(h) ? h->fiel
 
 ZEL_API void WNB_Flush(WNB_Handle* h) {
     if (!IsHandle(h)) return;
-    ClearError(h);  // so that the host can tell whether this call failed
     Guarded(h, [&]() -> int64_t {
         TreeOf(h)->Flush();
         return 0;
@@ -312,7 +311,6 @@ ZEL_API int64_t WNB_Verify(WNB_Handle* h, int32_t listPages) {
 
 ZEL_API void WNB_Close(WNB_Handle* h) {
     if (!IsHandle(h)) return;
-    ClearError(h);
     const int64_t r = Guarded(h, [&]() -> int64_t {
         TreeOf(h)->Close();
         return 0;

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <random>
@@ -88,8 +88,8 @@ std::string Msg(WNB_Handle* h) {
 struct Db {
     WNB_Handle* h = WNB_Alloc();
     ~Db() { WNB_Free(h); }
-    int32_t Open(const std::string& p, const char* mode, int32_t kt = WNB_SINT64, int32_t k = 8, int32_t dt = WNB_SINT64,
-                 int32_t d = 8, int32_t m = 0, int32_t cache = 0) {
+    int32_t Open(const std::string& p, const char* mode, int32_t kt = WNB_SINT64, int32_t k = 8,
+                 int32_t dt = WNB_SINT64, int32_t d = 8, int32_t m = 0, int32_t cache = 0) {
         return WNB_Open(h, p.c_str(), mode, kt, k, dt, d, m, cache);
     }
     int32_t Io(int32_t op, int64_t key, int64_t* data = nullptr) {
@@ -165,8 +165,8 @@ TEST(AccFormat, NewFileBytes) {
 TEST(AccFormat, DefaultItemsPerPage) {
     struct Case {
         int32_t k, d, m, items;
-    } cases[] = {{8, 8, 0, 80},   {8, 4, 3, 80},   {40, 15, 0, 80}, {40, 16, 0, 64}, {38, 38, 0, 64},
-                 {39, 38, 0, 48}, {59, 59, 0, 48}, {60, 59, 0, 32}, {80, 81, 0, 32}, {81, 81, 0, 24},
+    } cases[] = {{8, 8, 0, 80},     {8, 4, 3, 80},     {40, 15, 0, 80},   {40, 16, 0, 64},  {38, 38, 0, 64},
+                 {39, 38, 0, 48},   {59, 59, 0, 48},   {60, 59, 0, 32},   {80, 81, 0, 32},  {81, 81, 0, 24},
                  {122, 123, 0, 24}, {123, 123, 0, 16}, {249, 250, 0, 16}, {250, 250, 0, 8}, {8, 8, 4, 4}};
     for (const Case& c : cases) {
         std::string p = Fresh("items.db");
@@ -250,25 +250,51 @@ TEST(AccOpen, FailuresOnBadArgumentsAndFiles) {
         {{"K = 0", -12, "BT_PageIo", 153, "キーサイズが不正です。"}, db8, "OW", 8, 0, 8},
         {{"D = 0", -14, "BT_PageIo", 154, "データサイズが不正です。"}, db8, "OW", 8, 8, 0},
         {{"30 bytes", -18, "BT_BlockIo", 836, "Wrenboxファイルのヘッダー部分の読み込みに失敗しました。"},
-         [](const std::string& p) { WriteFile(p, Bytes(30, 'x')); }, "OW", 8, 8, 8},
+         [](const std::string& p) { WriteFile(p, Bytes(30, 'x')); },
+         "OW",
+         8,
+         8,
+         8},
         {{"ends inside block 0", -8, "BT_BlockIo", 909, nullptr},
          [](const std::string& p) {
              Bytes b = ReadFile(MakeFile("src.db"));
              b.resize(100);
              WriteFile(p, b);
          },
-         "OW", 8, 8, 8},
+         "OW",
+         8,
+         8,
+         8},
         {{"block size 0", -5, "BT_BlockIo", 839, "ファイル内容に誤りがあります（BlockByteSize）。"},
-         [](const std::string& p) { Patched(p, 32, 0); }, "OR", 8, 8, 8},
+         [](const std::string& p) { Patched(p, 32, 0); },
+         "OR",
+         8,
+         8,
+         8},
         {{"bad ID", -100, "BT_BlockIo", 842, "ファイル内容に誤りがあります（ID）。"},
-         [](const std::string& p) { Patched(p, 0, 0x786f626e657257ull /* "Wrenbox" with W small */ | 0x20); }, "OW",
-         8, 8, 8},
+         [](const std::string& p) { Patched(p, 0, 0x786f626e657257ull /* "Wrenbox" with W small */ | 0x20); },
+         "OW",
+         8,
+         8,
+         8},
         {{"TotalBocks 0", -100, "BT_BlockIo", 843, "ファイル内容に誤りがあります（TotalBocks）。"},
-         [](const std::string& p) { Patched(p, 16, 0); }, "OW", 8, 8, 8},
+         [](const std::string& p) { Patched(p, 16, 0); },
+         "OW",
+         8,
+         8,
+         8},
         {{"TopDeleted = TotalBocks", -100, "BT_BlockIo", 845, "ファイル内容に誤りがあります（TopDeleted）。"},
-         [](const std::string& p) { Patched(p, 24, 2); }, "OW", 8, 8, 8},
+         [](const std::string& p) { Patched(p, 24, 2); },
+         "OW",
+         8,
+         8,
+         8},
         {{"TopDeleted beyond TotalBocks", -100, "BT_BlockIo", 845, "ファイル内容に誤りがあります（TopDeleted）。"},
-         [](const std::string& p) { Patched(p, 24, 99); }, "OR", 8, 8, 8},
+         [](const std::string& p) { Patched(p, 24, 99); },
+         "OR",
+         8,
+         8,
+         8},
         {{"key type differs", -13, "BT_PageIo", 194, "キーのタイプが一致しません。"}, db8, "OW", 7, 8, 8},
         {{"K differs", -12, "BT_PageIo", 195, "キーのサイズが一致しません。"}, db8, "OR", 8, 4, 8},
         {{"D differs", -12, "BT_PageIo", 196, "データのサイズが一致しません。"}, db8, "OR", 8, 8, 16},
@@ -294,11 +320,27 @@ TEST(AccOpen, SecondOpenOfAnOpenHandleIsRefused) {
     Db db;
     ASSERT_EQ(db.Open(p, "NT"), 0);
     ASSERT_EQ(db.Ins(5, 15), 0);
-    ExpectFailure(db.h, db.Open(q, "NT"), {"second open", -2, "BT_BlockIo", 769, "ファイルは既にオープンされています。"});
+    ExpectFailure(db.h, db.Open(q, "NT"),
+                  {"second open", -2, "BT_BlockIo", 769, "ファイルは既にオープンされています。"});
     EXPECT_FALSE(std::filesystem::exists(q));
     int64_t d = 0;
     EXPECT_EQ(db.Io(WNB_OP_FIND, 5, &d), 0);
     EXPECT_EQ(d, 15);
+}
+
+// Close and flush keep the last failure; only a new open or a user-area
+// call clears it.
+TEST(AccOpen, CloseAndFlushKeepTheLastFailure) {
+    Db db;
+    ASSERT_EQ(WNB_Open(db.h, Fresh("keep.db").c_str(), "ZZ", 8, 8, 8, 8, 0, 0), -4);
+    const int32_t line = db.h->error_line;
+    WNB_Flush(db.h);
+    WNB_Close(db.h);
+    EXPECT_EQ(db.h->error_code, -4);
+    EXPECT_EQ(db.h->error_line, line);
+    EXPECT_STREQ(db.h->error_file, "BT_PageIo");
+    ASSERT_EQ(db.Open(Fresh("keep.db"), "NT"), 0);
+    EXPECT_EQ(db.h->error_code, 0);
 }
 
 TEST(AccOpen, NullHandlesAndClosedHandles) {
@@ -699,12 +741,9 @@ TEST(AccTree, CursorAfterFailedFindInOneLeaf) {
         int32_t op;
         std::pair<int32_t, int64_t> want;
     } cases[] = {
-        {25, WNB_OP_NEXT, {0, 30}},
-        {25, WNB_OP_PREV, {0, 10}},
-        {5, WNB_OP_NEXT, {0, 10}},
-        {5, WNB_OP_PREV, {WNB_NO_MORE, std::numeric_limits<int64_t>::min()}},
-        {45, WNB_OP_PREV, {0, 30}},
-        {45, WNB_OP_NEXT, {WNB_NO_MORE, std::numeric_limits<int64_t>::min()}},
+        {25, WNB_OP_NEXT, {0, 30}}, {25, WNB_OP_PREV, {0, 10}},
+        {5, WNB_OP_NEXT, {0, 10}},  {5, WNB_OP_PREV, {WNB_NO_MORE, std::numeric_limits<int64_t>::min()}},
+        {45, WNB_OP_PREV, {0, 30}}, {45, WNB_OP_NEXT, {WNB_NO_MORE, std::numeric_limits<int64_t>::min()}},
     };
     for (const Case& c : cases) {
         int64_t d = 0;
@@ -736,11 +775,13 @@ TEST(AccReports, VerifierOfOneLeaf) {
 }
 
 TEST(AccReports, HeaderDump) {
-    const std::string head = " Wrenbox version    = 1\n 全ページ数         = 1\n ページバイトサイズ = 1952\n"
-                             " 先頭削除ページ     = 0\n";
-    const std::string tail = " キータイプ         = 1[UBYTE]\n キーバイトサイズ   = 8\n"
-                             " データタイプ　     = 10[DOUBLE]\n データバイトサイズ = 8\n ルートページ       = 0\n"
-                             " 最大アイテム数     = 80\n";
+    const std::string head =
+        " Wrenbox version    = 1\n 全ページ数         = 1\n ページバイトサイズ = 1952\n"
+        " 先頭削除ページ     = 0\n";
+    const std::string tail =
+        " キータイプ         = 1[UBYTE]\n キーバイトサイズ   = 8\n"
+        " データタイプ　     = 10[DOUBLE]\n データバイトサイズ = 8\n ルートページ       = 0\n"
+        " 最大アイテム数     = 80\n";
     auto fresh = [](const std::string& p) {
         Db db;
         ASSERT_EQ(db.Open(p, "NT", WNB_UBYTE, 8, WNB_DOUBLE, 8, 80, 0), 0);
@@ -910,9 +951,14 @@ TEST(AccDamage, DamagedFilesAreSurvivedAndReported) {
         {"leaf names itself as parent",
          [](Bytes& b) { Put<uint64_t>(b, PageAt(LeftmostLeaf(b)) + 8, LeftmostLeaf(b)); }},
         {"root is its own leftmost child", [](Bytes& b) { Put<uint64_t>(b, PageAt(RootOf(b)) + 16, RootOf(b)); }},
-        {"leaf's leftmost child is the root", [](Bytes& b) { Put<uint64_t>(b, PageAt(LeftmostLeaf(b)) + 16, RootOf(b)); }},
+        {"leaf's leftmost child is the root",
+         [](Bytes& b) { Put<uint64_t>(b, PageAt(LeftmostLeaf(b)) + 16, RootOf(b)); }},
         {"child beyond the file", [](Bytes& b) { Put<uint64_t>(b, PageAt(RootOf(b)) + 32, 1u << 30); }},
-        {"child is block 0", [](Bytes& b) { Put<uint64_t>(b, PageAt(RootOf(b)) + 32, 0x0); Put<uint64_t>(b, PageAt(RootOf(b)) + 16, 0); }},
+        {"child is block 0",
+         [](Bytes& b) {
+             Put<uint64_t>(b, PageAt(RootOf(b)) + 32, 0x0);
+             Put<uint64_t>(b, PageAt(RootOf(b)) + 16, 0);
+         }},
         {"root beyond the file", [](Bytes& b) { Put<uint64_t>(b, 48, 999); }},
         {"maxItems 100", [](Bytes& b) { Put<int32_t>(b, 72, 100); }},
         {"maxItems 0", [](Bytes& b) { Put<int32_t>(b, 72, 0); }},
@@ -989,19 +1035,22 @@ TEST(AccArguments, BadArgumentsAreAnswered) {
         {"M huge", [&] { return openWith(8, 8, 0x7FFFFFFE) < 0; }},
         {"M negative", [&] { return openWith(8, 8, -4) < 0; }},
         {"block too small for the headers", [&] { return openWith(8, 8, 2) < 0; }},
-        {"null name", [] {
+        {"null name",
+         [] {
              WNB_Handle* h = WNB_Alloc();
              const bool ok = WNB_Open(h, nullptr, "NT", 1, 8, 1, 8, 0, 0) < 0;
              WNB_Free(h);
              return ok;
          }},
-        {"null mode", [p] {
+        {"null mode",
+         [p] {
              WNB_Handle* h = WNB_Alloc();
              const bool ok = WNB_Open(h, p.c_str(), nullptr, 1, 8, 1, 8, 0, 0) < 0;
              WNB_Free(h);
              return ok;
          }},
-        {"empty mode", [p] {
+        {"empty mode",
+         [p] {
              WNB_Handle* h = WNB_Alloc();
              const bool ok = WNB_Open(h, p.c_str(), "", 1, 8, 1, 8, 0, 0) == -4;
              WNB_Free(h);
@@ -1053,7 +1102,8 @@ TEST(AccArguments, BadArgumentsAreAnswered) {
              std::fflush(stdout);
              return WNB_Verify(h, 1) <= 0;
          })},
-        {"null handles elsewhere", [] {
+        {"null handles elsewhere",
+         [] {
              int64_t k = 0;
              WNB_SetFieldOffset(nullptr, 1);
              WNB_GetFieldOffset(nullptr);
@@ -1061,14 +1111,16 @@ TEST(AccArguments, BadArgumentsAreAnswered) {
              WNB_Verify(nullptr, 1);
              return WNB_IO_CALL(WNB_OP_FIND, nullptr, &k, 8, nullptr, 0) < 0;
          }},
-        {"user area of a handle never opened", [] {
+        {"user area of a handle never opened",
+         [] {
              WNB_Handle* h = WNB_Alloc();
              uint8_t area[8] = {};
              const bool ok = WNB_UserArea(h, area, 8, 0) <= 0 && WNB_UserArea(h, area, 8, WNB_AREA_WRITE) <= 0;
              WNB_Free(h);
              return ok;
          }},
-        {"cache of the largest count", [p] {
+        {"cache of the largest count",
+         [p] {
              std::filesystem::remove(p);
              WNB_Handle* h = WNB_Alloc();
              bool ok = WNB_Open(h, p.c_str(), "NT", WNB_SINT64, 8, WNB_SINT64, 8, 0, 0x7FFFFFFF) == 0;
@@ -1076,14 +1128,16 @@ TEST(AccArguments, BadArgumentsAreAnswered) {
              WNB_Free(h);
              return ok;
          }},
-        {"N with another second letter creates", [p] {
+        {"N with another second letter creates",
+         [p] {
              std::filesystem::remove(p);
              WNB_Handle* h = WNB_Alloc();
              const bool ok = WNB_Open(h, p.c_str(), "NX", WNB_SINT64, 8, WNB_SINT64, 8, 0, 0) == 0;
              WNB_Free(h);
              return ok && std::filesystem::file_size(p) == 1952;
          }},
-        {"dump of a null name", [] {
+        {"dump of a null name",
+         [] {
              WNB_DumpHeader(nullptr);
              return true;
          }},
@@ -1121,7 +1175,8 @@ TEST(AccOpen, ReadOnlyUserAreaWriteIsRefused) {
 TEST(AccThreads, SeparateHandlesAgree) {
     auto run = [](int id, std::vector<int64_t>* out) {
         Db db;
-        if (db.Open(Fresh("thread" + std::to_string(id) + ".db"), "NT", WNB_SINT64, 8, WNB_SINT64, 8, 4, 2) != 0) return;
+        if (db.Open(Fresh("thread" + std::to_string(id) + ".db"), "NT", WNB_SINT64, 8, WNB_SINT64, 8, 4, 2) != 0)
+            return;
         std::mt19937 rng(42);
         for (int i = 0; i < 2000; ++i) {
             int64_t k = static_cast<int64_t>(rng() % 1000);
@@ -1161,7 +1216,7 @@ TEST(AccTree, VerifierFiguresAgreeWithTheFile) {
     struct Case {
         int32_t size, m;  // K = D = size
         const char* order;
-    } cases[] = {{16, 2, "up"}, {16, 2, "down"}, {8, 4, "up"},     {8, 4, "down"},  {8, 4, "zigzag"},
+    } cases[] = {{16, 2, "up"}, {16, 2, "down"}, {8, 4, "up"},     {8, 4, "down"}, {8, 4, "zigzag"},
                  {8, 6, "up"},  {8, 6, "down"},  {8, 6, "zigzag"}, {8, 0, "down"}, {8, 8, "outside-in"}};
     for (const Case& c : cases) {
         const int n = 700;
@@ -1245,7 +1300,8 @@ TEST(AccTree, DamagedParentLinkStopsTheCursor) {
     int32_t r = 0;
     for (auto s = db.Step(WNB_OP_FIRST); s.first == 0; s = db.Step(WNB_OP_NEXT)) ASSERT_LT(s.second, 40);
     r = db.Io(WNB_OP_NEXT, 0);
-    ExpectFailure(db.h, db.h->error_code, {"walk over a damaged link", -100, "BT_PageIo", 263, "Wrenbox ファイル内容が不正です。"});
+    ExpectFailure(db.h, db.h->error_code,
+                  {"walk over a damaged link", -100, "BT_PageIo", 263, "Wrenbox ファイル内容が不正です。"});
     EXPECT_NE(r, 0);
 }
 

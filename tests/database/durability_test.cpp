@@ -78,8 +78,10 @@ TEST(Durability, RefusedWritesLoseNothingCommitted) {
     EXPECT_EQ(Contents(copy).size(), 100u);
     EXPECT_EQ(ReadFile(copy), committed);
     // With room again, nothing accepted in between is lost.
+    // The close succeeds; the error fields keep the last failure until the
+    // next open or user-area call.
     WNB_Close(h);
-    EXPECT_EQ(h->error_code, 0);
+    EXPECT_EQ(h->error_code, WNB_E_WRITE);
     WNB_Free(h);
     EXPECT_EQ(Contents(path), model);
 }

@@ -173,8 +173,8 @@ TEST_F(Db, BadCallsAreRefusedWithoutChange) {
         EXPECT_EQ(Cursor(h, WNB_OP_FIRST).status, WNB_E_NOT_OPEN);
         EXPECT_EQ(WNB_UserArea(h, &data, 8, WNB_AREA_SIZE), WNB_E_NOT_OPEN);
         EXPECT_EQ(WNB_Verify(h, 0), WNB_E_NOT_OPEN);
-        WNB_Flush(h);
-        EXPECT_EQ(h->error_code, 0);
+        WNB_Flush(h);  // keeps the last failure
+        EXPECT_EQ(h->error_code, WNB_E_NOT_OPEN);
         if (round == 0) {
             Open(WNB_SINT64, 8, 8);
             ASSERT_EQ(Put(h, 1, 10), 0);

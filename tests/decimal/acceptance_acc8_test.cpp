@@ -100,9 +100,9 @@ TEST(AcceptanceDecimalRecord, DigitQueries) {
         const char* text;
         int32_t exponent, digits, prec;
     } cases[] = {
-        {"12345.678", 5, 8, 8}, {"1", 1, 1, 1},       {"0.5", 0, 1, 1},          {"0.00012", -3, 2, 2},
-        {"10000", 5, 1, 1},     {"-100", 3, 1, 1},    {"1234.5678", 4, 8, 8},    {"0.1000001", 0, 7, 7},
-        {"0", 0, 0, 0},         {"-0", 0, 0, 0},      {"NaN", 0, 0, 0},          {"-Infinity", 0, 0, 0},
+        {"12345.678", 5, 8, 8}, {"1", 1, 1, 1},    {"0.5", 0, 1, 1},       {"0.00012", -3, 2, 2},
+        {"10000", 5, 1, 1},     {"-100", 3, 1, 1}, {"1234.5678", 4, 8, 8}, {"0.1000001", 0, 7, 7},
+        {"0", 0, 0, 0},         {"-0", 0, 0, 0},   {"NaN", 0, 0, 0},       {"-Infinity", 0, 0, 0},
     };
     for (const Case& c : cases) {
         Rec x(c.text);
@@ -117,8 +117,8 @@ TEST(AcceptanceDecimalRecord, SignChanges) {
         const char* text;
         int32_t negate_result, negated_sign;
     } negations[] = {
-        {"0", 65535, -1}, {"-0", 1, 1}, {"NaN", 0, 0}, {"5", 65534, -2}, {"-5", 2, 2}, {"Infinity", 65533, -3},
-        {"-Infinity", 3, 3},
+        {"0", 65535, -1},        {"-0", 1, 1},        {"NaN", 0, 0}, {"5", 65534, -2}, {"-5", 2, 2},
+        {"Infinity", 65533, -3}, {"-Infinity", 3, 3},
     };
     for (const Case& c : negations) {
         Rec x(c.text);
@@ -129,8 +129,8 @@ TEST(AcceptanceDecimalRecord, SignChanges) {
         const char* text;
         int32_t op, result;
     } types[] = {
-        {"5", -1, -2},  {"5", 0, 2},    {"5", 1, 2},       {"-5", 1, 2},       {"-5", 0, -2},
-        {"0", -1, -1},  {"-0", 1, 1},   {"-Infinity", 1, 3}, {"Infinity", -7, -3}, {"NaN", 1, 0},
+        {"5", -1, -2}, {"5", 0, 2},  {"5", 1, 2},         {"-5", 1, 2},         {"-5", 0, -2},
+        {"0", -1, -1}, {"-0", 1, 1}, {"-Infinity", 1, 3}, {"Infinity", -7, -3}, {"NaN", 1, 0},
     };
     for (const TypeCase& c : types) {
         Rec x(c.text);
@@ -265,9 +265,7 @@ TEST(AcceptanceDecimalRecord, DamagedRecordsAreRefused) {
         d.apply(bad);
         std::vector<unsigned char> before(reinterpret_cast<unsigned char*>(static_cast<VpNumber*>(bad)),
                                           reinterpret_cast<unsigned char*>(static_cast<VpNumber*>(bad)) + 28 + 4 * 7);
-        auto unchanged = [&] {
-            return std::memcmp(before.data(), static_cast<VpNumber*>(bad), before.size()) == 0;
-        };
+        auto unchanged = [&] { return std::memcmp(before.data(), static_cast<VpNumber*>(bad), before.size()) == 0; };
         EXPECT_EQ(VpGetSign(bad), 0);
         EXPECT_EQ(VpExponent(bad), 0);
         EXPECT_EQ(VpDigits(bad), 0);
@@ -364,15 +362,33 @@ TEST(AcceptanceDecimalArith, Compare) {
         const char *a, *b;
         int32_t expected;
     } cases[] = {
-        {"Infinity", "Infinity", 999}, {"-Infinity", "-Infinity", 999}, {"-Infinity", "Infinity", -1},
-        {"Infinity", "-Infinity", 1},  {"NaN", "1", 999},                {"1", "NaN", 999},
-        {"NaN", "NaN", 999},           {"Infinity", "1e400", 1},         {"-Infinity", "-1e400", -1},
-        {"5", "Infinity", -1},         {"5", "-Infinity", 1},            {"-0", "0", 0},
-        {"0", "-0", 0},                {"0", "2", -1},                   {"0", "-2", 1},
-        {"2", "-0", 1},                {"-2", "0", -1},                  {"1.5", "1.25", 1},
-        {"1.25", "1.5", -1},           {"-1.5", "-1.25", -1},            {"-1", "1", -1},
-        {"12345.678", "12345.678", 0}, {"12345.678", "12345.6781", -1},  {"-12345.678", "-12345.6781", 1},
-        {"10000", "9999.9999", 1},     {"0.0001", "0.00009999", 1},      {"1e-400", "0", 1},
+        {"Infinity", "Infinity", 999},
+        {"-Infinity", "-Infinity", 999},
+        {"-Infinity", "Infinity", -1},
+        {"Infinity", "-Infinity", 1},
+        {"NaN", "1", 999},
+        {"1", "NaN", 999},
+        {"NaN", "NaN", 999},
+        {"Infinity", "1e400", 1},
+        {"-Infinity", "-1e400", -1},
+        {"5", "Infinity", -1},
+        {"5", "-Infinity", 1},
+        {"-0", "0", 0},
+        {"0", "-0", 0},
+        {"0", "2", -1},
+        {"0", "-2", 1},
+        {"2", "-0", 1},
+        {"-2", "0", -1},
+        {"1.5", "1.25", 1},
+        {"1.25", "1.5", -1},
+        {"-1.5", "-1.25", -1},
+        {"-1", "1", -1},
+        {"12345.678", "12345.678", 0},
+        {"12345.678", "12345.6781", -1},
+        {"-12345.678", "-12345.6781", 1},
+        {"10000", "9999.9999", 1},
+        {"0.0001", "0.00009999", 1},
+        {"1e-400", "0", 1},
     };
     for (const Case& c : cases) {
         Rec a(c.a), b(c.b);
@@ -544,8 +560,8 @@ TEST(AcceptanceDecimalArith, DivideRefusesASmallRemainderRecord) {
 // Words past Prec are not part of the value: whatever a host left there,
 // every operation answers as it does on a clean record.
 TEST(AcceptanceDecimalArith, WordsPastPrecHaveNoEffect) {
-    const char* numbers[] = {"1", "-0.5", "12345.678", "9999.9999", "-1.00000001", "123456789012345678.9",
-                             "0.000012345678901234567", "3"};
+    const char* numbers[] = {
+        "1", "-0.5", "12345.678", "9999.9999", "-1.00000001", "123456789012345678.9", "0.000012345678901234567", "3"};
     auto dirty = [](const char* text) {
         auto x = std::make_unique<Rec>(12, text);
         for (uint32_t i = (*x)->Prec; i <= (*x)->MaxPrec; ++i) (*x)->frac[i] = i % 2 ? 9999 : 123456;
@@ -644,8 +660,8 @@ TEST(AcceptanceDecimalArith, ExponentRange) {
     EXPECT_EQ(Text(product, " E,"), " 0.7290729E+2147483643");
     EXPECT_EQ(VpAddSub(sum, top, top, 1, 2), 2);  // rounding past the top word
     EXPECT_EQ(Text(sum, " E,"), " 0.15E+2147483644");
-    for (const VpNumber* x : {static_cast<VpNumber*>(sum), static_cast<VpNumber*>(quotient),
-                              static_cast<VpNumber*>(product)}) {
+    for (const VpNumber* x :
+         {static_cast<VpNumber*>(sum), static_cast<VpNumber*>(quotient), static_cast<VpNumber*>(product)}) {
         EXPECT_EQ(x->flag, 0);
     }
 }
@@ -713,9 +729,15 @@ TEST(AcceptanceDecimalSqrt, ToDouble) {
         double mantissa;
         int32_t exponent, zeros;
     } cases[] = {
-        {"12345.678", 0.12345678, 5, 3}, {"-0.5", -0.5, 0, 0},       {"0.00012", 0.12, -3, 3},
-        {"1", 0.1, 1, 3},                {"9999", 0.9999, 4, 0},     {"-1e-20", -0.1, -19, 3},
-        {"0", 0.0, 0, 0},                {"Infinity", INFINITY, 0, 0}, {"-Infinity", -INFINITY, 0, 0},
+        {"12345.678", 0.12345678, 5, 3},
+        {"-0.5", -0.5, 0, 0},
+        {"0.00012", 0.12, -3, 3},
+        {"1", 0.1, 1, 3},
+        {"9999", 0.9999, 4, 0},
+        {"-1e-20", -0.1, -19, 3},
+        {"0", 0.0, 0, 0},
+        {"Infinity", INFINITY, 0, 0},
+        {"-Infinity", -INFINITY, 0, 0},
     };
     for (const Case& c : cases) {
         Rec x(c.x);
