@@ -683,6 +683,7 @@ void CBtBlockFile::Open(const char* name, const char* mode, int32_t size, int32_
     const char second = first != '\0' ? mode[1] : '\0';
     journalPath = std::string(name) + "-journal";
     journalEnd = 0;
+    journalStale = false;
     flushLength = 0;
     journalled.clear();
     if (first == 'N') {
@@ -821,12 +822,17 @@ bool CBtBlockFile::RollBack(int target) {
     const uint64_t block = first.block;
     const std::size_t record = static_cast<std::size_t>(block) + 8;
     const std::size_t perChunk = std::max<std::size_t>(1, kJournalChunk / record);
-    std::vector<uint8_t> chunk(perChunk * record);
+    // Grown only as records are met, which the journal's length bounds: a
+    // damaged header's block size alone allocates nothing.
+    std::vector<uint8_t> chunk;
+    // Blocks the file held at the last durable sync: no legit record lies past them.
+    const uint64_t blocks = first.length / block + (first.length % block != 0 ? 1 : 0);
     // Walks the records of one segment: proves them whole, or puts them back.
     auto walk = [&](uint64_t at, const JournalHead& h, bool apply) {
         uint64_t sum = h.nonce ^ kChecksumSeed;
         for (uint64_t i = 0; i < h.count;) {
             const std::size_t take = static_cast<std::size_t>(std::min<uint64_t>(perChunk, h.count - i));
+            if (chunk.size() < take * record) chunk.resize(take * record);
             const ssize_t read = ReadAll(j, chunk.data(), take * record, static_cast<off_t>(at + i * record));
             if (read != static_cast<ssize_t>(take * record)) {
                 if (apply || read < 0) BtThrow(kFailRead);
@@ -841,6 +847,8 @@ bool CBtBlockFile::RollBack(int target) {
                         BtThrow(kFailWrite);
                 }
             } else {
+                for (std::size_t r = 0; r < take; ++r)
+                    if (LoadU64(chunk.data() + r * record) >= blocks) return false;
                 sum = Checksum(chunk.data(), take * record, sum);
             }
             i += take;
@@ -956,7 +964,10 @@ void CBtBlockFile::Sync(bool durable) {
         diskBlocks = TotalBlocks();
     }
     cache->wantCheckpoint = false;
-    if (!durable || journalEnd == 0) return;  // nothing written since the last durable sync
+    // Nothing written since the last durable sync, and no journal left valid
+    // by a failed invalidation: a kill now could roll back a state that a
+    // later durable sync reported as done.
+    if (!durable || (journalEnd == 0 && !journalStale)) return;
     // The blocks are on disk before the journal that could undo them is
     // invalidated, and that is on disk before the call returns.
     struct stat st;
@@ -969,12 +980,15 @@ void CBtBlockFile::Sync(bool durable) {
     journalEnd = 0;
     std::fill(journalled.begin(), journalled.end(), 0);
     flushLength = static_cast<uint64_t>(st.st_size);
+    journalStale = !invalidated;
     if (!invalidated) BtThrow(kFailWrite);
 }
 
 void CBtBlockFile::WriteJournal(const std::vector<CBtCacheNode*>& dirty) {
     const std::size_t b = static_cast<uint32_t>(blockSize);
-    const uint64_t inside = flushLength / b;  // blocks the file held at the last durable sync
+    // Blocks the file held, even in part, at the last durable sync: a part
+    // block at the end is imaged (zero-filled) too, so its bytes come back.
+    const uint64_t inside = flushLength / b + (flushLength % b != 0 ? 1 : 0);
     std::vector<CBtCacheNode*> fresh;
     for (CBtCacheNode* node : dirty) {
         if (node->block >= inside) break;  // sorted: the rest lie past the old end
@@ -1045,7 +1059,10 @@ void CBtBlockFile::WriteJournal(const std::vector<CBtCacheNode*>& dirty) {
         BtThrow(kFailWrite);
     journalEnd = at;
     if (!fresh.empty()) {
-        if (journalled.size() < (inside + 63) / 64) journalled.resize((inside + 63) / 64, 0);
+        // Only as far as the highest block imaged: a long sparse tail past
+        // the last page must not cost a bit per block.
+        const std::size_t words = static_cast<std::size_t>(fresh.back()->block / 64 + 1);
+        if (journalled.size() < words) journalled.resize(words, 0);
         for (const CBtCacheNode* node : fresh) journalled[node->block / 64] |= uint64_t{1} << (node->block % 64);
     }
 }

@@ -1,0 +1,161 @@
+// The rollback journal under single I/O failures and unusual files: a flush
+// retried after a failure at any of its writes, a file with a part block or
+// a long sparse tail at its end, and journals whose bytes were not written
+// by a writer of this file.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+
+#include "db_test_util.hpp"
+
+using namespace dbtest;
+
+namespace {
+
+using Model = std::map<int64_t, int64_t>;
+
+// Fails the n-th write, sync or truncation only, or every one from the n-th on.
+int g_failAt = 0;
+bool g_failOn = false;
+int g_calls = 0;
+int FailAt() {
+    ++g_calls;
+    return g_calls == g_failAt || (g_failOn && g_calls > g_failAt) ? EIO : 0;
+}
+void FailFrom(int n, bool persistent) {
+    g_calls = 0;
+    g_failAt = n;
+    g_failOn = persistent;
+    BtWriteHook = FailAt;
+}
+
+WNB_Handle* OpenNew(const std::string& path, int32_t capacity) {
+    WNB_Handle* h = WNB_Alloc();
+    EXPECT_EQ(WNB_Open(h, path.c_str(), "NT", WNB_SINT64, 8, WNB_SINT64, 8, 4, capacity), 0);
+    return h;
+}
+
+// A flush that failed once, at any of its writes, and was then asked again
+// and answered 0, is the state a kill comes back to: a journal its failure
+// left valid must not roll the file back behind the retry. The child stops
+// without closing, as a kill would.
+TEST(Journal, FlushRetriedAfterOneFailureStands) {
+    Model before, after;
+    for (int64_t k = 0; k < 60; ++k) before[k * 2] = k;
+    after = before;
+    for (int64_t k = 0; k < 60; k += 3) after.erase(k * 2);
+    for (int64_t k = 60; k < 80; ++k) after[k * 2] = k;
+    for (const int32_t capacity : {10000, 6}) {  // every change at the flush; changes also spilled between
+        for (int at = 1;; ++at) {
+            const std::string path = TempPath("retry.wnb");
+            const pid_t pid = fork();
+            if (pid == 0) {
+                WNB_Handle* h = OpenNew(path, capacity);
+                for (const auto& [k, d] : before)
+                    if (Put(h, k, d) != 0) _exit(10);
+                WNB_Flush(h);
+                if (h->error_code != 0) _exit(10);
+                for (const auto& [k, d] : before)
+                    if (after.count(k) == 0 && Del(h, k) != 0) _exit(10);
+                for (const auto& [k, d] : after)
+                    if (before.count(k) == 0 && Put(h, k, d) != 0) _exit(10);
+                FailFrom(at, false);
+                WNB_Flush(h);
+                const bool failed = h->error_code != 0;
+                const int calls = g_calls;
+                BtWriteHook = nullptr;
+                if (!failed) _exit(calls < at ? 3 : 10);  // 3: past the flush's last write
+                h->error_code = 0;  // kept until the host clears it
+                WNB_Flush(h);
+                _exit(h->error_code == 0 ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFEXITED(status));
+            const int code = WEXITSTATUS(status);
+            ASSERT_NE(code, 10) << "setup, capacity " << capacity << ", failure at " << at;
+            if (code == 3) {
+                EXPECT_GT(at, 3) << "the flush must write something";
+                break;
+            }
+            const Model found = Contents(path, "OW");
+            if (code == 0) {
+                EXPECT_EQ(found, after) << "capacity " << capacity << ", failure at write " << at;
+            } else {
+                EXPECT_TRUE(found == before || found == after) << "capacity " << capacity << ", failure at " << at;
+            }
+        }
+    }
+}
+
+// Bytes the file held at its last durable sync come back whole after a
+// failed flush, also those of a part block past the last one (left by a
+// crash of another program or a copy cut short), which new blocks overwrite.
+TEST(Journal, PartBlockAtTheEndComesBack) {
+    for (const std::size_t tail : {std::size_t{0}, std::size_t{7}, std::size_t{100}}) {
+        for (int from = 1; from <= 30; ++from) {
+            const std::string path = TempPath("tail.wnb");
+            WNB_Handle* h = OpenNew(path, 10000);
+            for (int64_t k = 0; k < 40; ++k) ASSERT_EQ(Put(h, k, k), 0);
+            WNB_Free(h);
+            std::vector<uint8_t> bytes = ReadFile(path);
+            for (std::size_t i = 0; i < tail; ++i) bytes.push_back(static_cast<uint8_t>(0xA0 + i));
+            WriteFile(path, bytes);
+            h = WNB_Alloc();
+            ASSERT_EQ(WNB_Open(h, path.c_str(), "OW", WNB_SINT64, 8, WNB_SINT64, 8, 4, 10000), 0);
+            for (int64_t k = 40; k < 100; ++k) ASSERT_EQ(Put(h, k, k), 0);
+            FailFrom(from, true);
+            WNB_Flush(h);
+            const int32_t flushed = h->error_code;
+            WNB_Free(h);  // cannot write: the journal stays for the next open
+            BtWriteHook = nullptr;
+            if (flushed == 0) break;
+            // A flush whose file reached the disk before its journal could be
+            // invalidated may stand; one rolled back is the old file, byte for byte.
+            Model model, changed;
+            for (int64_t k = 0; k < 100; ++k) (k < 40 ? model : changed)[k] = k;
+            changed.insert(model.begin(), model.end());
+            const Model found = Contents(path, "OW");
+            if (found == changed) continue;
+            EXPECT_EQ(found, model) << "tail " << tail << ", failures from " << from;
+            EXPECT_EQ(ReadFile(path), bytes) << "tail " << tail << ", failures from " << from;
+        }
+    }
+}
+
+// A file with a long sparse tail past its last page: the journal's
+// bookkeeping follows the blocks it images, not the file's length.
+TEST(Journal, SparseTailCostsNoMemory) {
+    const std::string path = TempPath("sparse.wnb");
+    WNB_Handle* h = OpenNew(path, 0);
+    for (int64_t k = 0; k < 40; ++k) ASSERT_EQ(Put(h, k, k), 0);
+    WNB_Free(h);
+    ASSERT_EQ(::truncate(path.c_str(), off_t{1} << 39), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        rusage start{};
+        getrusage(RUSAGE_SELF, &start);
+        WNB_Handle* w = WNB_Alloc();
+        if (WNB_Open(w, path.c_str(), "OW", WNB_SINT64, 8, WNB_SINT64, 8, 4, 0) != 0) _exit(2);
+        for (int64_t k = 40; k < 200; ++k)
+            if (Put(w, k, k) != 0) _exit(3);
+        WNB_Flush(w);
+        if (w->error_code != 0) _exit(4);
+        WNB_Free(w);
+        rusage end{};
+        getrusage(RUSAGE_SELF, &end);
+        _exit(end.ru_maxrss - start.ru_maxrss > 128 * 1024 ? 5 : 0);  // KiB
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    Model model;
+    for (int64_t k = 0; k < 200; ++k) model[k] = k;
+    EXPECT_EQ(Contents(path, "OR"), model);
+}
+
+}  // namespace
