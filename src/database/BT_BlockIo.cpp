@@ -877,6 +877,8 @@ bool CBtBlockFile::RollBack(int target) {
     uint8_t headers[kHeadersBytes];
     const std::size_t have = HeadersOf(fd, headers);
     const uint64_t sum = HeadersSum(headers, have);
+    // Images of another block size would land across the file's blocks.
+    if (have >= 40 && LoadU64(headers + 32) != block) return false;
     bool own = false;
     if (first.length == 0) {
         // A new database cut short while its first block was being written,

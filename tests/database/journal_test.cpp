@@ -158,4 +158,81 @@ TEST(Journal, SparseTailCostsNoMemory) {
     EXPECT_EQ(Contents(path, "OR"), model);
 }
 
+
+// Journals made by hand, as damage or a hostile program could leave them:
+// well formed, checksummed and naming the file's headers, so that only
+// their fields decide. None may crash the open, allocate by a size it
+// claims, or write into the file; a writer drops them.
+uint64_t Sum(const uint8_t* p, std::size_t n, uint64_t h) {
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        h = (h ^ w) * UINT64_C(0x9E3779B97F4A7C15);
+        h ^= h >> 29;
+    }
+    for (; n > 0; ++p, --n) h = (h ^ *p) * UINT64_C(0x100000001B3);
+    return h;
+}
+constexpr uint64_t kSeed = UINT64_C(0x243F6A8885A308D3);
+
+struct Forged {
+    const char* what;
+    uint64_t block;   // 0: the file's own
+    uint64_t length;  // ~0: the file's own
+    uint64_t count;
+    uint64_t record;  // block number of the one record written, if any
+};
+
+std::vector<uint8_t> Forge(const Forged& f, const std::vector<uint8_t>& file) {
+    const uint64_t b = f.block != 0 ? f.block : U64At(file, 32);
+    std::vector<uint8_t> j(80);
+    std::memcpy(j.data(), "WrenJrnl", 8);
+    const uint64_t nonce = 12345;
+    PutU64(j, 8, nonce);
+    PutU64(j, 16, b);
+    PutU64(j, 24, f.length == ~uint64_t{0} ? file.size() : f.length);
+    PutU64(j, 32, f.count);
+    std::vector<uint8_t> rec;
+    if (f.count != 0 && b < (uint64_t{1} << 20)) {
+        rec.assign(8 + b, 0xEE);
+        PutU64(rec, 0, f.record);
+    }
+    PutU64(j, 40, Sum(rec.data(), rec.size(), nonce ^ kSeed));
+    const uint64_t headers = Sum(file.data(), 88, kSeed ^ 88);
+    PutU64(j, 48, headers);
+    PutU64(j, 56, headers);
+    PutU64(j, 64, 0);
+    PutU64(j, 72, Sum(j.data(), 72, kSeed));
+    j.insert(j.end(), rec.begin(), rec.end());
+    return j;
+}
+
+TEST(Journal, ForgedJournalsNeverWriteIntoTheFile) {
+    const uint64_t kOwn = ~uint64_t{0};
+    const Forged cases[] = {
+        {"a valid empty one", 0, kOwn, 0, 0},
+        {"a record past the length", 0, kOwn, 1, 1000},
+        {"a record whose offset overflows", 0, kOwn, 1, UINT64_C(1) << 60},
+        {"another block size", 100, kOwn, 1, 0},
+        {"a block size of 2 GiB", INT32_MAX, kOwn, 0, 0},
+        {"a count past the journal", 0, kOwn, UINT64_C(1) << 61, 0},
+        {"a length past the file", 0, UINT64_C(1) << 62, 0, 0},
+    };
+    for (const Forged& f : cases) {
+        const std::string path = TempPath("forged.wnb");
+        WNB_Handle* h = OpenNew(path, 0);
+        Model model;
+        for (int64_t k = 0; k < 30; ++k) {
+            ASSERT_EQ(Put(h, k, k), 0);
+            model[k] = k;
+        }
+        WNB_Free(h);
+        const std::vector<uint8_t> bytes = ReadFile(path);
+        WriteFile(path + "-journal", Forge(f, bytes));
+        EXPECT_EQ(Contents(path, "OR"), model) << f.what;
+        EXPECT_EQ(Contents(path, "OW"), model) << f.what;
+        EXPECT_EQ(ReadFile(path), bytes) << f.what;
+    }
+}
+
 }  // namespace
