@@ -684,6 +684,7 @@ void CBtBlockFile::Open(const char* name, const char* mode, int32_t size, int32_
     journalPath = std::string(name) + "-journal";
     journalEnd = 0;
     journalStale = false;
+    fileSyncFailed = false;
     flushLength = 0;
     journalled.clear();
     if (first == 'N') {
@@ -973,7 +974,14 @@ void CBtBlockFile::Sync(bool durable) {
     // The blocks are on disk before the journal that could undo them is
     // invalidated, and that is on disk before the call returns.
     struct stat st;
-    if (!SyncFile(fd) || ::fstat(fd, &st) != 0) BtThrow(kFailWrite);
+    // After a failed sync the kernel may have dropped the pages it could not
+    // write and report the next sync as done: this handle never again takes
+    // the file for durable, so its journal stays for the next open.
+    if (fileSyncFailed || !SyncFile(fd)) {
+        fileSyncFailed = true;
+        BtThrow(kFailWrite);
+    }
+    if (::fstat(fd, &st) != 0) BtThrow(kFailWrite);
     // From here the file holds this state whole; only whether it survives a
     // power loss is open until the invalidated journal is on disk. Either
     // way the next spill starts a journal of its own.
@@ -1005,7 +1013,12 @@ void CBtBlockFile::WriteJournal(const std::vector<CBtCacheNode*>& dirty) {
         journalFd = ::open(journalPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         // The journal's name, and a new database's, must survive a power loss
         // as surely as their contents.
-        if (journalFd < 0 || !SyncFolderOf(journalPath)) BtThrow(kFailWrite);
+        if (journalFd < 0 || !SyncFolderOf(journalPath)) {
+            // Closed again, so that a retry syncs the folder before relying on the name.
+            if (journalFd >= 0) ::close(journalFd);
+            journalFd = -1;
+            BtThrow(kFailWrite);
+        }
     }
     JournalHead h{};
     if (journalEnd == 0) journalNonce = NewNonce();

@@ -273,6 +273,7 @@ private:
     uint64_t flushLength = 0;          // the file's length at the last durable sync
     uint64_t journalEnd = 0;           // bytes of the journal in use; 0 while none is
     bool journalStale = false;         // an invalidation failed: the journal may still be valid
+    bool fileSyncFailed = false;       // a sync of the file failed: no later one is trusted
     uint64_t journalNonce = 0;         // ties the segments of one journal together
     std::vector<uint64_t> journalled;  // bit per block: its image is in the journal
 };

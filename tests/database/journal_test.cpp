@@ -235,4 +235,69 @@ TEST(Journal, ForgedJournalsNeverWriteIntoTheFile) {
     }
 }
 
+// The writes and syncs of a flush, counted: of a clean one, or of one
+// retried after its n-th failed once.
+int FlushCalls(int failOnce) {
+    const std::string path = TempPath("count.wnb");
+    WNB_Handle* h = OpenNew(path, 10000);
+    for (int64_t k = 0; k < 50; ++k) EXPECT_EQ(Put(h, k, k), 0);
+    if (failOnce > 0) {
+        FailFrom(failOnce, false);
+        WNB_Flush(h);
+        EXPECT_NE(h->error_code, 0);
+        h->error_code = 0;
+    }
+    FailFrom(1 << 30, false);
+    WNB_Flush(h);
+    const int calls = g_calls;
+    BtWriteHook = nullptr;
+    EXPECT_EQ(h->error_code, 0);
+    WNB_Free(h);
+    return calls;
+}
+
+// A new journal whose folder could not be synced is not relied on by name:
+// the retry syncs the folder again, as a clean first flush does.
+TEST(Journal, RetryAfterFolderSyncFailureSyncsTheFolder) {
+    EXPECT_EQ(FlushCalls(1), FlushCalls(0));  // the first call of a new file's first flush is the folder's sync
+}
+
+// Once a sync of the file has failed, the kernel may have dropped what it
+// could not write and answer the next sync with success: no later flush of
+// that handle answers 0, and the next open rolls back to the last checkpoint.
+TEST(Journal, FailedFileSyncIsNeverTakenForDurable) {
+    const std::string twin = TempPath("twin.wnb");
+    const std::string path = TempPath("fsync.wnb");
+    int calls = 0;
+    Model model;
+    for (const std::string* p : {&twin, &path}) {
+        WNB_Handle* h = OpenNew(*p, 10000);
+        for (int64_t k = 0; k < 50; ++k) {
+            ASSERT_EQ(Put(h, k, k), 0);
+            model[k] = k;
+        }
+        WNB_Flush(h);
+        ASSERT_EQ(h->error_code, 0);
+        for (int64_t k = 50; k < 90; ++k) ASSERT_EQ(Put(h, k, k), 0);
+        // The twin counts its flush's calls: the file's sync comes before
+        // the journal's invalidation, a write and a sync.
+        FailFrom(p == &twin ? 1 << 30 : calls - 2, false);
+        WNB_Flush(h);
+        BtWriteHook = nullptr;
+        if (p == &twin) {
+            calls = g_calls;
+            ASSERT_EQ(h->error_code, 0);
+            WNB_Free(h);
+            continue;
+        }
+        EXPECT_EQ(h->error_code, WNB_E_WRITE);
+        h->error_code = 0;
+        WNB_Flush(h);
+        EXPECT_EQ(h->error_code, WNB_E_WRITE) << "a flush after a failed sync of the file";
+        WNB_Free(h);
+    }
+    EXPECT_TRUE(FileExists(path + "-journal"));
+    EXPECT_EQ(Contents(path, "OW"), model);
+}
+
 }  // namespace
