@@ -2,6 +2,9 @@
 // and read-write with the key and data sizes its header claims, then run
 // through finds, bounded cursor walks, inserts, deletes, the user area, the
 // verifier and the header dump. Every call must answer with a code.
+// From the first "WrenJrnl" on, the input is the file's rollback journal
+// instead, which both opens meet first: a damaged or hostile journal must
+// never crash an open nor write outside the file.
 // With ZEL_FUZZ_SEED_DIR set, the target writes real database files there as
 // seeds and exits.
 #include <sys/stat.h>
@@ -33,6 +36,25 @@ void MakeKey(uint8_t* key, int32_t k, int64_t n) {
     std::memcpy(key, &n, static_cast<std::size_t>(k < 8 ? k : 8));
 }
 
+std::string ReadAllOf(const std::string& path) {
+    std::string bytes;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return bytes;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
+    std::fclose(f);
+    return bytes;
+}
+
+// Writes `n` bytes as the file at `path`; false when it cannot.
+bool WriteAllTo(const std::string& path, const uint8_t* data, std::size_t n) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return false;
+    std::fwrite(data, 1, n, f);
+    std::fclose(f);
+    return true;
+}
+
 void WriteSeeds(const char* dir) {
     struct Seed {
         int32_t keyType, k, d, m, records;
@@ -51,6 +73,19 @@ void WriteSeeds(const char* dir) {
             for (int64_t i = 1; i < s.records; i += 4) {
                 MakeKey(key, s.k, i);
                 WNB_IO_CALL(WNB_OP_DELETE, h, key, static_cast<uint32_t>(s.k), nullptr, 0);
+            }
+            // The file and its journal as a kill would leave them after
+            // changes spilled since the last flush: one seed, journal last.
+            WNB_Flush(h);
+            for (int64_t i = 1; i < s.records; i += 2) {
+                MakeKey(key, s.k, i + s.records);
+                WNB_IO_CALL(WNB_OP_INSERT, h, key, static_cast<uint32_t>(s.k), data, static_cast<uint32_t>(s.d));
+            }
+            const std::string journal = path + "-journal";
+            std::string both = ReadAllOf(path), tail = ReadAllOf(journal);
+            if (!tail.empty()) {
+                both += tail;
+                WriteAllTo(path + "-hot", reinterpret_cast<const uint8_t*>(both.data()), both.size());
             }
         }
         WNB_Free(h);
@@ -108,10 +143,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    FILE* f = std::fopen(g_path.c_str(), "wb");
-    if (f == nullptr) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    static const char kMagic[] = "WrenJrnl";
+    const void* found = memmem(data, size, kMagic, 8);
+    const std::size_t file = found == nullptr ? size : static_cast<std::size_t>(static_cast<const uint8_t*>(found) - data);
+    if (!WriteAllTo(g_path, data, file)) return 0;
+    const std::string journal = g_path + "-journal";
+    if (found == nullptr) {
+        std::remove(journal.c_str());
+    } else if (!WriteAllTo(journal, data + file, size - file)) {
+        return 0;
+    }
     const int32_t keyType = I32At(data, size, 56);
     const int32_t k = Clamp(I32At(data, size, 60));
     const int32_t d = Clamp(I32At(data, size, 68));
