@@ -145,7 +145,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     static const char kMagic[] = "WrenJrnl";
     const void* found = memmem(data, size, kMagic, 8);
-    const std::size_t file = found == nullptr ? size : static_cast<std::size_t>(static_cast<const uint8_t*>(found) - data);
+    const std::size_t file =
+        found == nullptr ? size : static_cast<std::size_t>(static_cast<const uint8_t*>(found) - data);
     if (!WriteAllTo(g_path, data, file)) return 0;
     const std::string journal = g_path + "-journal";
     if (found == nullptr) {

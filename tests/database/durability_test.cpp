@@ -25,8 +25,6 @@ std::string CopyWithJournal(const std::string& path) {
     return copy;
 }
 
-std::map<int64_t, int64_t> ContentsOfCopy(const std::string& path) { return Contents(CopyWithJournal(path)); }
-
 // Limits the size of every file this process writes, for one scope.
 class FileSizeLimit {
 public:

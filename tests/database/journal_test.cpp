@@ -68,7 +68,7 @@ TEST(Journal, FlushRetriedAfterOneFailureStands) {
                 const int calls = g_calls;
                 BtWriteHook = nullptr;
                 if (!failed) _exit(calls < at ? 3 : 10);  // 3: past the flush's last write
-                h->error_code = 0;  // kept until the host clears it
+                h->error_code = 0;                        // kept until the host clears it
                 WNB_Flush(h);
                 _exit(h->error_code == 0 ? 0 : 1);
             }
@@ -157,7 +157,6 @@ TEST(Journal, SparseTailCostsNoMemory) {
     for (int64_t k = 0; k < 200; ++k) model[k] = k;
     EXPECT_EQ(Contents(path, "OR"), model);
 }
-
 
 // Journals made by hand, as damage or a hostile program could leave them:
 // well formed, checksummed and naming the file's headers, so that only

@@ -919,7 +919,10 @@ TEST(AcceptanceDecimalText, Write) {
     EXPECT_EQ(Text(x, "+F,0"), "-12345.678");
     Rec y("12345.678");
     EXPECT_EQ(Text(y, "+E,"), "+0.12345678E+5");
-    EXPECT_EQ(Text(y, "+F\xA43"), "+12345.678");
+    EXPECT_EQ(Text(y,
+                   "+F\xA4"
+                   "3"),
+              "+12345.678");
     EXPECT_EQ(Text(y, "+F"), "+12345.678");
     EXPECT_EQ(Text(y, ""), " 0.12345678E+5");
     EXPECT_EQ(Text(y, "xF,12"), " 12345.678");
