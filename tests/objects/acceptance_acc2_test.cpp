@@ -723,7 +723,7 @@ TEST(AcceptanceVecVec, InnerProduct) {
                     EXPECT_EQ(r.re, want.real());
                     EXPECT_EQ(r.im, want.imag());
                 }
-    // The spec pair {i}, {1}: i plain, -i with x conjugated, whichever is dense.
+    // The documented pair {i}, {1}: i plain, -i with x conjugated, whichever is dense.
     for (Storage s1 : {kD, kS})
         for (Storage s2 : {kD, kS}) {
             Vec x = Make(s1, ZEL_COMPLEX, 1, {{1, cd(0, 1)}}), y = Make(s2, ZEL_COMPLEX, 1, {{1, 1.}});
