@@ -4,6 +4,7 @@
 // leave the signed 32-bit range the records hold. Clones and extensions copy
 // only records that pass RecordSound: their fields say how much to read.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "frame/frame.hpp"
@@ -31,6 +32,16 @@ void FreeSparseMatrixArrays(ZelMatrix* m) {
     ZelFree(m->u.csr.col_index);
     ZelFree(m->u.csr.row_start);
     ZelFree(m->u.csr.row_end);
+}
+
+// Bytes of the record a kind has: a dense vector is the header alone, a dense
+// matrix ends after its columns (band storage after its widths). A host may
+// make its records exactly this long, so copies read no further.
+std::size_t RecordBytes(const ObjectKind& kind) {
+    if (kind.vector) return kind.sparse() ? sizeof(ZelVector) : sizeof(ZelArray);
+    if (kind.sparse()) return sizeof(ZelMatrix);
+    if (kind.shape == Shape::Band) return offsetof(ZelMatrix, u) + sizeof(ZelMatrix::u.band);
+    return offsetof(ZelMatrix, u);
 }
 
 int32_t RecordFailure(ZelMatrix* m, int32_t code) {
@@ -117,7 +128,7 @@ ZEL_API ZelVector* ZelVectorClone(ZelVector* v) {
     if (!kind.vector || !kind.stored() || !RecordSound(v, kind)) return nullptr;
     auto* copy = static_cast<ZelVector*>(ZelAlloc(1, sizeof(ZelVector)));
     if (copy == nullptr) return nullptr;
-    *copy = *v;
+    std::memcpy(copy, v, RecordBytes(kind));
     copy->last_error = 0;
     copy->data = CopyArray(v->data, v->capacity, kind.width());
     copy->indices =
@@ -261,7 +272,7 @@ ZEL_API ZelMatrix* ZelMatrixClone(ZelMatrix* m) {
     if (!kind.matrix || !kind.stored() || !RecordSound(m, kind)) return nullptr;
     auto* copy = static_cast<ZelMatrix*>(ZelAlloc(1, sizeof(ZelMatrix)));
     if (copy == nullptr) return nullptr;
-    *copy = *m;
+    std::memcpy(copy, m, RecordBytes(kind));
     copy->data = CopyArray(m->data, m->capacity, kind.width());
     bool ok = copy->data != nullptr;
     if (kind.sparse()) {
@@ -337,11 +348,13 @@ ZEL_API ZelTypeFlags ZelGetType(const void* object) { return object ? *static_ca
 ZEL_API ZelTypeFlags ZelVectorType(const void* object) __attribute__((alias("ZelGetType")));
 ZEL_API ZelTypeFlags ZelMatrixType(const void* object) __attribute__((alias("ZelGetType")));
 
-ZEL_API int32_t ZelMatrixRows(const ZelMatrix* m) { return m ? m->rows : 0; }
-ZEL_API int32_t ZelMatrixColumns(const ZelMatrix* m) { return m ? m->columns : 0; }
+// The descriptions read the matrix fields of matrices only: a dense vector's
+// record ends before them. Anything else answers as a missing matrix does.
+ZEL_API int32_t ZelMatrixRows(const ZelMatrix* m) { return m && KindOf(m).matrix ? m->rows : 0; }
+ZEL_API int32_t ZelMatrixColumns(const ZelMatrix* m) { return m && KindOf(m).matrix ? m->columns : 0; }
 
 ZEL_API int32_t ZelMatrixSize(const ZelMatrix* m) {
-    if (m == nullptr) return 0;
+    if (m == nullptr || !KindOf(m).matrix) return 0;
     const int64_t n = static_cast<int64_t>(m->rows) * m->columns;
     return static_cast<int32_t>(std::clamp<int64_t>(n, INT32_MIN, kMaxCount));
 }
@@ -349,12 +362,14 @@ ZEL_API int32_t ZelMatrixSize(const ZelMatrix* m) {
 ZEL_API int32_t ZelMatrixUpperBandSize(const ZelMatrix* m) {
     if (m == nullptr) return 0;
     const ObjectKind kind = KindOf(m);
+    if (!kind.matrix) return 0;
     return kind.dense() && kind.shape == Shape::Band ? m->u.band.ku : m->columns - 1;
 }
 
 ZEL_API int32_t ZelMatrixLowerBandSize(const ZelMatrix* m) {
     if (m == nullptr) return 0;
     const ObjectKind kind = KindOf(m);
+    if (!kind.matrix) return 0;
     return kind.dense() && kind.shape == Shape::Band ? m->u.band.kl : m->rows - 1;
 }
 
