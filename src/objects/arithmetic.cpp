@@ -320,9 +320,12 @@ bool FullMatricesAgree(ZelMatrix* a, const ObjectKind& ka, ZelMatrix* b, const O
 
 // Operands A and B: missing -2, not a matrix -8, element types not all double
 // or all complex or C not dense general -6; each also into C's last error.
+// An operand without any element bit is a matrix all the same: -6.
 int32_t CheckOperands(ZelMatrix* c, const ObjectKind& kc, ZelMatrix* a, ObjectKind* ka, ZelMatrix* b, ObjectKind* kb) {
     if (a == nullptr || b == nullptr) return Record(c, ZEL_E_MISSING);
-    if (!UsableMatrix(a, ka) || !UsableMatrix(b, kb)) return Record(c, ZEL_E_INVALID);
+    *ka = KindOf(a);
+    *kb = KindOf(b);
+    if (!MatrixSound(a, *ka) || !MatrixSound(b, *kb)) return Record(c, ZEL_E_INVALID);
     const bool floating = kc.elem != ElemType::Int32 && HasKnownElem(c->type);
     if (!floating || ka->elem != kc.elem || kb->elem != kc.elem || !IsDenseGeneral(kc)) return Record(c, ZEL_E_TYPE);
     return ZEL_OK;
@@ -398,11 +401,16 @@ ZEL_API int32_t ZelMatMatEq(ZelMatrix* a, ZelMatrix* b, double tolerance) {
     ObjectKind ka, kb;
     if (!UsableMatrix(a, &ka) || !UsableMatrix(b, &kb)) return ZEL_E_INVALID;
     if (a->rows != b->rows || a->columns != b->columns) return Record(a, ZEL_E_SIZE);
-    // The row walk answers what it reaches; the full comparison also sees the
-    // elements below the diagonal of a general side that no walk reaches
-    // when the other side is mirrored.
+    // The row walk answers what it reaches, which is every element when both
+    // sides mirror or neither does; with one mirrored side the full
+    // comparison also sees the elements below the diagonal of the general
+    // side that no walk reaches. The walk's mirrored reads take double or
+    // complex elements only, so mirrored integer matrices are compared in
+    // full instead.
     const bool floating = ka.elem != ElemType::Int32 && kb.elem != ElemType::Int32;
-    if ((floating && !RowWalksAgree(a, ka, b, kb, tolerance)) || !FullMatricesAgree(a, ka, b, kb, tolerance))
+    const bool any = ka.mirrored() || kb.mirrored(), one = ka.mirrored() != kb.mirrored();
+    const bool walk = floating || !any, full = one || !walk;
+    if ((walk && !RowWalksAgree(a, ka, b, kb, tolerance)) || (full && !FullMatricesAgree(a, ka, b, kb, tolerance)))
         return Record(a, ZEL_E_DIFFER);
     return ZEL_OK;
 }

@@ -274,14 +274,15 @@ ZEL_API int32_t ZelArrayCopyN(ZelArray* dst, int32_t dst_offset, const ZelArray*
     const int64_t dst_left = static_cast<int64_t>(dst->count) - dst_offset;
     if (src_left <= 0 || dst_left <= 0) return 0;
     // The destination's type decides the width, so it is needed even when
-    // nothing is copied; a source of another type would be read at the wrong
-    // width (past its end when narrower) and is refused.
-    ElemType de, se;
+    // nothing is copied. The source's type is not compared: its bytes move
+    // as they are. Only a source of narrower elements is refused, since it
+    // would be read past its end at the destination's width.
+    ElemType de;
     if (!KnownElem(dst, &de)) return ZEL_E_NOT_STORED;
     if (n <= 0) return 0;
-    if (!KnownElem(src, &se) || de != se) return ZEL_E_NOT_STORED;
-    const int64_t m = std::min<int64_t>({n, dst_left, src_left});
     const std::size_t w = ObjectKind::ElemWidth(de);
+    if (KindOf(src).width() < w) return ZEL_E_NOT_STORED;
+    const int64_t m = std::min<int64_t>({n, dst_left, src_left});
     std::memmove(static_cast<unsigned char*>(dst->data) + static_cast<std::size_t>(dst_offset) * w,
                  static_cast<const unsigned char*>(src->data) + static_cast<std::size_t>(src_offset) * w,
                  static_cast<std::size_t>(m) * w);
