@@ -67,7 +67,8 @@ ZEL_API int32_t ZelLuSolve(ZelLuSolver* solver, ZelMatrix* a, void* b, void* x, 
                            int32_t trans, int32_t options);
 /* A sparse A (row-compressed, square) goes to the sparse direct solver: the
  * decomposition analyses and factors it into the solver's handle, the solve
- * reads B and writes X (X may be B; the transpose code is ignored), and
+ * reads B's columns and writes as many into X, a vector or matrix with room
+ * for them (X may be B; the transpose code is ignored), and
  * ZelLuSparseDispose releases the factorisation (a new decomposition and
  * ZelLuSolverFree release it too). Their codes are the solver's: 0; -1 input
  * inconsistent, or a solve without a factorisation of this matrix; -2 out

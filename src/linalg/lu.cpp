@@ -275,9 +275,10 @@ int64_t FirstWorkspaceBytes(Method m, bool complex, int64_t n) {
 
 int32_t Decompose(ZelMatrix* a, const ObjectKind& kind, const Route& route, ZelVector* pivots, ZelVector* work) {
     if (route.method == Method::Unsupported) return ZEL_E_INVALID;
+    // A triangle is used as it stands: nothing is read, so only the record is judged.
+    if (route.method == Method::Triangle) return RecordSound(a, kind) ? ZEL_OK : ZEL_E_SIZE;
     System s;
     if (int32_t rc = CheckSystem(a, kind, route, true, s); rc != ZEL_OK) return rc;
-    if (route.method == Method::Triangle) return ZEL_OK;
     int* ipiv = nullptr;
     if (route.Pivots(false))
         if (int32_t rc = CheckPivots(pivots, std::min(s.m, s.n), &ipiv); rc != ZEL_OK) return rc;

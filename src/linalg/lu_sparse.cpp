@@ -6,7 +6,7 @@
 // The kit reads A's arrays up to the last row start, so A is refused unless
 // it is square, of the element type its solver type names, and has its row
 // starts inside the stored elements; B and X are checked as the dense solves
-// check X. Whatever the handle held is released before a new decomposition,
+// check X, and X must hold as many columns as B gives. Whatever the handle held is released before a new decomposition,
 // by the dispose (also for a solver that once saw a dense matrix) and when
 // the solver is freed.
 #include <algorithm>
@@ -87,7 +87,11 @@ int32_t ZelLuSolveSparse(ZelLuSolver* solver, ZelMatrix* a, void* b, void* x, Ze
     int bcols = 0, xcols = 0;
     if (int32_t rc = CheckRhs(b, kind.elem, a->rows, &bdata, &bcols); rc != ZEL_OK) return solver->status = rc;
     if (int32_t rc = CheckRhs(x, kind.elem, a->rows, &xdata, &xcols); rc != ZEL_OK) return solver->status = rc;
-    if (bcols != xcols) return solver->status = ZEL_E_SIZE;
+    // B alone gives the count of right-hand sides; X needs room for as many
+    // solutions of n: a vector long enough, or a matrix of that many columns.
+    const auto* xa = static_cast<const ZelArray*>(x);
+    const int64_t xroom = KindOf(xa).vector ? xa->size / a->rows : xcols;
+    if (xroom < bcols) return solver->status = ZEL_E_SIZE;
     if (bcols < 1) return solver->status = ZEL_OK;  // no right-hand sides
     solver->sparse_params[5] = 0;                   // the solution goes to X, B stays
     solver->sparse_params[11] = 0;                  // A X = B whatever the transpose code
