@@ -2,20 +2,13 @@
 // behaviours read sentence by sentence that no other test pinned.
 #include <gtest/gtest.h>
 
-#include <memory>
-
+#include "support/owners.hpp"
 #include "zel/zel.h"
 
 namespace {
 
-struct BlockRelease {
-    void operator()(KivCommonMemory* b) const { KivFreeCommonMemory(b); }
-};
-struct HandleRelease {
-    void operator()(void* h) const { KivGeneralFree(h); }
-};
-using Block = std::unique_ptr<KivCommonMemory, BlockRelease>;
-using Sparse = std::unique_ptr<KivSparseSolver, HandleRelease>;
+using Block = zel::KivBlockOwner;
+using Sparse = zel::KivSparseOwner;
 
 // Once the declared count is reached an append answers 2 and stores nothing,
 // whatever row and column it names: the count is judged before the indices.
