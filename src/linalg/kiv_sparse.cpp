@@ -136,8 +136,9 @@ ZEL_API int32_t KivSparseSetEquationSize(KivSparseSolver* handle, int32_t n, int
 ZEL_API int32_t KivSparseAddNonZeroMatrixElement(KivSparseSolver* handle, int32_t row, int32_t column, double value) {
     KivSparseSolver* h = Checked(handle);
     if (h == nullptr) return -1;
-    if (!InRange(row, h->n) || !InRange(column, h->n)) return 1;
+    // A full matrix answers 2 whatever the entry; only then are its indices judged.
     if (h->entered >= h->declared) return 2;
+    if (!InRange(row, h->n) || !InRange(column, h->n)) return 1;
     Touch(h->common);
     h->values[h->entered] = value;
     h->column_indices[h->entered] = column;

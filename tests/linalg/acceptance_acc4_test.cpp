@@ -253,15 +253,9 @@ TEST(AcceptanceLuSparse, DisposeAfterADenseDecomposition) {
 
 // ---- Kiv common block and dense handle ----
 
-struct BlockRelease {
-    void operator()(KivCommonMemory* b) const { KivFreeCommonMemory(b); }
-};
-struct HandleRelease {
-    void operator()(void* h) const { KivGeneralFree(h); }
-};
-using Block = std::unique_ptr<KivCommonMemory, BlockRelease>;
-using General = std::unique_ptr<KivGeneralSolver, HandleRelease>;
-using SparseHandle = std::unique_ptr<KivSparseSolver, HandleRelease>;
+using Block = zel::KivBlockOwner;
+using General = zel::KivGeneralOwner;
+using SparseHandle = zel::KivSparseOwner;
 
 // The cleared state, with the handle's sparse row end where it applies.
 void ExpectCleared(const KivCommonMemory* b, int sparseN = 0, int nnz = 0) {

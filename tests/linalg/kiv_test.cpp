@@ -9,19 +9,14 @@
 #include <vector>
 
 #include "kit/service.hpp"
+#include "support/owners.hpp"
 #include "zel/zel.h"
 
 namespace {
 
-struct BlockRelease {
-    void operator()(KivCommonMemory* b) const { KivFreeCommonMemory(b); }
-};
-struct HandleRelease {
-    void operator()(void* h) const { KivGeneralFree(h); }
-};
-using Block = std::unique_ptr<KivCommonMemory, BlockRelease>;
-using General = std::unique_ptr<KivGeneralSolver, HandleRelease>;
-using Sparse = std::unique_ptr<KivSparseSolver, HandleRelease>;
+using Block = zel::KivBlockOwner;
+using General = zel::KivGeneralOwner;
+using Sparse = zel::KivSparseOwner;
 
 TEST(KivCommon, BlocksOfBadSizesAreNotMade) {
     const int32_t sizes[][2] = {{0, 3}, {9, 0}, {-1, 3}, {9, -5}, {9, INT_MAX}};

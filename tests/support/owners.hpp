@@ -20,4 +20,15 @@ using MatrixOwner = std::unique_ptr<ZelMatrix, MatrixRelease>;
 using VectorOwner = std::unique_ptr<ZelVector, VectorRelease>;
 using SolverOwner = std::unique_ptr<ZelLuSolver, SolverRelease>;
 
+// The Kiv block, and a handle of either kind (one release serves both).
+struct KivBlockRelease {
+    void operator()(KivCommonMemory* b) const { KivFreeCommonMemory(b); }
+};
+struct KivHandleRelease {
+    void operator()(void* h) const { KivGeneralFree(h); }
+};
+using KivBlockOwner = std::unique_ptr<KivCommonMemory, KivBlockRelease>;
+using KivGeneralOwner = std::unique_ptr<KivGeneralSolver, KivHandleRelease>;
+using KivSparseOwner = std::unique_ptr<KivSparseSolver, KivHandleRelease>;
+
 }  // namespace zel
