@@ -38,7 +38,7 @@ TEST(AuditSummary, MissingValueWorkArrays) {
         kit::FailNextAllocations(2, skip);
         EXPECT_EQ(ZelVslComputeMissing(t.get(), 2, 0.001, 5, 5), -4) << skip;
         kit::FailNextAllocations(0);
-        EXPECT_EQ(t->status, -4);
+        EXPECT_EQ(VslMessage(t.get()), "Error: memory failure. Memory allocation problem maybe (code -4).");
     }
 }
 
@@ -63,7 +63,8 @@ TEST(AuditSummary, FailedStreamingEditLeavesZeroedOutputs) {
     ASSERT_EQ(ZelVslStreamQuantileOrder(t.get(), orders.get()), 0);
     ASSERT_EQ(ZelVslStreamQuantileMatrix(t.get(), q.get()), 0);
     EXPECT_EQ(ZelVslCompute(t.get(), 0, 0.0), -4067);
-    EXPECT_EQ(t->status, -4067);
+    EXPECT_EQ(VslMessage(t.get()),
+              "Error: bad parameters of quantile computation algorithm for streaming data (code -4067).");
     EXPECT_EQ(Values(cor.get()), (std::vector<double>{0, 0, 0}));
     EXPECT_EQ(Values(mean.get()), (std::vector<double>{0, 0}));
 }
