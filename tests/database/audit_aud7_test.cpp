@@ -153,3 +153,32 @@ TEST(AuditVerifier, LinksAreHeldAgainstStatedPageNumbers) {
 }
 
 }  // namespace
+
+namespace {
+
+// A node of the cache's search tree whose left link leads back to a node
+// already visited: the check visits it once more, which reports the cycle and
+// makes the visit count differ from the nodes in use.
+TEST(AuditCacheCheck, MarkedLeftChildIsVisited) {
+    const std::string path = TempPath("check.wnb");
+    CBtTree t;
+    ASSERT_NO_THROW(t.Open(path.c_str(), "NT", WNB_SINT64, 8, WNB_SINT64, 8, 4, 4));
+    CBtPageCache& c = *t.cache;
+    c.Get(1, 0);
+    CBtCacheNode* root = c.root;
+    ASSERT_NE(root, nullptr);
+    CBtCacheNode* child = root->left != nullptr ? root->left : root->right;
+    ASSERT_NE(child, nullptr);
+    ASSERT_EQ(child->left, nullptr);
+    child->left = root;
+    testing::internal::CaptureStdout();
+    c.Check();
+    const std::string out = testing::internal::GetCapturedStdout();
+    child->left = nullptr;
+    const std::string cycle = std::string(kCacheCycle) + kCacheCount;
+    EXPECT_EQ(out.rfind(kCacheCycleLeft, 0), 0u) << out;
+    ASSERT_GE(out.size(), cycle.size());
+    EXPECT_EQ(out.substr(out.size() - cycle.size()), cycle) << out;
+}
+
+}  // namespace
