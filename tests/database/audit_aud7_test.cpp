@@ -1,6 +1,10 @@
 // Second reading of the database against its stated behaviour: which failure
-// wins when an open handle is opened again, and what the structure verifier
-// prints for a cyclic free chain and for pages whose page numbers are wrong.
+// wins when an open handle is opened again, what the structure verifier and
+// the cache check print for damage, and where an insertion leaves the cursor.
+#include <iterator>
+#include <map>
+#include <random>
+
 #include "database/bt_messages.hpp"
 #include "db_test_util.hpp"
 
@@ -179,6 +183,51 @@ TEST(AuditCacheCheck, MarkedLeftChildIsVisited) {
     EXPECT_EQ(out.rfind(kCacheCycleLeft, 0), 0u) << out;
     ASSERT_GE(out.size(), cycle.size());
     EXPECT_EQ(out.substr(out.size() - cycle.size()), cycle) << out;
+}
+
+}  // namespace
+
+namespace {
+
+// Wherever an insertion places the new record (a leaf with room, a shift into
+// a left or right sibling, a split, or as a separator that goes up), the
+// cursor rests on it: Next yields the following record. A find of it then
+// has Prev yield the record before.
+TEST(AuditCursor, InsertionLeavesTheCursorOnTheNewRecord) {
+    for (int32_t m : {4, 6}) {
+        SCOPED_TRACE(m);
+        const std::string path = TempPath("cursor.wnb");
+        WNB_Handle* h = WNB_Alloc();
+        ASSERT_EQ(WNB_Open(h, path.c_str(), "NT", WNB_SINT64, 8, WNB_SINT64, 8, m, 0), 0);
+        std::map<int64_t, int64_t> model;
+        std::mt19937 rng(7u + static_cast<uint32_t>(m));
+        for (int step = 0; step < 1500; ++step) {
+            const int64_t k = static_cast<int64_t>(rng() % 600);
+            if (rng() % 10 >= 7) {
+                ASSERT_EQ(Del(h, k), model.erase(k) != 0 ? 0 : 2);
+                continue;
+            }
+            if (model.count(k) != 0) continue;
+            ASSERT_EQ(Put(h, k, 3 * k), 0);
+            model[k] = 3 * k;
+            // The step lands on `want`, or finds no record when there is none.
+            const auto expectStep = [&](int32_t op, const int64_t* want) {
+                const Step s = Cursor(h, op);
+                ASSERT_EQ(s.status, want != nullptr ? 0 : WNB_NO_MORE) << "op " << op << " at " << k;
+                if (want != nullptr) {
+                    ASSERT_EQ(s.key, *want) << "op " << op << " at " << k;
+                }
+            };
+            const auto above = model.upper_bound(k);
+            expectStep(WNB_OP_NEXT, above != model.end() ? &above->first : nullptr);
+            int64_t data = 0;
+            ASSERT_EQ(Op(h, WNB_OP_FIND, k, &data), 0);
+            const auto at = model.find(k);
+            expectStep(WNB_OP_PREV, at != model.begin() ? &std::prev(at)->first : nullptr);
+            if (HasFatalFailure()) break;
+        }
+        WNB_Free(h);
+    }
 }
 
 }  // namespace
