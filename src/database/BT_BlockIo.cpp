@@ -447,7 +447,9 @@ void CBtPageCache::CheckSubtree(CBtCacheNode* node, int32_t& counter) {
             if (l->mark) std::printf("%s", kCacheCycleLeft);
             if (!(BtTreeKey(l->block) < key)) std::printf("%s", kCacheOrderLeft);
             if (l->parent != node) std::printf("%s", kCacheParentLeft);
-            if (!l->mark) CheckSubtree(l, counter);
+            // A marked child is visited too: the visit counts it and reports
+            // the cycle, and goes no deeper.
+            CheckSubtree(l, counter);
         }
         CBtCacheNode* r = node->right;
         if (r == nullptr) break;

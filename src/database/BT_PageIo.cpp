@@ -252,15 +252,17 @@ int32_t CBtTree::DefaultMaxItems(uint32_t keyPlusData) {
 
 void CBtTree::Open(const char* name, const char* mode, int32_t keyType, int32_t keySize, int32_t dataType,
                    int32_t dataSize, int32_t maxItems, int32_t cacheBlocks, uint8_t** keyBuffer, uint8_t** dataBuffer) {
-    // An open file is left alone whatever else the call asks for.
-    if (IsOpen()) BtThrow(kFailAlreadyOpen);
-    ForgetNotes();
+    // The sizes and the mode's first letter are refused before an open file
+    // is: those answers win on a handle that is open too. Neither refusal
+    // touches the open file.
     if (keySize <= 0) BtThrow(kFailKeySize);
     if (dataSize <= 0) BtThrow(kFailDataSize);
     char letters[3] = {mode[0], mode[0] != '\0' ? mode[1] : '\0', '\0'};
     struct stat st;
     if (letters[0] == 'O' && ::stat(name, &st) != 0) letters[0] = 'N';
     if (letters[0] != 'N' && letters[0] != 'O') BtThrow(kFailUndefinedMode);
+    if (IsOpen()) BtThrow(kFailAlreadyOpen);
+    ForgetNotes();
     const bool create = letters[0] == 'N';
 
     // Not even two items of this size fit a block: no file can hold them.

@@ -225,7 +225,6 @@ ZEL_API int32_t WNB_Open(WNB_Handle* h, const char* name, const char* mode, int3
     return static_cast<int32_t>(Guarded(h, [&]() -> int64_t {
         if (name == nullptr || mode == nullptr) BtThrow(kFailNoName);
         CBtTree* tree = TreeOf(h);
-        if (tree->IsOpen()) BtThrow(kFailAlreadyOpen);
         uint8_t* keyBuffer = nullptr;
         uint8_t* dataBuffer = nullptr;
         tree->Open(name, mode, keyType, keySize, dataType, dataSize, itemsPerPage, cacheBlocks, &keyBuffer,

@@ -56,7 +56,11 @@ int64_t CBtTree::Verify(int32_t listPages) {
     for (uint64_t c = TopDeleted(); c != 0;) {
         ++verifyFree;
         // A chain longer than the file, a block met twice or a link out of the file.
-        if (verifyFree > total || c >= total || !chain.insert(c).second) {
+        // A block met twice is a cycle, which the walk would follow until its
+        // count passed the file's blocks: that is the count it reports.
+        const bool cycle = c < total && !chain.insert(c).second;
+        if (cycle) verifyFree = total + 1;
+        if (verifyFree > total || c >= total) {
             std::printf("%s", kVerifyFreeLink);
             break;
         }
@@ -105,13 +109,15 @@ void CBtTree::VerifyPage(uint64_t a, const CBtPagePin* q, int32_t b, int32_t& de
     }
     for (int32_t i = 0; i + 1 < n; ++i) BtReportIfFalse(Compare(p.Key(i), p.Key(i + 1)) < 0, kVerifyKeyOrder, la, i);
     if (q != nullptr) {
-        BtReportIfFalse(p.Parent() == q->node->block, kVerifyParent, la);
+        // The links are held against the page numbers the pages state, so a
+        // wrong page number shows at both ends of its links too.
+        BtReportIfFalse(p.Parent() == q->PageNo(), kVerifyParent, la);
         const int32_t qn = std::clamp(q->Count(), 0, M);
         if (b < 0) {
-            BtReportIfFalse(a == q->Leftmost(), kVerifyParentLeftmost, la);
+            BtReportIfFalse(p.PageNo() == q->Leftmost(), kVerifyParentLeftmost, la);
             if (n > 0 && qn > 0) BtReportIfFalse(Compare(p.Key(n - 1), q->Key(0)) < 0, kVerifyOrderLeftmost, la);
         } else {
-            BtReportIfFalse(a == q->Child(b), kVerifyParentNth, la, b);
+            BtReportIfFalse(p.PageNo() == q->Child(b), kVerifyParentNth, la, b);
             if (n > 0) BtReportIfFalse(Compare(p.Key(0), q->Key(b)) > 0, kVerifyOrderNth, la, b);
         }
     }

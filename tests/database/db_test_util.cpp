@@ -3,6 +3,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <filesystem>
 
 namespace dbtest {
@@ -99,6 +101,15 @@ struct Walker {
 std::string TempPath(const std::string& name) {
     static int counter = 0;
     return g_scratch->path + "/" + std::to_string(++counter) + "_" + name;
+}
+
+std::string Format(const char* format, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
 }
 
 std::vector<uint8_t> BlockImage(CBtTree& t, uint64_t block) {

@@ -61,6 +61,9 @@ inline int32_t Op(WNB_Handle* h, int32_t op, int64_t key, int64_t* data = nullpt
 inline int32_t Put(WNB_Handle* h, int64_t key, int64_t data) { return Op(h, WNB_OP_INSERT, key, &data); }
 inline int32_t Del(WNB_Handle* h, int64_t key) { return Op(h, WNB_OP_DELETE, key); }
 
+// A report line as the library's formatted printing writes it.
+std::string Format(const char* format, ...);
+
 // The handle's last message, as WNB_GetMsg copies it.
 inline std::string Message(WNB_Handle* h) {
     char text[600];

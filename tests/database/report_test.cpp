@@ -1,21 +1,10 @@
 // The reports on standard output: the header dump and the structure verifier.
-#include <cstdarg>
-
 #include "database/bt_messages.hpp"
 #include "db_test_util.hpp"
 
 using namespace dbtest;
 
 namespace {
-
-std::string Format(const char* format, ...) {
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
 
 // The dump lines after the title, for a database file of K = 8, D = 8, M = 80.
 std::string DumpBody(int64_t blocks, int64_t fileSize, int32_t keyType, const char* keyName, int64_t root) {
