@@ -102,7 +102,9 @@ template <class T, class F>
 void ExpectStatus(T* out, int32_t want, F call) {
     const auto before = out ? Raw(out) : std::vector<unsigned char>{};
     EXPECT_EQ(call(), want);
-    if (want != 0 && out) EXPECT_EQ(Raw(out), before);
+    if (want != 0 && out) {
+        EXPECT_EQ(Raw(out), before);
+    }
 }
 
 constexpr uint32_t kD = ZEL_DOUBLE, kZ = ZEL_COMPLEX;

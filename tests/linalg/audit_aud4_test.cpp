@@ -53,8 +53,9 @@ TEST(AuditKivSparse, PhaseOfTheLastSolverCall) {
         for (int i = 1; i <= 3; ++i) KivSparseSetConstantVectorElement(h.get(), i, 4.0);
         EXPECT_EQ(KivSparseSolve(h.get()), c.result);
         EXPECT_EQ(h->phase, c.phase);
-        if (c.result == 0)
+        if (c.result == 0) {
             for (int i = 1; i <= 3; ++i) EXPECT_EQ(KivSparseGetSolutionVectorElement(h.get(), i), 2.0) << i;
+        }
     }
 }
 
