@@ -239,8 +239,9 @@ ZEL_API ZelRciResult ZelComputeJacobian(ZelNonlEq* eq, int32_t flags, void* hand
                                 Data(f2),
                                 Count(f2),
                                 (flags & 1) ? Data(eps)[6] : 0.0};
-    const ZelRciResult r = nonlinear::ComputeJacobian(host, flags, handle, arrays);
-    return {r.value, KitStatus(r.status)};
+    // Its status is a kit failure or the host's own code, passed unchanged
+    // (a host may answer 1501 too).
+    return nonlinear::ComputeJacobian(host, flags, handle, arrays);
 }
 
 ZEL_API ZelRciResult ZelJacobianInit(ZelNonlEq*, ZelVector* X, ZelMatrix* fjac, double precision) {

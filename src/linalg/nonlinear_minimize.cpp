@@ -161,7 +161,7 @@ ZelDoubleResult TrustRegionMode(TrustRegionCall& c) {
             if (int32_t status = Evaluate(c.host, F, m, x, n, &sum)) return fail(status);
         } else if (request == 2) {
             const ZelRciResult r = ComputeJacobian(c.host, 7, nullptr, arrays);
-            if (int32_t status = KitStatus(r.status)) return fail(status);
+            if (r.status != ZEL_OK) return fail(r.status);
         }
     }
     if (int32_t status = KitStatus(OptimizeGet(handle, c.info, bounded))) return fail(status);
@@ -218,6 +218,5 @@ extern "C" ZEL_API ZelDoubleResult ZelMinimizeNorm2(ZelNonlEq* eq, void* user, Z
         return CoordinateSearch(q);
     }
     TrustRegionCall c{host, X, F, f1, f2, eps, lower, upper, fjac, iter1, iter2, rs, out};
-    const ZelDoubleResult r = TrustRegionMode(c);
-    return {r.value, KitStatus(r.status)};
+    return TrustRegionMode(c);
 }

@@ -54,10 +54,11 @@ int32_t Grow(double** buffer, int32_t* capacity, int64_t bytes) {
 }  // namespace
 
 // Sizes in 64 bits, so no count can wrap; a need beyond a 32-bit capacity is
-// refused as memory. A negative order (refused by the kit) reserves as 0.
+// refused as memory. A negative order (refused by the kit) needs no bytes,
+// so it grows nothing.
 int32_t ZelDfReserveBuffers(ZelDfTask* t, int64_t sites) {
-    const int64_t order = std::max<int64_t>(t->order, 0);
-    const int64_t per = zel::SizeProduct(order + 1, static_cast<int64_t>(t->ny) + 1);
+    const int64_t terms = std::max<int64_t>(static_cast<int64_t>(t->order) + 1, 0);
+    const int64_t per = zel::SizeProduct(terms, static_cast<int64_t>(t->ny) + 1);
     const int64_t coeff = zel::SizeProduct(zel::SizeProduct(static_cast<int64_t>(t->nx) + 1, per), 8);
     const int64_t result = zel::SizeProduct(zel::SizeProduct(sites + 1, per), 8);
     if (Grow(&t->coefficients, &t->coefficient_capacity, coeff) != 0 ||
