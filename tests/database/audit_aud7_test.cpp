@@ -137,12 +137,13 @@ TEST(AuditVerifier, LinksAreHeldAgainstStatedPageNumbers) {
         std::string expected;  // the findings, in the order printed
     };
     const Case cases[] = {
-        {"leftmost leaf", leftmost, Format(kVerifyPageNo, page(leftmost), 999LL) +
-                                        Format(kVerifyParentLeftmost, page(leftmost))},
+        {"leftmost leaf", leftmost,
+         Format(kVerifyPageNo, page(leftmost), 999LL) + Format(kVerifyParentLeftmost, page(leftmost))},
         {"leaf right of the first separator", second,
          Format(kVerifyPageNo, page(second), 999LL) + Format(kVerifyParentNth, page(second), 0)},
-        {"root", root, Format(kVerifyPageNo, page(root), 999LL) + Format(kVerifyParent, page(leftmost)) +
-                           Format(kVerifyParent, page(second))},
+        {"root", root,
+         Format(kVerifyPageNo, page(root), 999LL) + Format(kVerifyParent, page(leftmost)) +
+             Format(kVerifyParent, page(second))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -15,9 +15,7 @@ using Sparse = zel::KivSparseOwner;
 // Once the declared count is reached an append answers 2 and stores nothing,
 // whatever row and column it names: the count is judged before the indices.
 TEST(AuditKivSparse, FullMatrixAnswersTwoBeforeTheIndices) {
-    const struct {
-        int32_t row, column;
-    } cases[] = {{3, 3}, {4, 1}, {0, 1}, {1, 4}, {1, 0}, {-1, -1}};
+    const struct { int32_t row, column; } cases[] = {{3, 3}, {4, 1}, {0, 1}, {1, 4}, {1, 0}, {-1, -1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "row " << c.row << " column " << c.column);
         Block b(KivAllocCommonMemory(9, 3, 1));
