@@ -109,6 +109,13 @@ TEST(HostileStats, RandomDamagedHandles) {
     EXPECT_GE(ZelGetVslErrorString(nullptr, nullptr), 0);
     EXPECT_GE(ZelGetVslErrorString(zeroed, text), 0);
     EXPECT_GE(ZelGetBrngErrorString(nullptr, text), 0);
+    // The message reads the handle's first two words only.
+    PageEnd page;
+    const int32_t words[2] = {0, -1006};
+    const void* two_words = page.Place(words, sizeof words);
+    const int32_t length = ZelGetVslErrorString(two_words, text);
+    EXPECT_EQ(length, static_cast<int32_t>(std::strlen(text)));
+    EXPECT_STREQ(text, "Error: random stream is invalid (code -1006).");
 }
 
 // ---- FFT plans ---------------------------------------------------------------
@@ -405,6 +412,21 @@ TEST(HostileStats, SplineDamagedHandles) {
         EXPECT_EQ(length, static_cast<int32_t>(std::strlen(text)));
         EXPECT_EQ(ZelDfStatusString(t, nullptr), length);
         ZelDfFree(t);
+    }
+    // A task never edited holds no spline and no result buffer.
+    {
+        AnyObject x(KindFor(kDVec), 5), y(KindFor(kDVec), 5);
+        SetValues(x.object, kBreaks);
+        SetValues(y.object, kValues);
+        ZelDfTask* bare = ZelDfAlloc(Header(x.object), Header(y.object));
+        ASSERT_NE(bare, nullptr);
+        const std::set<int32_t> allowed = SplineStatuses();
+        EXPECT_TRUE(allowed.count(ZelDfComputeAt1(bare, 1.0).status));
+        EXPECT_TRUE(allowed.count(ZelDfIntegrate1(bare, 0.0, 1.0).status));
+        EXPECT_TRUE(allowed.count(ZelDfComputeAt2(bare, 1.0, Header(out.object))));
+        EXPECT_TRUE(allowed.count(ZelDfIntegrate2(bare, 0.0, 1.0, Header(out.object))));
+        EXPECT_TRUE(allowed.count(ZelDfComputeAt3(bare, Header(sites.object), Header(out.object))));
+        ZelDfFree(bare);
     }
     // Spline sizes at the edges: orders and types outside the tables.
     SoundSpline s;
