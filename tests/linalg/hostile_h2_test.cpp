@@ -208,6 +208,17 @@ TEST(HostileNonlinear, DamagedHandles) {
                   .status,
               -2);
     EXPECT_EQ(calls, 0);
+    // The object itself is 12 bytes; nothing reads past them.
+    EqOwner real;
+    auto* shortest = static_cast<ZelNonlEq*>(page.Place(real.eq, sizeof(ZelNonlEq)));
+    EXPECT_EQ(ZelAddNonlCount(shortest, 5), 5);
+    ZelSetNonlCount(shortest, 7);
+    EXPECT_EQ(ZelComputeEquations(shortest, &calls, Residuals, nullptr, nullptr, nullptr, V(o.args[0]), V(o.args[2]),
+                                  nullptr, nullptr, nullptr)
+                  .status,
+              0);
+    EXPECT_EQ(ZelGetNonlCount(shortest), 8);
+    calls = 0;
 
     // Kit handles that are not handles: null, zero-filled, an object record,
     // a handle of the other routine.
