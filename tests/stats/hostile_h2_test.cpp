@@ -270,6 +270,17 @@ TEST(HostileStats, FftArraysAndHandles) {
             EXPECT_EQ(ZelFftComputeBackward(p, first, last), 0) << first << " " << last;
         }
     for (int32_t page_no : {INT32_MIN, -1, 0, 3, INT32_MAX}) EXPECT_EQ(ZelFftSetPage(p, page_no), 1);
+    // A current page the host moved outside 1..pages reaches no buffer.
+    for (int32_t page_no : {INT32_MIN, 0, 3, INT32_MAX}) {
+        SCOPED_TRACE(page_no);
+        p->page = page_no;
+        EXPECT_EQ(ZelFftGetValDouble(p, 2, indices, 0).status, 5);
+        EXPECT_EQ(ZelFftSetValDouble(p, 1.0, 2, indices, 0), 5);
+        EXPECT_EQ(ZelFftGetFftValComplex(p, 2, indices, 0).status, 5);
+        EXPECT_EQ(ZelFftSetFftValComplex(p, &one, 2, indices, 0), 5);
+        EXPECT_EQ(ZelFftComputeFoward(p, 1, 2), 5);
+    }
+    p->page = 1;
     ZelFftFree(p);
 
     // Creation: null lengths, sizes out of range, products past 32 bits.
