@@ -59,13 +59,16 @@ ZEL_LAYOUT_CHECK(sizeof(ZelBrngStream) == 72);
  * could not be allocated, else the library's status), 0 on success. */
 ZEL_API ZelBrngStream* ZelBrngNewStream(int32_t brng, uint32_t seed);
 ZEL_API void ZelBrngFree(ZelBrngStream* stream);
-/* 0 for a null stream. */
+/* 0 for a null stream or a record that is not one; ZelBrngFree leaves such
+ * a record alone. */
 ZEL_API int32_t ZelBrngGetValueBits(const ZelBrngStream* stream);
 ZEL_API int32_t ZelBrngGetValueBytes(const ZelBrngStream* stream);
 
 /* Draws fill a dense double vector (its stored count of values). A null
- * stream or vector answers -2, a vector that is not dense -7, a dense vector
- * of another element type -6, a count beyond the vector's storage -4; then
+ * stream or vector, or a record whose first word is not 0 (not a stream),
+ * answers -2, a vector that is not dense -7, a dense vector
+ * of another element type -6, a count beyond the vector's storage (or a
+ * negative length) -4; then
  * nothing is drawn. Otherwise the result is
  * the library's status, also kept in the stream; integer draws are widened
  * to doubles only on success. */

@@ -45,7 +45,8 @@
  *   (p(p+1)/2), in ascending group order (null: no group estimates).
  *
  * Statuses are the statistical library's codes (messages through
- * ZelGetVslErrorString). A null handle answers -4031.
+ * ZelGetVslErrorString). A null handle, or a record whose first word is not
+ * 0 (not a task; ZelVslFree leaves it alone), answers -4031.
  */
 #ifndef ZEL_SUMMARY_H
 #define ZEL_SUMMARY_H

@@ -12,6 +12,7 @@
 #include "frame/frame.hpp"
 #include "kit/rng.hpp"
 #include "objects/kind.hpp"
+#include "objects/soundness.hpp"
 #include "stats/vsl_messages.hpp"
 #include "zel/zel_stats.h"
 
@@ -21,15 +22,19 @@ namespace rng = kit::rng;
 
 rng::Stream* KitStream(const ZelBrngStream* h) { return static_cast<rng::Stream*>(h->stream); }
 
+// A stream's type word is 0: a tagged record of another family is no stream.
+bool IsStream(const ZelBrngStream* h) { return h != nullptr && h->type == 0; }
+
 // The draw exports' own checks: a stream and a dense double vector.
 int32_t CheckTarget(const ZelBrngStream* h, const ZelVector* v) {
-    if (h == nullptr || h->stream == nullptr || v == nullptr) return ZEL_E_MISSING;
+    if (!IsStream(h) || h->stream == nullptr || v == nullptr) return ZEL_E_MISSING;
     const zel::ObjectKind kind = zel::KindOf(v);
     if (!kind.vector || !kind.dense()) return ZEL_E_NOT_VECTOR;
     if (kind.elem != zel::ElemType::Double) return ZEL_E_TYPE;
-    // The draws write count doubles: a count beyond the allocation is a
+    // The draws write count doubles, which may be fewer than the length: a
+    // count beyond the allocation, or sizes that disagree with it, is a
     // damaged header, not a request.
-    if (v->count < 0 || v->count > v->capacity || (v->count > 0 && v->data == nullptr)) return ZEL_E_SIZE;
+    if (!zel::CountsSound(v)) return ZEL_E_SIZE;
     return ZEL_OK;
 }
 
@@ -110,7 +115,7 @@ ZEL_API ZelBrngStream* ZelBrngNewStream(int32_t brng, uint32_t seed) {
 }
 
 ZEL_API void ZelBrngFree(ZelBrngStream* h) {
-    if (h == nullptr) return;
+    if (!IsStream(h)) return;
     if (h->stream != nullptr) {
         auto* stream = KitStream(h);
         rng::DeleteStream(&stream);
@@ -118,8 +123,8 @@ ZEL_API void ZelBrngFree(ZelBrngStream* h) {
     ZelFree(h);
 }
 
-ZEL_API int32_t ZelBrngGetValueBits(const ZelBrngStream* h) { return h ? h->nbits : 0; }
-ZEL_API int32_t ZelBrngGetValueBytes(const ZelBrngStream* h) { return h ? h->word_size : 0; }
+ZEL_API int32_t ZelBrngGetValueBits(const ZelBrngStream* h) { return IsStream(h) ? h->nbits : 0; }
+ZEL_API int32_t ZelBrngGetValueBytes(const ZelBrngStream* h) { return IsStream(h) ? h->word_size : 0; }
 
 ZEL_API int32_t ZelBrngUniformD(ZelBrngStream* h, ZelVector* v, double a, double b) {
     return DrawDoubles(

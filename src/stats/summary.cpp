@@ -69,6 +69,10 @@ constexpr int kZeroedAtStart[] = {ZEL_VSL_SLOT_SUM,
                                   ZEL_VSL_SLOT_MEAN_ABS_DEV};
 
 ss::Task* Kit(const ZelVslTask* h) { return static_cast<ss::Task*>(h->task); }
+
+// A task's type word is 0: a tagged record of another family is no task.
+bool IsTask(const ZelVslTask* h) { return h != nullptr && h->type == 0; }
+
 const ZelArray* Obj(const void* o) { return static_cast<const ZelArray*>(o); }
 double* Doubles(const void* o) { return o ? static_cast<double*>(Obj(o)->data) : nullptr; }
 int64_t Packed(int64_t p) { return p * (p + 1) / 2; }
@@ -124,7 +128,7 @@ void Seed(ZelVslTask* h, int slot) {
 }
 
 int32_t Register(ZelVslTask* h, const Slot& s, void* o) {
-    if (h == nullptr) return ss::kNullTask;
+    if (!IsTask(h)) return ss::kNullTask;
     if (o != nullptr && !HoldsDoubles(o, s.triangle ? Packed(h->p) : h->p)) return h->status = ss::kBadArgs;
     if (o != nullptr) {
         h->status = ss::EditDoubles(Kit(h), s.param, Doubles(o));
@@ -219,7 +223,7 @@ ZEL_API ZelVslTask* ZelVslAlloc(ZelMatrix* x) {
 }
 
 ZEL_API void ZelVslFree(ZelVslTask* h) {
-    if (h == nullptr) return;
+    if (!IsTask(h)) return;
     if (h->task != nullptr) {
         ss::Task* task = Kit(h);
         ss::DeleteTask(&task);
@@ -228,7 +232,7 @@ ZEL_API void ZelVslFree(ZelVslTask* h) {
 }
 
 ZEL_API int32_t ZelVslData(ZelVslTask* h, ZelMatrix* x) {
-    if (h == nullptr) return ss::kNullTask;
+    if (!IsTask(h)) return ss::kNullTask;
     int32_t st = DataStatus(x);
     if (st == 0 && x->columns != h->p) st = ss::kBadDimension;
     // Registered weights must cover the new block.
@@ -243,7 +247,7 @@ ZEL_API int32_t ZelVslData(ZelVslTask* h, ZelMatrix* x) {
 }
 
 ZEL_API int32_t ZelVslWeight(ZelVslTask* h, ZelVector* w) {
-    if (h == nullptr) return ss::kNullTask;
+    if (!IsTask(h)) return ss::kNullTask;
     // The sums restart whatever the outcome, a refused vector included.
     h->weight_sums[0] = h->weight_sums[1] = 0.0;
     // At least one weight, so that a weight count of 0 means none registered.
@@ -272,7 +276,7 @@ ZEL_API int32_t ZelVslMedianAbsDeviations(ZelVslTask* h, void* o) { return Regis
 ZEL_API int32_t ZelVslMeanAbsDeviations(ZelVslTask* h, void* o) { return Register(h, kMeanAbsDev, o); }
 
 ZEL_API int32_t ZelVslStreamQuantileOrder(ZelVslTask* h, ZelVector* orders) {
-    if (h == nullptr) return ss::kNullTask;
+    if (!IsTask(h)) return ss::kNullTask;
     if (orders != nullptr && !HoldsDoubles(orders, 0)) return h->status = ss::kBadArgs;
     h->outputs[ZEL_VSL_SLOT_STREAM_ORDERS] = orders;
     h->stream_order_count = orders != nullptr ? orders->count : 0;
@@ -280,14 +284,14 @@ ZEL_API int32_t ZelVslStreamQuantileOrder(ZelVslTask* h, ZelVector* orders) {
 }
 
 ZEL_API int32_t ZelVslStreamQuantileMatrix(ZelVslTask* h, void* quantiles) {
-    if (h == nullptr) return ss::kNullTask;
+    if (!IsTask(h)) return ss::kNullTask;
     if (quantiles != nullptr && !HoldsDoubles(quantiles, 0)) return h->status = ss::kBadArgs;
     h->outputs[ZEL_VSL_SLOT_STREAM_QUANTILES] = quantiles;
     return 0;
 }
 
 ZEL_API int32_t ZelVslCompute(ZelVslTask* h, int32_t continueFlag, double accuracy) {
-    if (h == nullptr) return ss::kNullTask;
+    if (!IsTask(h)) return ss::kNullTask;
     if (int32_t st = DataAgrees(h)) return h->status = st;
     uint64_t mask = h->estimates;
     int method = ss::kMethodFast;
@@ -324,7 +328,7 @@ ZEL_API int32_t ZelVslCompute(ZelVslTask* h, int32_t continueFlag, double accura
 }
 
 ZEL_API int32_t ZelVslQuantile(ZelVslTask* h, ZelVector* orders, void* quantiles, void* orderStats) {
-    if (h == nullptr) return ss::kNullTask;
+    if (!IsTask(h)) return ss::kNullTask;
     if (int32_t st = DataAgrees(h)) return h->status = st;
     if (orders == nullptr) return h->status = ss::kNoQuantileOrders;
     if (!HoldsDoubles(orders, 0)) return h->status = ss::kBadArgs;
@@ -348,7 +352,7 @@ ZEL_API int32_t ZelVslQuantile(ZelVslTask* h, ZelVector* orders, void* quantiles
 
 ZEL_API int32_t ZelVslRobustStat(ZelVslTask* h, double breakdown, double rejection, double accuracy,
                                  int32_t iterations) {
-    if (h == nullptr) return ss::kNullTask;
+    if (!IsTask(h)) return ss::kNullTask;
     if (int32_t st = DataAgrees(h)) return h->status = st;
     h->robust_params[0] = breakdown;
     h->robust_params[1] = rejection;
@@ -363,7 +367,7 @@ ZEL_API int32_t ZelVslRobustStat(ZelVslTask* h, double breakdown, double rejecti
 }
 
 ZEL_API int32_t ZelVslOutlier(ZelVslTask* h, ZelVector* w, int32_t init, double alpha, double beta) {
-    if (h == nullptr) return ss::kNullTask;
+    if (!IsTask(h)) return ss::kNullTask;
     if (int32_t st = DataAgrees(h)) return h->status = st;
     if (w == nullptr) return h->status = ss::kNoOutlierWeights;
     if (!HoldsDoubles(w, h->n)) return h->status = ss::kBadArgs;
@@ -377,7 +381,7 @@ ZEL_API int32_t ZelVslOutlier(ZelVslTask* h, ZelVector* w, int32_t init, double 
 }
 
 ZEL_API int32_t ZelVslPartialCovCor(ZelVslTask* h, ZelMatrix* pcov, ZelMatrix* pcor, ZelVector* idx) {
-    if (h == nullptr) return ss::kNullTask;
+    if (!IsTask(h)) return ss::kNullTask;
     if (idx == nullptr || !Holds(idx, zel::ElemType::Int32, h->p) || !zel::KindOf(idx).vector || idx->count != h->p)
         return h->status = ss::kNoPartialIndices;
     if (pcor == nullptr) return h->status = ss::kNoPartialCor;
@@ -399,7 +403,7 @@ ZEL_API int32_t ZelVslPartialCovCor(ZelVslTask* h, ZelMatrix* pcov, ZelMatrix* p
 
 ZEL_API int32_t ZelVslPooledGroupCov(ZelVslTask* h, void* grp, void* pmean, void* pcov, void* req, void* gmeans,
                                      void* gcovs) {
-    if (h == nullptr) return ss::kNullTask;
+    if (!IsTask(h)) return ss::kNullTask;
     if (int32_t st = DataAgrees(h)) return h->status = st;
     if (grp == nullptr) return h->status = ss::kNoGroupIndices;
     if (!Holds(grp, zel::ElemType::Int32, h->n)) return h->status = ss::kBadArgs;
@@ -427,7 +431,7 @@ ZEL_API int32_t ZelVslPooledGroupCov(ZelVslTask* h, void* grp, void* pmean, void
 }
 
 ZEL_API int32_t ZelVslParametrizeCor(ZelVslTask* h, void* out) {
-    if (h == nullptr) return ss::kNullTask;
+    if (!IsTask(h)) return ss::kNullTask;
     void* cor = h->outputs[ZEL_VSL_SLOT_COR];
     if (cor == nullptr) return h->status = ss::kNoCorToParametrize;
     if (out == nullptr) return h->status = ss::kNoCor;
@@ -442,7 +446,7 @@ ZEL_API int32_t ZelVslParametrizeCor(ZelVslTask* h, void* out) {
 
 ZEL_API int32_t ZelVslComputeMissing(ZelVslTask* h, int32_t copies, double accuracy, int32_t iterations1,
                                      int32_t iterations2) {
-    if (h == nullptr) return ss::kNullTask;
+    if (!IsTask(h)) return ss::kNullTask;
     if (int32_t st = DataAgrees(h)) return h->status = st;
     const ZelMatrix* x = h->data;
     if (x->count <= 0) return 0;
