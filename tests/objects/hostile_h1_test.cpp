@@ -1,0 +1,252 @@
+// Hostile arguments for the object exports that take vectors and matrices:
+// null, short records ending at an unreadable page, objects of other kinds,
+// no element bits, extreme and disagreeing header fields
+// (tests/support/hostile.hpp). Each call must come back with a status from
+// its set; run this file under the sanitizers too.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "support/hostile.hpp"
+#include "support/owners.hpp"
+#include "zel/zel.h"
+
+namespace {
+
+using Mat = zel::MatrixOwner;
+using Vec = zel::VectorOwner;
+using zel_test::AnyAnswer;
+using zel_test::Args;
+using zel_test::ArrayAt;
+using zel_test::Done;
+using zel_test::ExpectHostileAnswered;
+using zel_test::HostileCall;
+using zel_test::KindPool;
+using zel_test::MatrixAt;
+using zel_test::OneOf;
+using zel_test::VectorAt;
+
+constexpr uint32_t kD = ZEL_DOUBLE, kZ = ZEL_COMPLEX;
+
+Mat Filled(int32_t rows, int32_t cols, uint32_t kind, uint32_t elem = kD, int32_t ku = 0, int32_t kl = 0) {
+    Mat m(ZelMatrixAlloc(rows, cols, ku, kl, kind | elem));
+    for (int32_t i = 1; i <= rows; ++i)
+        for (int32_t j = 1; j <= cols; ++j) ZelMatrixSetDouble(m.get(), 1.0 + i * j, i, j);
+    return m;
+}
+Vec Values(int32_t n, uint32_t flags = ZEL_DENSE | kD) {
+    Vec v(ZelVectorAlloc(n, ZEL_VECTOR | flags));
+    for (int32_t i = 1; i <= n; i += 2) ZelVectorSetDouble(v.get(), 1.5 * i, i);
+    return v;
+}
+
+// Null, or dense: a setter cannot re-allocate arrays a copy shares.
+bool NeverGrows(const void* o) { return o == nullptr || zel_test::HasMask(o, ZEL_DENSE); }
+
+// A NaN (the getters' failure value) as -1, any number as 0.
+int64_t Checked(double r) { return std::isnan(r) ? -1 : 0; }
+
+const auto kObjectCodes = OneOf({0, -1, -2, -3, -4, -5, -6, -7, -8, -9, -99, -999});
+
+TEST(Hostile, CopyAndNorms) {
+    KindPool pool;
+    Mat g = Filled(3, 3, ZEL_GENERAL | ZEL_DENSE), d = Filled(3, 3, ZEL_GENERAL | ZEL_DENSE),
+        s = Filled(3, 3, ZEL_GENERAL | ZEL_SPARSE), band = Filled(3, 3, ZEL_BAND | ZEL_DENSE, kD, 1, 1),
+        sub = Filled(2, 2, ZEL_GENERAL | ZEL_DENSE), her = Filled(3, 3, ZEL_HERMITIAN | ZEL_DENSE, kZ);
+    const std::vector<HostileCall> calls = {
+        {"copy",
+         {d.get(), g.get()},
+         [](const Args& a) { return ZelMatrixCopy(MatrixAt(a, 0), MatrixAt(a, 1)); },
+         kObjectCodes},
+        {"copy sparse",
+         {d.get(), s.get()},
+         [](const Args& a) { return ZelMatrixCopy(MatrixAt(a, 0), MatrixAt(a, 1)); },
+         kObjectCodes,
+         Done},
+        {"transpose",
+         {d.get(), band.get()},
+         [](const Args& a) { return ZelMatrixTranspose(MatrixAt(a, 0), MatrixAt(a, 1), 1); },
+         kObjectCodes,
+         Done},
+        {"sub-matrix",
+         {sub.get(), s.get()},
+         [](const Args& a) { return ZelMatrixSubMatrix(MatrixAt(a, 0), 2, 2, MatrixAt(a, 1)); },
+         kObjectCodes,
+         Done},
+        {"norms",
+         {her.get()},
+         [](const Args& a) {
+             return Checked(ZelGet1Norm(MatrixAt(a, 0))) + Checked(ZelGetInfNorm(MatrixAt(a, 0))) +
+                    Checked(ZelGetENorm(MatrixAt(a, 0)));
+         },
+         OneOf({0, -3}),
+         Done},
+        {"norms sparse",
+         {s.get()},
+         [](const Args& a) {
+             return Checked(ZelGet1Norm(MatrixAt(a, 0))) + Checked(ZelGetInfNorm(MatrixAt(a, 0))) +
+                    Checked(ZelGetENorm(MatrixAt(a, 0)));
+         },
+         OneOf({0, -3}),
+         Done},
+    };
+    for (const HostileCall& c : calls) ExpectHostileAnswered(c, pool);
+}
+
+TEST(Hostile, MatrixArithmetic) {
+    KindPool pool;
+    Mat c = Filled(3, 3, ZEL_GENERAL | ZEL_DENSE), a = Filled(3, 3, ZEL_SYMMETRIC | ZEL_DENSE),
+        b = Filled(3, 3, ZEL_GENERAL | ZEL_SPARSE), band = Filled(3, 3, ZEL_BAND | ZEL_DENSE, kD, 1, 0);
+    Vec x = Values(3), y = Values(3), xs = Values(3, ZEL_SPARSE | kD);
+    const std::vector<HostileCall> calls = {
+        {"add",
+         {c.get(), a.get(), b.get()},
+         [](const Args& g) { return ZelMatMatAdd(MatrixAt(g, 0), MatrixAt(g, 1), MatrixAt(g, 2), 2.0); },
+         kObjectCodes,
+         Done},
+        {"multiply",
+         {c.get(), band.get(), b.get()},
+         [](const Args& g) { return ZelMatMatMul(MatrixAt(g, 0), MatrixAt(g, 1), MatrixAt(g, 2), 1); },
+         kObjectCodes,
+         Done},
+        {"compare",
+         {a.get(), b.get()},
+         [](const Args& g) { return ZelMatMatEq(MatrixAt(g, 0), MatrixAt(g, 1), 1e-9); },
+         kObjectCodes},
+        {"matrix times vector",
+         {y.get(), b.get(), xs.get()},
+         [](const Args& g) { return ZelMatVecMul(VectorAt(g, 0), MatrixAt(g, 1), VectorAt(g, 2), 0); },
+         kObjectCodes,
+         Done},
+        {"vector times matrix",
+         {y.get(), x.get(), band.get()},
+         [](const Args& g) { return ZelVecMatMul(VectorAt(g, 0), VectorAt(g, 1), MatrixAt(g, 2), 1); },
+         kObjectCodes,
+         Done},
+    };
+    for (const HostileCall& c : calls) ExpectHostileAnswered(c, pool);
+}
+
+// Typed-array operations and vector operations: their results are counts
+// or codes, so the check is that every call comes back.
+TEST(Hostile, TypedArraysAndVectors) {
+    KindPool pool;
+    Mat m = Filled(3, 3, ZEL_GENERAL | ZEL_SPARSE, kZ), dm = Filled(3, 3, ZEL_GENERAL | ZEL_DENSE);
+    Vec x = Values(4), y = Values(4, ZEL_SPARSE | kD), z = Values(4), idx = Values(4, ZEL_DENSE | ZEL_INT);
+    Vec x2 = Values(4), y2 = Values(4, ZEL_SPARSE | kD);
+    static const ZelComplex two{2.0, 1.0};
+    const std::vector<HostileCall> calls = {
+        {"scalar operations",
+         {m.get()},
+         [](const Args& g) {
+             int64_t r = 0;
+             for (int32_t n : {3, -3, 0, INT32_MAX, INT32_MIN + 1}) {
+                 r |= ZelArrayAddDD(ArrayAt(g, 0), 1.0, n) | ZelArrayAddCC(ArrayAt(g, 0), &two, n);
+                 r |= ZelArraySubDD(ArrayAt(g, 0), 1.0, n) | ZelArraySubCC(ArrayAt(g, 0), &two, n);
+                 r |= ZelArrayMultDD(ArrayAt(g, 0), 1.0, n) | ZelArrayMultCC(ArrayAt(g, 0), &two, n);
+                 r |= ZelArrayDivDD(ArrayAt(g, 0), 2.0, n) | ZelArrayDivCC(ArrayAt(g, 0), &two, n);
+             }
+             return r;
+         },
+         AnyAnswer},
+        {"whole-object operations",
+         {dm.get()},
+         [](const Args& g) {
+             ZelArrayNegate(ArrayAt(g, 0));
+             ZelArrayConjugate(ArrayAt(g, 0));
+             ZelArrayFill(ArrayAt(g, 0), &two);
+             ZelArraySetElement(ArrayAt(g, 0), 1, &two);
+             ZelArraySetElement(ArrayAt(g, 0), INT32_MAX, &two);
+             ZelArrayGetElement(ArrayAt(g, 0), 1);
+             ZelArrayGetElement(ArrayAt(g, 0), -1);
+             ZelArraySum(ArrayAt(g, 0));
+             ZelArrayGetAbsSum(ArrayAt(g, 0));
+             ZelArrayGetSquareSum(ArrayAt(g, 0));
+             ZelArrayGetMaxAbs(ArrayAt(g, 0));
+             ZelArrayGetMinMax(ArrayAt(g, 0));
+             return int64_t{ZelArrayCount(ArrayAt(g, 0))} + ZelArraySize(ArrayAt(g, 0)) +
+                    ZelArraySizeLimit(ArrayAt(g, 0)) + ZelArrayType(ArrayAt(g, 0));
+         },
+         AnyAnswer},
+        {"array copies",
+         {x.get(), y.get()},
+         [](const Args& g) {
+             int64_t r = ZelArrayCopy(ArrayAt(g, 0), ArrayAt(g, 1));
+             for (int32_t off : {0, 2, -1, INT32_MAX})
+                 for (int32_t n : {1, 4, -1, INT32_MAX})
+                     r += ZelArrayCopyN(ArrayAt(g, 0), off, ArrayAt(g, 1), off / 2, n);
+             return r;
+         },
+         AnyAnswer},
+        {"vector sums",
+         {z.get(), x.get(), y.get()},
+         [](const Args& g) {
+             return int64_t{ZelVecVecAdd(VectorAt(g, 0), VectorAt(g, 1), VectorAt(g, 2))} |
+                    ZelVecVecSub(VectorAt(g, 0), VectorAt(g, 1), VectorAt(g, 2)) |
+                    ZelVecVecElementwiseMul(VectorAt(g, 0), VectorAt(g, 1), VectorAt(g, 2), 1);
+         },
+         AnyAnswer},
+        {"vector compare and inner product",
+         {x2.get(), y2.get()},
+         [](const Args& g) {
+             ZelVecVecInnerMul(VectorAt(g, 0), VectorAt(g, 1), 1);
+             return int64_t{ZelVecVecEq(VectorAt(g, 0), VectorAt(g, 1), 1e-9)};
+         },
+         kObjectCodes,
+         Done},
+        // From dense storage: a sound sparse vector of length 2^31 - 1 would
+        // make a dense one of 16 GiB.
+        {"convert",
+         {x2.get()},
+         [](const Args& g) {
+             ZelVector* out = ZelVecConvert(VectorAt(g, 0), 0.5);
+             if (out != nullptr) ZelVectorFree(out);
+             return int64_t{0};
+         },
+         AnyAnswer},
+        {"heap sort",
+         {x.get(), idx.get()},
+         [](const Args& g) {
+             for (int32_t end : {3, 0, -1, INT32_MAX}) {
+                 ZelHpsort(ArrayAt(g, 0), ArrayAt(g, 1), 0, end, 1, 0);
+                 ZelHpsort(ArrayAt(g, 0), nullptr, 1, end, 0, 0);
+                 ZelHpsort(ArrayAt(g, 0), ArrayAt(g, 1), 0, end, 0, INT32_MAX);
+             }
+             return int64_t{0};
+         },
+         AnyAnswer},
+        {"element access and walk",
+         {m.get(), y.get()},
+         [](const Args& g) {
+             for (int32_t i : {1, 3, 0, -1, INT32_MAX}) {
+                 ZelMatrixGetDouble(MatrixAt(g, 0), i, 1);
+                 ZelMatrixGetComplex(MatrixAt(g, 0), 1, i);
+                 ZelMatrixGetComplex2(MatrixAt(g, 0), i, i);
+                 if (NeverGrows(g[0])) {
+                     ZelMatrixSetDouble(MatrixAt(g, 0), 1.0, i, 2);
+                     ZelMatrixSetComplex(MatrixAt(g, 0), &two, 2, i);
+                 }
+                 ZelMatrixRegisteredCount(MatrixAt(g, 0), i);
+                 ZelMatrixRegisteredIndex(MatrixAt(g, 0), i, 1);
+                 ZelMatrixRegisteredIndex(MatrixAt(g, 0), 1, i);
+                 ZelVectorGetInt(VectorAt(g, 1), i);
+                 ZelVectorGetDouble(VectorAt(g, 1), i);
+                 ZelVectorGetComplex(VectorAt(g, 1), i);
+                 if (NeverGrows(g[1])) {
+                     ZelVectorSetInt(VectorAt(g, 1), 1, i);
+                     ZelVectorSetDouble(VectorAt(g, 1), 1.0, i);
+                     ZelVectorSetComplex(VectorAt(g, 1), &two, i);
+                 }
+                 ZelVectorRegisteredIndex(VectorAt(g, 1), i);
+             }
+             return int64_t{ZelVectorRegisteredCount(VectorAt(g, 1))} + ZelMatrixRows(MatrixAt(g, 0)) +
+                    ZelMatrixColumns(MatrixAt(g, 0)) + ZelMatrixSize(MatrixAt(g, 0)) +
+                    ZelMatrixUpperBandSize(MatrixAt(g, 0)) + ZelMatrixLowerBandSize(MatrixAt(g, 0));
+         },
+         AnyAnswer},
+    };
+    for (const HostileCall& c : calls) ExpectHostileAnswered(c, pool);
+}
+
+}  // namespace
