@@ -445,4 +445,67 @@ TEST(Hostile, KivHandles) {
     EXPECT_EQ(KivGeneralSetEquationSize(dense.get(), 2), 4);
 }
 
+// The block's arrays are the host's to write: entries written there directly
+// that no solver could take are refused, not followed.
+TEST(Hostile, KivRawArrays) {
+    zel::KivBlockOwner block(KivAllocCommonMemory(16, 4, 1));
+    ASSERT_NE(block, nullptr);
+    {
+        SCOPED_TRACE("dense pivots overwritten after a solve");
+        zel::KivGeneralOwner h(KivGeneralAlloc(3, 1, block.get()));
+        for (int32_t i = 1; i <= 3; ++i) {
+            KivGeneralSetMatrixElement(h.get(), i, i, 2.0 + i);
+            KivGeneralSetConstantVectorElement(h.get(), i, 1.0);
+        }
+        ASSERT_EQ(KivGeneralSolve(h.get()), 0);
+        for (int32_t bad : {0, -1, 4, INT32_MAX, INT32_MIN}) {
+            block->row_pointers[1] = bad;
+            const int32_t r = KivGeneralSolve(h.get());
+            EXPECT_EQ(r, -1) << bad;
+        }
+    }
+    {
+        SCOPED_TRACE("sparse arrays overwritten before a solve");
+        zel::KivSparseOwner h(KivSparseAlloc(3, 4, 11, block.get()));
+        auto enter = [&] {
+            KivSparseReset(h.get());
+            ASSERT_EQ(KivSparseAddNonZeroMatrixElement(h.get(), 1, 1, 4.0), 0);
+            ASSERT_EQ(KivSparseAddNonZeroMatrixElement(h.get(), 1, 3, 1.0), 0);
+            ASSERT_EQ(KivSparseAddNonZeroMatrixElement(h.get(), 2, 2, 5.0), 0);
+            ASSERT_EQ(KivSparseAddNonZeroMatrixElement(h.get(), 3, 3, 6.0), 0);
+            for (int32_t i = 1; i <= 3; ++i) KivSparseSetConstantVectorElement(h.get(), i, 1.0);
+        };
+        enter();
+        ASSERT_EQ(KivSparseSolve(h.get()), 0);
+        struct Damage {
+            const char* what;
+            int32_t* at;
+            int32_t bad;
+        } damages[] = {
+            {"column 0", &block->column_indices[1], 0},
+            {"column past the order", &block->column_indices[1], 4},
+            {"column at INT32_MAX", &block->column_indices[0], INT32_MAX},
+            {"columns out of order", &block->column_indices[1], 1},
+            {"row start going back", &block->row_pointers[2], 1},
+            {"row start past the entries", &block->row_pointers[1], 40},
+            {"row start negative", &block->row_pointers[1], -3},
+            {"first row start not 1", &block->row_pointers[0], 2},
+        };
+        for (const Damage& d : damages) {
+            SCOPED_TRACE(d.what);
+            enter();
+            *d.at = d.bad;
+            const int32_t r = KivSparseSolve(h.get());
+            EXPECT_TRUE(r == 2 || r == 3 || r == 4 || r == -1) << r;
+            for (int32_t row : {1, 2, 3})
+                for (int32_t col : {1, 3, 4}) {
+                    KivSparseGetInternalIndex(h.get(), row, col);
+                    KivSparseGetInternalOffsetIndex(h.get(), row, col, 1);
+                }
+        }
+        enter();
+        EXPECT_EQ(KivSparseSolve(h.get()), 0);
+    }
+}
+
 }  // namespace
