@@ -358,6 +358,56 @@ TEST(Hostile, SparseEigenproblem) {
     for (const HostileCall& c : calls) ExpectHostileAnswered(c, pool);
 }
 
+// Scalar arguments at their extremes: transpose codes, index ranges,
+// interval ends and norms that are not numbers.
+TEST(Hostile, ExtremeScalars) {
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    Mat a = Filled(3, 3, ZEL_GENERAL), a62 = Filled(6, 2, ZEL_GENERAL), c = Filled(3, 3, ZEL_GENERAL),
+        s33 = Sparse(3, 3), z = Filled(3, 3, ZEL_GENERAL), ssym = Sparse(3, 3, ZEL_SYMMETRIC);
+    Vec x = Values(3), y = Values(3), b6 = Values(6), w = Values(3), work = Values(2000), ifail = Ints(3),
+        info = Ints(15), piv = Ints(3), w2 = Values(2), res = Values(2);
+    Mat x32 = Filled(3, 2, ZEL_GENERAL);
+    for (int32_t t : {INT32_MIN, INT32_MAX, -3, -2, 0}) {
+        SCOPED_TRACE(t);
+        EXPECT_TRUE(kProductCodes(ZelGemv(y.get(), a.get(), x.get(), t, 1, 0, 0, 0)));
+        EXPECT_TRUE(kProductCodes(ZelGemm(c.get(), a.get(), a.get(), t, t, 1, 0, 0, 0)));
+        EXPECT_TRUE(kProductCodes(ZelCsrGemv(y.get(), s33.get(), x.get(), t)));
+        EXPECT_TRUE(kProductCodes(ZelCsrmv(y.get(), s33.get(), x.get(), t, 1, 0, 0, 0)));
+        Mat square(ZelMatrixClone(a.get()));
+        EXPECT_EQ(ZelGeLs(t, square.get(), x.get(), work.get()), 0);
+    }
+    zel::SolverOwner solver(ZelLuSolverAlloc());
+    ASSERT_EQ(ZelLuDecomp(solver.get(), a.get(), piv.get(), nullptr, 0), 0);
+    for (double anorm : {nan, inf, -inf, 0.0}) {
+        const ZelConditionResult r = ZelLuCondition(solver.get(), a.get(), work.get(), anorm, piv.get(), 0);
+        EXPECT_TRUE(LuCode(int64_t(r.status))) << anorm;
+    }
+    for (int32_t t : {INT32_MIN, INT32_MAX})
+        EXPECT_EQ(ZelLuSolve(solver.get(), a.get(), nullptr, y.get(), piv.get(), nullptr, t, 0), 0);
+    EXPECT_GE(ZelGeLsd(a62.get(), b6.get(), w2.get(), work.get(), nullptr, Ints(2000).get(), nan), -1000);
+    EXPECT_GE(ZelGeLss(a62.get(), b6.get(), w2.get(), work.get(), nullptr, -inf), -1000);
+    struct Range {
+        double vl, vu;
+        int32_t il, iu;
+    } ranges[] = {
+        {0, 0, 1, INT32_MAX}, {0, 0, INT32_MIN, 2}, {0, 0, 0, 1},   {0, 0, 3, 3},       {0, 0, -5, -1},
+        {nan, nan, 1, 0},     {-inf, inf, 1, 0},    {0, nan, 1, 0}, {nan, 1e300, 2, 1}, {1, 0, INT32_MAX, INT32_MIN},
+    };
+    for (const Range& r : ranges) {
+        SCOPED_TRACE(::testing::Message() << r.vl << " " << r.vu << " " << r.il << " " << r.iu);
+        Mat copy(ZelMatrixClone(a.get()));
+        const int32_t status = ZelEgvSolve(copy.get(), nullptr, w.get(), z.get(), ifail.get(), r.vl, r.vu, r.il, r.iu,
+                                           nan, work.get(), nullptr, info.get(), nullptr);
+        EXPECT_GT(status, -64);
+    }
+    for (double e : {nan, inf, -inf}) {
+        EXPECT_TRUE(OneOf({0, 1, 2, 3, 200})(
+            ZelEgvSolveS(ssym.get(), nullptr, w2.get(), x32.get(), e, 10.0, res.get()).status));
+        EXPECT_TRUE(
+            OneOf({0, 1, 2, 3, 200})(ZelEgvSolveS(ssym.get(), nullptr, w2.get(), x32.get(), 0.0, e, res.get()).status));
+    }
+}
+
 // Kiv handles: null, a handle of the other kind, the block itself, and
 // handles whose copied fields or sizes disagree with their block answer as
 // null handles.

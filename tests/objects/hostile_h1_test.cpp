@@ -249,4 +249,39 @@ TEST(Hostile, TypedArraysAndVectors) {
     for (const HostileCall& c : calls) ExpectHostileAnswered(c, pool);
 }
 
+// Counts, offsets and indices at their extremes, on sound objects.
+TEST(Hostile, ExtremeScalars) {
+    constexpr int32_t kExtremes[] = {INT32_MIN, INT32_MIN + 1, -1, 0, INT32_MAX};
+    Mat dst = Filled(2, 2, ZEL_GENERAL | ZEL_DENSE), src = Filled(3, 3, ZEL_GENERAL | ZEL_SPARSE);
+    Vec x = Values(4), y = Values(4, ZEL_SPARSE | kD), idx = Values(4, ZEL_DENSE | ZEL_INT);
+    auto* xa = reinterpret_cast<ZelArray*>(x.get());
+    const ZelComplex two{2.0, 1.0};
+    for (int32_t e : kExtremes) {
+        SCOPED_TRACE(e);
+        // Places outside the source read as zero.
+        EXPECT_EQ(ZelMatrixSubMatrix(dst.get(), e, 1, src.get()), 0);
+        EXPECT_EQ(ZelMatrixSubMatrix(dst.get(), 1, e, src.get()), 0);
+        // More elements than the object holds: -4; complex scalars on doubles: -6.
+        const auto scalar = OneOf({0, -4, -5, -6});
+        EXPECT_TRUE(scalar(ZelArrayAddDD(xa, 1.0, e)));
+        EXPECT_TRUE(scalar(ZelArraySubCC(xa, &two, e)));
+        EXPECT_TRUE(scalar(ZelArrayMultCC(xa, &two, e)));
+        EXPECT_TRUE(scalar(ZelArrayDivDD(xa, 3.0, e)));
+        EXPECT_TRUE(scalar(ZelArrayDivCC(xa, &two, e)));
+        for (int32_t f : kExtremes) {
+            EXPECT_GE(ZelArrayCopyN(xa, e, reinterpret_cast<ZelArray*>(y.get()), f, 4), -1);
+            EXPECT_GE(ZelArrayCopyN(xa, 1, reinterpret_cast<ZelArray*>(y.get()), 0, f), -1);
+            ZelHpsort(xa, reinterpret_cast<ZelArray*>(idx.get()), e, f, 1, 0);
+            ZelHpsort(xa, reinterpret_cast<ZelArray*>(idx.get()), 0, 3, 0, e);
+            ZelHpsort(xa, nullptr, e, f, 0, 0);
+            EXPECT_TRUE(std::isnan(ZelMatrixGetDouble(src.get(), e, f)) || (e == 0 && f == 0) || e > 0 || f > 0);
+            EXPECT_NE(ZelMatrixSetDouble(dst.get(), 1.0, e, f), 0);
+        }
+        EXPECT_EQ(ZelArrayGetElement(xa, e).status, -1);
+        EXPECT_EQ(ZelArraySetElement(xa, e, &two), -3);
+        EXPECT_EQ(ZelVectorRegisteredIndex(y.get(), e).position, -1);
+        EXPECT_LE(ZelMatrixRegisteredCount(src.get(), e), 0);
+    }
+}
+
 }  // namespace
