@@ -93,7 +93,7 @@ extern "C" {
 ZEL_API KivCommonMemory* KivAllocCommonMemory(int32_t capacity, int32_t maximum, int32_t withColumns) {
     // maximum + 1 row pointers must be countable.
     if (capacity < 1 || maximum < 1 || maximum == INT_MAX) return nullptr;
-    auto* b = static_cast<KivCommonMemory*>(Zeroed(1, sizeof(KivCommonMemory)));
+    auto* b = static_cast<KivCommonMemory*>(Zeroed(1, sizeof(KivCommonMemory) + sizeof(BlockFields)));
     if (b == nullptr) return nullptr;
     if (CommonInit(b, capacity, maximum, withColumns) != 0) {
         CommonRelease(b);
@@ -101,6 +101,7 @@ ZEL_API KivCommonMemory* KivAllocCommonMemory(int32_t capacity, int32_t maximum,
         return nullptr;
     }
     b->kind = kBlockKind;
+    std::memcpy(KeptFields(b), b, sizeof(BlockFields));
     CommonReset(*reinterpret_cast<const BlockFields*>(b), b);
     return b;
 }

@@ -495,6 +495,38 @@ TEST(Hostile, KivHandles) {
     EXPECT_EQ(KivGeneralSetEquationSize(dense.get(), 2), 4);
 }
 
+// The block's fields are the host's to read, not to change: a block whose
+// fields no longer describe its arrays makes no handle, clears nothing and
+// keeps its handles from working.
+TEST(Hostile, KivDamagedBlock) {
+    struct Damage {
+        const char* what;
+        void (*apply)(KivCommonMemory*);
+    } damages[] = {
+        {"capacity grown", [](KivCommonMemory* b) { b->capacity = INT32_MAX; }},
+        {"maximum grown", [](KivCommonMemory* b) { b->maximum = 1 << 20; }},
+        {"no values", [](KivCommonMemory* b) { b->values = nullptr; }},
+        {"no row pointers", [](KivCommonMemory* b) { b->row_pointers = nullptr; }},
+        {"no column indices", [](KivCommonMemory* b) { b->column_indices = nullptr; }},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        zel::KivBlockOwner block(KivAllocCommonMemory(16, 4, 1));
+        ASSERT_NE(block, nullptr);
+        zel::KivGeneralOwner dense(KivGeneralAlloc(3, 1, block.get()));
+        ASSERT_NE(dense, nullptr);
+        const KivCommonMemory keep = *block;
+        d.apply(block.get());
+        EXPECT_EQ(KivGeneralAlloc(2, 1, block.get()), nullptr);
+        EXPECT_EQ(KivSparseAlloc(2, 2, 11, block.get()), nullptr);
+        EXPECT_EQ(KivGeneralSetEquationSize(dense.get(), 2), -1);
+        EXPECT_EQ(KivGeneralSolve(dense.get()), -1);
+        KivFreeCommonMemory(block.get());  // refused: the arrays are not followed
+        *block = keep;
+        EXPECT_EQ(KivGeneralSetEquationSize(dense.get(), 2), 4);
+    }
+}
+
 // The block's arrays are the host's to write: entries written there directly
 // that no solver could take are refused, not followed.
 TEST(Hostile, KivRawArrays) {
