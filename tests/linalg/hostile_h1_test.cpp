@@ -44,6 +44,8 @@ TEST(Hostile, ProductWrappers) {
     Mat her = Filled(3, 3, ZEL_HERMITIAN, kZ), sym = Filled(3, 3, ZEL_SYMMETRIC), up = Filled(3, 3, ZEL_UPPER);
     Mat s33 = Sparse(3, 3), ssym = Sparse(3, 3, ZEL_SYMMETRIC), s34 = Sparse(3, 4);
     Mat c32 = Filled(3, 2, ZEL_GENERAL), b42 = Filled(4, 2, ZEL_GENERAL);
+    Mat az = Filled(3, 3, ZEL_GENERAL, kZ), cz = Filled(3, 3, ZEL_GENERAL, kZ), sz = Sparse(3, 3, ZEL_GENERAL, kZ),
+        bandz = Filled(3, 3, ZEL_BAND, kZ, 1, 1);
     Vec x2 = Values(2), y6 = Values(6), x6 = Values(6), x4 = Values(4), y4 = Values(4), x3 = Values(3), y3 = Values(3),
         xz = Values(3, kZ), yz = Values(3, kZ);
     static const ZelComplex one{1.0, 0.0};
@@ -108,6 +110,31 @@ TEST(Hostile, ProductWrappers) {
          [](const Args& a) { return ZelCsrmm(MatrixAt(a, 0), MatrixAt(a, 1), MatrixAt(a, 2), 0, 1, 0, 1, 0); },
          kProductCodes,
          Done},
+        {"gemm complex",
+         {cz.get(), az.get(), az.get()},
+         [](const Args& a) { return ZelGemm(MatrixAt(a, 0), MatrixAt(a, 1), MatrixAt(a, 2), 3, 2, 1, 1, 0, 0); },
+         kProductCodes,
+         Done},
+        {"gbmv complex",
+         {yz.get(), bandz.get(), xz.get()},
+         [](const Args& a) { return ZelGbmv(VectorAt(a, 0), MatrixAt(a, 1), VectorAt(a, 2), 3, 1, 1, 0, 0); },
+         kProductCodes,
+         Done},
+        {"csrmm complex",
+         {cz.get(), sz.get(), az.get()},
+         [](const Args& a) { return ZelCsrmm(MatrixAt(a, 0), MatrixAt(a, 1), MatrixAt(a, 2), 3, 1, 1, 0, 0); },
+         kProductCodes,
+         Done},
+        {"symmetric rank-2 update",
+         {sym.get(), x3.get(), y3.get()},
+         [](const Args& a) { return ZelLeMvv(MatrixAt(a, 0), VectorAt(a, 1), VectorAt(a, 2), 1, 0, 0); },
+         kProductCodes,
+         Done},
+        {"Hermitian rank-1 update",
+         {her.get(), xz.get()},
+         [](const Args& a) { return ZelLeMvv(MatrixAt(a, 0), VectorAt(a, 1), nullptr, 1, 0, 1); },
+         kProductCodes,
+         Done},
     };
     for (const HostileCall& c : calls) ExpectHostileAnswered(c, pool);
     // Null scalars of the Hermitian product.
@@ -124,7 +151,9 @@ TEST(Hostile, LuFamily) {
     zel::SolverOwner solver(ZelLuSolverAlloc());
     ZelLuSolver* s = solver.get();
     Mat a = Filled(3, 3, ZEL_GENERAL), band = Filled(3, 3, ZEL_BAND | ZEL_BAND_EXTENDED, kD, 1, 1),
-        sym = Filled(3, 3, ZEL_SYMMETRIC), sp = Sparse(3, 3), xm = Filled(3, 2, ZEL_GENERAL);
+        sym = Filled(3, 3, ZEL_SYMMETRIC), sp = Sparse(3, 3), xm = Filled(3, 2, ZEL_GENERAL),
+        herz = Filled(3, 3, ZEL_HERMITIAN, kZ), up = Filled(3, 3, ZEL_UPPER);
+    Vec xz = Values(3, kZ);
     Vec piv = Ints(3), work = Values(2000), x = Values(3), b = Values(3), xs = Values(3);
     const std::vector<HostileCall> calls = {
         {"decompose",
@@ -177,6 +206,42 @@ TEST(Hostile, LuFamily) {
          },
          LuCode,
          Done},
+        {"decompose and solve by options",
+         {a.get(), x.get(), piv.get(), work.get()},
+         [s](const Args& g) {
+             int64_t r = 0;
+             for (int32_t options :
+                  std::initializer_list<int32_t>{ZEL_LU_SYMMETRIC, ZEL_LU_HERMITIAN, ZEL_LU_UPPER, ZEL_LU_LOWER,
+                                                 ZEL_LU_SYMMETRIC | ZEL_LU_POSITIVE_DEFINITE}) {
+                 Mat copy(g[0] != nullptr && zel_test::HasMask(g[0], ZEL_MATRIX | ZEL_DENSE)
+                              ? ZelMatrixClone(MatrixAt(g, 0))
+                              : nullptr);
+                 ZelMatrix* m = copy != nullptr ? copy.get() : MatrixAt(g, 0);
+                 r |= ZelLuDecomp(s, m, VectorAt(g, 2), VectorAt(g, 3), options);
+                 r |= ZelLuSolve(s, m, nullptr, g[1], VectorAt(g, 2), nullptr, 0, options);
+                 r |= int64_t(ZelLuCondition(s, m, VectorAt(g, 3), 1.0, VectorAt(g, 2), options).status);
+             }
+             return r;
+         },
+         AnyAnswer},
+        {"packed Hermitian",
+         {herz.get(), xz.get(), piv.get(), work.get()},
+         [s](const Args& g) {
+             const int32_t d = ZelLuDecomp(s, MatrixAt(g, 0), VectorAt(g, 2), VectorAt(g, 3), 0);
+             const int32_t r = ZelLuSolve(s, MatrixAt(g, 0), nullptr, g[1], VectorAt(g, 2), nullptr, 0, 0);
+             const double c = ZelLuCondition(s, MatrixAt(g, 0), VectorAt(g, 3), 1.0, VectorAt(g, 2), 0).status;
+             return d != 0 ? d : r != 0 ? r : int64_t(c);
+         },
+         LuCode,
+         Done},
+        {"upper triangle",
+         {up.get(), x.get(), work.get()},
+         [s](const Args& g) {
+             const int32_t r = ZelLuSolve(s, MatrixAt(g, 0), nullptr, g[1], nullptr, nullptr, 3, 0);
+             return r != 0 ? r : int64_t(ZelLuCondition(s, MatrixAt(g, 0), VectorAt(g, 2), 1.0, nullptr, 0).status);
+         },
+         LuCode,
+         Done},
         {"sparse decompose and solve",
          {sp.get(), b.get(), xs.get()},
          [s](const Args& g) {
@@ -204,6 +269,8 @@ TEST(Hostile, LeastSquaresAndSvd) {
     Vec b = Values(6), s = Values(2), work = Values(2000), c = Values(6), d = Values(1), x = Values(2),
         bz = Values(4, kZ), sz = Values(2, kZ), workz = Values(2000, kZ), rwork = Values(2000);
     Vec ints = Ints(2000), jpvt = Ints(2);
+    Mat uz = Filled(4, 4, ZEL_GENERAL, kZ), vtz = Filled(2, 2, ZEL_GENERAL, kZ), ez = Filled(1, 2, ZEL_GENERAL, kZ);
+    Vec cz = Values(4, kZ), dz = Values(1, kZ), xz = Values(2, kZ);
     // The drivers' info passes through, so any integer may answer.
     const std::vector<HostileCall> calls = {
         {"gels",
@@ -270,6 +337,32 @@ TEST(Hostile, LeastSquaresAndSvd) {
          },
          AnyAnswer,
          NotNegative},
+        {"gesdd complex",
+         {az.get(), uz.get(), sz.get(), vtz.get(), workz.get(), rwork.get(), ints.get()},
+         [](const Args& g) {
+             return ZelGeSvd2(MatrixAt(g, 0), MatrixAt(g, 1), g[2], MatrixAt(g, 3), VectorAt(g, 4), VectorAt(g, 5),
+                              VectorAt(g, 6));
+         },
+         AnyAnswer,
+         NotNegative},
+        {"gelss complex",
+         {az.get(), bz.get(), s.get(), workz.get(), rwork.get()},
+         [](const Args& g) { return ZelGeLss(MatrixAt(g, 0), g[1], g[2], VectorAt(g, 3), VectorAt(g, 4), -1.0); },
+         AnyAnswer,
+         NotNegative},
+        {"gelsy real",
+         {a.get(), b.get(), jpvt.get(), work.get()},
+         [](const Args& g) { return ZelGeLsy(MatrixAt(g, 0), g[1], VectorAt(g, 2), VectorAt(g, 3), nullptr, -1.0); },
+         AnyAnswer,
+         NotNegative},
+        {"gglse complex",
+         {az.get(), ez.get(), cz.get(), dz.get(), xz.get(), workz.get()},
+         [](const Args& g) {
+             return ZelGeLse(MatrixAt(g, 0), MatrixAt(g, 1), VectorAt(g, 2), VectorAt(g, 3), VectorAt(g, 4),
+                             VectorAt(g, 5));
+         },
+         AnyAnswer,
+         NotNegative},
     };
     for (const HostileCall& c : calls) ExpectHostileAnswered(c, pool);
 }
@@ -281,6 +374,13 @@ TEST(Hostile, Eigenproblems) {
     Mat bdense = Filled(3, 3, ZEL_GENERAL), z = Filled(3, 3, ZEL_GENERAL), q = Filled(3, 3, ZEL_GENERAL);
     Vec w = Values(3), work = Values(200), rwork = Values(200);
     Vec ifail = Ints(3), info = Ints(15);
+    Mat herd = Filled(3, 3, ZEL_GENERAL, kZ), zz = Filled(3, 3, ZEL_GENERAL, kZ),
+        herp = Filled(3, 3, ZEL_HERMITIAN, kZ), bband = Filled(3, 3, ZEL_BAND, kD, 1, 0);
+    Vec workz = Values(200, kZ), wz = Values(3, kZ);
+    // Positive definite B: the identity.
+    Mat herb(ZelMatrixAlloc(3, 3, 0, 0, ZEL_HERMITIAN | ZEL_DENSE | kZ));
+    for (int32_t i = 1; i <= 3; ++i) ZelMatrixSetDouble(herb.get(), 1.0, i, i);
+    for (int32_t i = 1; i <= 3; ++i) ZelMatrixSetDouble(bband.get(), 10.0, i, i);
     const std::vector<HostileCall> calls = {
         {"dense",
          {dense.get(), w.get(), z.get(), ifail.get(), work.get(), info.get()},
@@ -311,6 +411,30 @@ TEST(Hostile, Eigenproblems) {
          [](const Args& g) {
              return ZelEgvSolve(MatrixAt(g, 0), nullptr, VectorAt(g, 2), MatrixAt(g, 3), VectorAt(g, 4), 0, 0, 1, 0, 0,
                                 VectorAt(g, 5), nullptr, VectorAt(g, 6), MatrixAt(g, 1));
+         },
+         AnyAnswer,
+         NotNegative},
+        {"Hermitian dense",
+         {herd.get(), wz.get(), zz.get(), ifail.get(), workz.get(), rwork.get(), info.get()},
+         [](const Args& g) {
+             return ZelEgvSolve(MatrixAt(g, 0), nullptr, VectorAt(g, 1), MatrixAt(g, 2), VectorAt(g, 3), 0, 0, 1, 0, 0,
+                                VectorAt(g, 4), VectorAt(g, 5), VectorAt(g, 6), nullptr);
+         },
+         AnyAnswer,
+         NotNegative},
+        {"Hermitian packed, generalised",
+         {herp.get(), herb.get(), wz.get(), workz.get(), rwork.get(), info.get()},
+         [](const Args& g) {
+             return ZelEgvSolve(MatrixAt(g, 0), MatrixAt(g, 1), VectorAt(g, 2), nullptr, nullptr, 0, 0, 1, 0, 0,
+                                VectorAt(g, 3), VectorAt(g, 4), VectorAt(g, 5), nullptr);
+         },
+         AnyAnswer,
+         NotNegative},
+        {"band, generalised",
+         {band.get(), bband.get(), w.get(), work.get(), info.get()},
+         [](const Args& g) {
+             return ZelEgvSolve(MatrixAt(g, 0), MatrixAt(g, 1), VectorAt(g, 2), nullptr, nullptr, 0, 0, 1, 0, 0,
+                                VectorAt(g, 3), nullptr, VectorAt(g, 4), nullptr);
          },
          AnyAnswer,
          NotNegative},
