@@ -482,6 +482,57 @@ TEST(Hostile, SparseEigenproblem) {
     for (const HostileCall& c : calls) ExpectHostileAnswered(c, pool);
 }
 
+// Row-compressed arrays that leave themselves: every export that hands a
+// sparse matrix to the kit refuses it before the kit walks the arrays.
+TEST(Hostile, SparseArraysThatLeaveThemselves) {
+    Mat s = Sparse(3, 3), sym = Sparse(3, 3, ZEL_SYMMETRIC), c = Filled(3, 3, ZEL_GENERAL),
+        b = Filled(3, 3, ZEL_GENERAL);
+    Vec x = Values(3), y = Values(3), w = Values(2), res = Values(2);
+    Mat xe = Filled(3, 2, ZEL_GENERAL);
+    zel::SolverOwner solver(ZelLuSolverAlloc());
+    struct Row {
+        const char* what;
+        int32_t* (*field)(ZelMatrix*);
+        int32_t bad;
+        bool lu_reads = true;  // the sparse direct path reads the row starts only
+    };
+    const Row rows[] = {
+        {"column 0", [](ZelMatrix* m) { return &m->u.csr.col_index[0]; }, 0},
+        {"column beyond the matrix", [](ZelMatrix* m) { return &m->u.csr.col_index[1]; }, 9},
+        {"column at INT32_MIN", [](ZelMatrix* m) { return &m->u.csr.col_index[0]; }, INT32_MIN},
+        {"row start going back", [](ZelMatrix* m) { return &m->u.csr.row_start[1]; }, 0},
+        {"row end out of step", [](ZelMatrix* m) { return &m->u.csr.row_end[0]; }, 4, false},
+        {"last row start past the count", [](ZelMatrix* m) { return &m->u.csr.row_start[3]; }, 40},
+        {"first row start not 1", [](ZelMatrix* m) { return &m->u.csr.row_start[0]; }, INT32_MAX},
+    };
+    const auto lu = [&](ZelMatrix* a) {
+        const int32_t d = ZelLuDecomp(solver.get(), a, nullptr, nullptr, 0);
+        const int32_t r = ZelLuSolve(solver.get(), a, y.get(), x.get(), nullptr, nullptr, 0, 0);
+        ZelLuSparseDispose(solver.get(), nullptr, nullptr, nullptr, 0);
+        return d != 0 ? d : r;
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        for (ZelMatrix* m : {s.get(), sym.get()}) {
+            int32_t* field = r.field(m);
+            const int32_t keep = *field;
+            *field = r.bad;
+            if (r.lu_reads) {
+                EXPECT_NE(lu(m), 0);
+            } else {
+                lu(m);
+            }
+            EXPECT_EQ(ZelCsrmm(c.get(), m, b.get(), 0, 1, 0, 0, 0), ZEL_E_SIZE);
+            if (m == sym.get()) {
+                EXPECT_EQ(ZelEgvSolveS(m, nullptr, w.get(), xe.get(), 0.0, 10.0, res.get()).status, ZEL_E_INVALID);
+            }
+            *field = keep;
+        }
+    }
+    EXPECT_EQ(lu(s.get()), 0);
+    EXPECT_EQ(ZelCsrmm(c.get(), s.get(), b.get(), 0, 1, 0, 0, 0), 0);
+}
+
 // Scalar arguments at their extremes: transpose codes, index ranges,
 // interval ends and norms that are not numbers.
 TEST(Hostile, ExtremeScalars) {
