@@ -284,4 +284,64 @@ TEST(Hostile, ExtremeScalars) {
     }
 }
 
+// Row-compressed arrays and sparse vector indices that leave themselves:
+// the generic operations refuse them or read nothing outside.
+TEST(Hostile, SparseArraysThatLeaveThemselves) {
+    Mat s = Filled(3, 3, ZEL_GENERAL | ZEL_SPARSE), d = Filled(3, 3, ZEL_GENERAL | ZEL_DENSE),
+        c = Filled(3, 3, ZEL_GENERAL | ZEL_DENSE);
+    Vec x = Values(3), y = Values(3), xs = Values(3, ZEL_SPARSE | kD);
+    struct Damage {
+        const char* what;
+        int32_t* (*field)(ZelMatrix*, ZelVector*);
+        int32_t bad;
+    } damages[] = {
+        {"column 0", [](ZelMatrix* m, ZelVector*) { return &m->u.csr.col_index[0]; }, 0},
+        {"column beyond the matrix", [](ZelMatrix* m, ZelVector*) { return &m->u.csr.col_index[1]; }, 9},
+        {"column at INT32_MIN", [](ZelMatrix* m, ZelVector*) { return &m->u.csr.col_index[2]; }, INT32_MIN},
+        {"row start going back", [](ZelMatrix* m, ZelVector*) { return &m->u.csr.row_start[1]; }, 0},
+        {"row end out of step", [](ZelMatrix* m, ZelVector*) { return &m->u.csr.row_end[0]; }, 7},
+        {"last row start past the count", [](ZelMatrix* m, ZelVector*) { return &m->u.csr.row_start[3]; }, 40},
+        {"first row start negative", [](ZelMatrix* m, ZelVector*) { return &m->u.csr.row_start[0]; }, -5},
+        {"vector index 0", [](ZelMatrix*, ZelVector* v) { return &v->indices[0]; }, 0},
+        {"vector index past the length", [](ZelMatrix*, ZelVector* v) { return &v->indices[1]; }, 99},
+        {"vector indices out of order", [](ZelMatrix*, ZelVector* v) { return &v->indices[1]; }, 1},
+    };
+    const ZelComplex two{2.0, 0.0};
+    for (const Damage& g : damages) {
+        SCOPED_TRACE(g.what);
+        int32_t* field = g.field(s.get(), xs.get());
+        const int32_t keep = *field;
+        *field = g.bad;
+        EXPECT_TRUE(kObjectCodes(ZelMatrixCopy(d.get(), s.get())));
+        EXPECT_TRUE(kObjectCodes(ZelMatrixTranspose(d.get(), s.get(), 1)));
+        EXPECT_TRUE(kObjectCodes(ZelMatrixSubMatrix(d.get(), 1, 1, s.get())));
+        ZelGet1Norm(s.get());
+        ZelGetInfNorm(s.get());
+        ZelGetENorm(s.get());
+        EXPECT_TRUE(kObjectCodes(ZelMatMatAdd(c.get(), d.get(), s.get(), 1.0)));
+        EXPECT_TRUE(kObjectCodes(ZelMatMatMul(c.get(), s.get(), d.get(), 0)));
+        EXPECT_TRUE(kObjectCodes(ZelMatMatEq(s.get(), d.get(), 0.0)));
+        EXPECT_TRUE(kObjectCodes(ZelMatVecMul(y.get(), s.get(), xs.get(), 0)));
+        EXPECT_TRUE(kObjectCodes(ZelVecMatMul(y.get(), xs.get(), s.get(), 0)));
+        EXPECT_TRUE(kObjectCodes(ZelVecVecAdd(y.get(), x.get(), xs.get())));
+        ZelVecVecInnerMul(x.get(), xs.get(), 0);
+        ZelVecVecEq(xs.get(), x.get(), 0.0);
+        ZelVector* dense = ZelVecConvert(xs.get(), 0.0);
+        if (dense != nullptr) ZelVectorFree(dense);
+        for (int32_t i = 1; i <= 3; ++i) {
+            ZelMatrixGetDouble(s.get(), i, 2);
+            ZelMatrixGetComplex2(s.get(), 2, i);
+            ZelMatrixRegisteredCount(s.get(), i);
+            ZelMatrixRegisteredIndex(s.get(), i, 1);
+            ZelVectorGetDouble(xs.get(), i);
+            ZelVectorRegisteredIndex(xs.get(), i);
+            // Setting a stored place never grows the arrays.
+            ZelMatrixSetComplex(s.get(), &two, i, i);
+        }
+        *field = keep;
+    }
+    EXPECT_EQ(ZelMatrixCopy(d.get(), s.get()), 0);
+    EXPECT_EQ(ZelMatVecMul(y.get(), s.get(), xs.get(), 0), 0);
+}
+
 }  // namespace
