@@ -533,6 +533,33 @@ TEST(Hostile, SparseArraysThatLeaveThemselves) {
     EXPECT_EQ(ZelCsrmm(c.get(), s.get(), b.get(), 0, 1, 0, 0, 0), 0);
 }
 
+// One object in several places: outputs that are also inputs.
+TEST(Hostile, AliasedArguments) {
+    Mat a = Filled(3, 3, ZEL_GENERAL), s = Sparse(3, 3), band = Filled(3, 3, ZEL_BAND, kD, 1, 1);
+    Vec v = Values(3), work = Values(2000), piv = Ints(3), info = Ints(15);
+    EXPECT_TRUE(kProductCodes(ZelGemm(a.get(), a.get(), a.get(), 0, 2, 1, 0, 1, 0)));
+    EXPECT_TRUE(kProductCodes(ZelGemv(v.get(), a.get(), v.get(), 0, 1, 0, 1, 0)));
+    EXPECT_TRUE(kProductCodes(ZelGbmv(v.get(), band.get(), v.get(), 0, 1, 0, 1, 0)));
+    EXPECT_TRUE(kProductCodes(ZelCsrmv(v.get(), s.get(), v.get(), 0, 1, 0, 1, 0)));
+    EXPECT_TRUE(kProductCodes(ZelCsrGemv(v.get(), s.get(), v.get(), 0)));
+    EXPECT_TRUE(kProductCodes(ZelCsrmm(a.get(), s.get(), a.get(), 0, 1, 0, 1, 0)));
+    EXPECT_TRUE(kProductCodes(ZelLeMvv(a.get(), v.get(), v.get(), 1, 0, 0)));
+    zel::SolverOwner solver(ZelLuSolverAlloc());
+    EXPECT_TRUE(LuCode(ZelLuDecomp(solver.get(), s.get(), nullptr, nullptr, 0)));
+    EXPECT_TRUE(LuCode(ZelLuSolve(solver.get(), s.get(), v.get(), v.get(), nullptr, nullptr, 0, 0)));
+    EXPECT_TRUE(LuCode(ZelLuSparseDispose(solver.get(), nullptr, nullptr, nullptr, 0)));
+    Mat lu(ZelMatrixClone(a.get()));
+    EXPECT_TRUE(LuCode(ZelLuDecomp(solver.get(), lu.get(), piv.get(), piv.get(), 0)));
+    EXPECT_TRUE(LuCode(ZelLuSolve(solver.get(), lu.get(), nullptr, lu.get(), piv.get(), nullptr, 0, 0)));
+    Mat ls(ZelMatrixClone(a.get()));
+    ZelGeLs(0, ls.get(), ls.get(), work.get());
+    ZelGeSvd(ls.get(), ls.get(), v.get(), ls.get(), work.get(), nullptr);
+    Mat e(ZelMatrixClone(a.get()));
+    ZelEgvSolve(e.get(), e.get(), v.get(), e.get(), piv.get(), 0, 0, 1, 0, 0, work.get(), nullptr, info.get(), e.get());
+    ZelEgvSolve(e.get(), nullptr, v.get(), nullptr, nullptr, 0, 0, 1, 0, 0, work.get(), work.get(), work.get(),
+                nullptr);
+}
+
 // Scalar arguments at their extremes: transpose codes, index ranges,
 // interval ends and norms that are not numbers.
 TEST(Hostile, ExtremeScalars) {

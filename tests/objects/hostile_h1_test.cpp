@@ -344,4 +344,29 @@ TEST(Hostile, SparseArraysThatLeaveThemselves) {
     EXPECT_EQ(ZelMatVecMul(y.get(), s.get(), xs.get(), 0), 0);
 }
 
+// One object in several places: outputs that are also inputs, and copies
+// between overlapping parts of one array.
+TEST(Hostile, AliasedArguments) {
+    Mat m = Filled(3, 3, ZEL_GENERAL | ZEL_DENSE), s = Filled(3, 3, ZEL_GENERAL | ZEL_SPARSE);
+    Vec v = Values(3), idx = Values(3, ZEL_DENSE | ZEL_INT);
+    auto* va = reinterpret_cast<ZelArray*>(v.get());
+    EXPECT_EQ(ZelMatMatAdd(m.get(), m.get(), m.get(), 1.0), 0);
+    EXPECT_EQ(ZelMatMatMul(m.get(), m.get(), m.get(), 0), 0);
+    EXPECT_EQ(ZelMatrixCopy(m.get(), m.get()), 0);
+    EXPECT_TRUE(kObjectCodes(ZelMatrixTranspose(m.get(), m.get(), 0)));
+    EXPECT_TRUE(kObjectCodes(ZelMatrixSubMatrix(m.get(), 2, 2, m.get())));
+    EXPECT_TRUE(kObjectCodes(ZelMatrixCopy(s.get(), s.get())));
+    EXPECT_EQ(ZelMatVecMul(v.get(), m.get(), v.get(), 0), 0);
+    EXPECT_EQ(ZelVecMatMul(v.get(), v.get(), m.get(), 1), 0);
+    EXPECT_EQ(ZelVecVecAdd(v.get(), v.get(), v.get()), 0);
+    EXPECT_EQ(ZelVecVecElementwiseMul(v.get(), v.get(), v.get(), 1), 0);
+    EXPECT_EQ(ZelArrayCopy(va, va), 3);
+    for (int32_t from : {0, 1, 2})
+        for (int32_t to : {0, 1, 2}) EXPECT_GE(ZelArrayCopyN(va, to, va, from, 3), 0);
+    auto* ma = reinterpret_cast<ZelArray*>(m.get());
+    EXPECT_GE(ZelArrayCopyN(ma, 1, ma, 0, 9), 0);
+    ZelHpsort(va, va, 0, 2, 0, 0);
+    ZelHpsort(reinterpret_cast<ZelArray*>(idx.get()), reinterpret_cast<ZelArray*>(idx.get()), 0, 2, 1, 0);
+}
+
 }  // namespace
