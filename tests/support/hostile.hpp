@@ -112,6 +112,8 @@ struct HostileCall {
     // What the sound call answers, so that the variants start from a call
     // that gets through; unchecked when null.
     std::function<bool(int64_t)> sound = nullptr;
+    // Answers that are refusals: then no element of any argument changed.
+    std::function<bool(int64_t)> refused = nullptr;
 };
 
 // Extreme header fields for a record of this kind.
@@ -151,8 +153,17 @@ inline void ExpectHostileAnswered(const HostileCall& call, const KindPool& pool)
         ASSERT_TRUE(call.sound(sound)) << "sound call answered " << sound;
     }
     const auto expect = [&](const char* what) {
+        std::vector<Snapshot> before;
+        if (call.refused)
+            for (void* o : call.objects)
+                if (o != nullptr) before.emplace_back(o);
         const int64_t r = call.run(args);
         EXPECT_TRUE(call.allowed(r)) << what << ": answered " << r;
+        if (call.refused && call.refused(r)) {
+            for (const Snapshot& b : before) {
+                EXPECT_TRUE(b.ElementsUnchanged()) << what << ": refused with " << r;
+            }
+        }
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
         void* const original = call.objects[i];
@@ -201,5 +212,7 @@ inline std::function<bool(int64_t)> OneOf(std::vector<int64_t> codes) {
 inline bool AnyAnswer(int64_t) { return true; }
 inline bool Done(int64_t r) { return r == 0; }
 inline bool NotNegative(int64_t r) { return r >= 0; }
+inline bool Negative(int64_t r) { return r < 0; }
+inline bool NotDone(int64_t r) { return r != 0; }
 
 }  // namespace zel_test
