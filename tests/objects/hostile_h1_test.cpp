@@ -377,4 +377,60 @@ TEST(Hostile, AliasedArguments) {
     ZelHpsort(reinterpret_cast<ZelArray*>(idx.get()), reinterpret_cast<ZelArray*>(idx.get()), 0, 2, 1, 0);
 }
 
+// Re-allocation, extension, clone and release of every kind, each on its own
+// object (a re-allocation replaces the arrays), with sizes at their extremes.
+TEST(Hostile, ReallocationOfEveryKind) {
+    const uint32_t d = ZEL_DENSE, sp = ZEL_SPARSE;
+    const uint32_t kinds[] = {
+        ZEL_VECTOR | d | kD,
+        ZEL_VECTOR | sp | kZ,
+        ZEL_GENERAL | d | kD,
+        ZEL_GENERAL | d | ZEL_INT,
+        ZEL_BAND | d | kD,
+        ZEL_SYMMETRIC | d | kD,
+        ZEL_UPPER | d | kZ,
+        ZEL_GENERAL | sp | kD,
+        ZEL_SYMMETRIC | sp | kD,
+        ZEL_HERMITIAN | sp | kZ,
+        ZEL_BAND | ZEL_BAND_EXTENDED | d | kD,
+    };
+    using Call = int32_t (*)(void*, int32_t);
+    const Call calls[] = {
+        [](void* o, int32_t n) { return ZelVectorReAlloc(static_cast<ZelVector*>(o), n, n); },
+        [](void* o, int32_t n) { return ZelVectorReAlloc(static_cast<ZelVector*>(o), 2, n); },
+        [](void* o, int32_t n) { return ZelMatrixDenseGeneralReAlloc(static_cast<ZelMatrix*>(o), n, 2); },
+        [](void* o, int32_t n) { return ZelMatrixDenseTriangleReAlloc(static_cast<ZelMatrix*>(o), n); },
+        [](void* o, int32_t n) { return ZelMatrixDenseBandReAlloc(static_cast<ZelMatrix*>(o), 3, 3, n, 1); },
+        [](void* o, int32_t n) { return ZelMatrixDenseBandReAlloc(static_cast<ZelMatrix*>(o), n, n, 1, 1); },
+        [](void* o, int32_t n) { return ZelMatrixSparseReAlloc(static_cast<ZelMatrix*>(o), n, 3); },
+        // Element counts past 32 bits.
+        [](void* o, int32_t) { return ZelMatrixDenseGeneralReAlloc(static_cast<ZelMatrix*>(o), INT32_MAX, 3); },
+        [](void* o, int32_t) { return ZelMatrixDenseTriangleReAlloc(static_cast<ZelMatrix*>(o), INT32_MAX); },
+        [](void* o, int32_t) {
+            return ZelMatrixDenseBandReAlloc(static_cast<ZelMatrix*>(o), 3, 3, INT32_MAX, INT32_MAX);
+        },
+    };
+    for (uint32_t kind : kinds) {
+        SCOPED_TRACE(::testing::Message() << "kind 0x" << std::hex << kind);
+        for (const Call call : calls)
+            // INT32_MAX alone is a sound size: its arrays would be real.
+            for (int32_t n : {INT32_MIN, -1, 0, 1, 4}) {
+                const bool vector = zel_test::HasMask(&kind, ZEL_VECTOR);
+                void* o = vector ? static_cast<void*>(ZelVectorAlloc(3, kind))
+                                 : static_cast<void*>(ZelMatrixAlloc(3, 3, 1, 1, kind));
+                ASSERT_NE(o, nullptr);
+                EXPECT_TRUE(kObjectCodes(call(o, n))) << n;
+                if (!vector) {
+                    ZelMatrix* ext = ZelMatrixDenseBandExtend(static_cast<ZelMatrix*>(o));
+                    if (ext != nullptr) ZelMatrixFree(ext);
+                    ZelMatrixFree(ZelMatrixClone(static_cast<ZelMatrix*>(o)));
+                    EXPECT_EQ(ZelMatrixFree(static_cast<ZelMatrix*>(o)), 0);
+                } else {
+                    ZelVectorFree(ZelVectorClone(static_cast<ZelVector*>(o)));
+                    EXPECT_EQ(ZelVectorFree(static_cast<ZelVector*>(o)), 0);
+                }
+            }
+    }
+}
+
 }  // namespace
