@@ -40,15 +40,16 @@ inline std::size_t LayoutBytes(const void* o) {
 class Guarded {
 public:
     Guarded(const void* record, std::size_t bytes) : page_(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))) {
+        readable_ = (bytes + page_ - 1) / page_ * page_;
         base_ = static_cast<unsigned char*>(
-            mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+            mmap(nullptr, readable_ + page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
         if (base_ == MAP_FAILED) std::abort();
-        if (mprotect(base_ + page_, page_, PROT_NONE) != 0) std::abort();
-        at_ = base_ + page_ - bytes;
-        std::memcpy(at_, record, bytes);
+        if (mprotect(base_ + readable_, page_, PROT_NONE) != 0) std::abort();
+        at_ = base_ + readable_ - bytes;
+        if (bytes > 0) std::memcpy(at_, record, bytes);
     }
     explicit Guarded(const void* record) : Guarded(record, LayoutBytes(record)) {}
-    ~Guarded() { munmap(base_, 2 * page_); }
+    ~Guarded() { munmap(base_, readable_ + page_); }
     Guarded(const Guarded&) = delete;
     Guarded& operator=(const Guarded&) = delete;
     void* get() const { return at_; }
@@ -60,8 +61,34 @@ public:
 
 private:
     std::size_t page_;
+    std::size_t readable_;
     unsigned char* base_;
     unsigned char* at_;
+};
+
+// A copy of a sound record whose element array holds exactly the places its
+// header claims and ends where an unreadable page begins; the index arrays
+// are the original's.
+class TightCopy {
+public:
+    explicit TightCopy(const void* o) : record_(o), data_(Header(const_cast<void*>(o))->data, Bytes(o)) {
+        ZelArray* h = record_.header();
+        h->data = data_.get();
+        h->capacity = Places(o);
+    }
+    void* get() const { return record_.get(); }
+
+private:
+    static int32_t Places(const void* o) {
+        const ZelArray* h = static_cast<const ZelArray*>(o);
+        return HasMask(o, ZEL_DENSE) && h->size > h->count ? h->size : h->count;
+    }
+    static std::size_t Bytes(const void* o) {
+        const std::size_t width = HasMask(o, ZEL_DOUBLE) ? 8 : HasMask(o, ZEL_COMPLEX) ? 16 : 4;
+        return width * static_cast<std::size_t>(Places(o));
+    }
+    Guarded record_;
+    Guarded data_;
 };
 
 // One object of every kind the families meet, three elements or 3 x 3, to
@@ -151,6 +178,21 @@ inline void ExpectHostileAnswered(const HostileCall& call, const KindPool& pool)
     ASSERT_TRUE(call.allowed(sound)) << "sound call answered " << sound;
     if (call.sound) {
         ASSERT_TRUE(call.sound(sound)) << "sound call answered " << sound;
+    }
+    {
+        // Every element array exactly as long as its header claims.
+        std::vector<std::unique_ptr<TightCopy>> tight;
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            if (args[i] == nullptr) continue;
+            tight.push_back(std::make_unique<TightCopy>(args[i]));
+            args[i] = tight.back()->get();
+        }
+        const int64_t r = call.run(args);
+        EXPECT_TRUE(call.allowed(r)) << "tight arrays: answered " << r;
+        if (call.sound) {
+            EXPECT_TRUE(call.sound(r)) << "tight arrays: answered " << r;
+        }
+        args = call.objects;
     }
     const auto expect = [&](const char* what) {
         std::vector<Snapshot> before;
