@@ -189,12 +189,13 @@ ZEL_API int32_t ZelLeMvv(ZelMatrix* a, ZelVector* x, ZelVector* y, double alphaR
     if (a == nullptr || x == nullptr) return ZEL_E_MISSING;
     if (!AllSound({a, x, y})) return ZEL_E_SIZE;
     ElemType e;
-    // The routines read x and y as dense arrays of their stored count.
-    if (!PathElem(a, &e) || !DenseOf(x, e) || (y != nullptr && !DenseOf(y, e))) return ZEL_E_TYPE;
+    const ObjectKind k = KindOf(a);
+    // The routines read x and y as dense arrays of their stored count; a
+    // vector's record ends before the rows field.
+    if (!PathElem(a, &e) || !k.matrix || !DenseOf(x, e) || (y != nullptr && !DenseOf(y, e))) return ZEL_E_TYPE;
     const int m = x->count;
     const int n = y != nullptr ? y->count : m;
     if (m != a->rows || n != a->columns) return ZEL_E_SIZE;
-    const ObjectKind k = KindOf(a);
     const char uplo = 'U';
     if (e == ElemType::Double && k.shape == Shape::Symmetric) {
         if (!k.dense()) return ZEL_E_TYPE;

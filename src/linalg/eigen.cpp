@@ -235,7 +235,8 @@ ZEL_API int32_t ZelEgvSolve(ZelMatrix* A, ZelMatrix* B, ZelVector* W, ZelMatrix*
     if (!Holds<kit_int>(info, 5)) return ZEL_E_SIZE;
 
     EigenJob j;
-    j.n = A->rows;
+    // A vector's record ends before the rows field; its kind is refused below.
+    j.n = KindOf(A).matrix ? A->rows : 0;
     j.abstol = abstol;
     j.jobz = Z != nullptr ? 'V' : 'N';
     if (vu > vl) {

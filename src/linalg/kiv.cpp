@@ -73,6 +73,14 @@ int CommonInit(KivCommonMemory* b, int32_t capacity, int32_t maximum, int32_t wi
 
 bool Fits(int64_t n, int64_t maximum, int64_t capacity) { return n >= 1 && n <= maximum && n * n <= capacity; }
 
+// The pivots an order-n factorisation writes lie in 1..n; the host may have
+// written the block's row pointers since.
+bool PivotsFit(const int32_t* ipiv, int32_t n) {
+    for (int32_t k = 0; k < n; ++k)
+        if (ipiv[k] < 1 || ipiv[k] > n) return false;
+    return true;
+}
+
 KivGeneralSolver* Checked(KivGeneralSolver* h) {
     h = General(h);
     return h != nullptr && AgreesWithBlock(h) && Fits(h->n, h->maximum, h->capacity) ? h : nullptr;
@@ -85,7 +93,7 @@ extern "C" {
 ZEL_API KivCommonMemory* KivAllocCommonMemory(int32_t capacity, int32_t maximum, int32_t withColumns) {
     // maximum + 1 row pointers must be countable.
     if (capacity < 1 || maximum < 1 || maximum == INT_MAX) return nullptr;
-    auto* b = static_cast<KivCommonMemory*>(Zeroed(1, sizeof(KivCommonMemory)));
+    auto* b = static_cast<KivCommonMemory*>(Zeroed(1, sizeof(KivCommonMemory) + sizeof(BlockFields)));
     if (b == nullptr) return nullptr;
     if (CommonInit(b, capacity, maximum, withColumns) != 0) {
         CommonRelease(b);
@@ -93,6 +101,7 @@ ZEL_API KivCommonMemory* KivAllocCommonMemory(int32_t capacity, int32_t maximum,
         return nullptr;
     }
     b->kind = kBlockKind;
+    std::memcpy(KeptFields(b), b, sizeof(BlockFields));
     CommonReset(*reinterpret_cast<const BlockFields*>(b), b);
     return b;
 }
@@ -190,7 +199,10 @@ ZEL_API int32_t KivGeneralSolve(KivGeneralSolver* handle) {
         block->factored_n = n;
         block->factor_info = h->info;
     } else {
-        h->info = block->factor_info;  // the values already hold this order's factors
+        // The values already hold this order's factors; pivots that leave
+        // them answer as a damaged handle.
+        if (block->factor_info == 0 && !PivotsFit(h->row_pointers, n)) return -1;
+        h->info = block->factor_info;
     }
     if (h->info != 0) return h->info;
     std::memcpy(h->solution, h->rhs, sizeof(double) * static_cast<size_t>(n));

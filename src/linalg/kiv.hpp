@@ -44,14 +44,22 @@ inline bool IsSparse(const void* p) {
 // Handles of a wrong kind answer as null.
 inline KivGeneralSolver* General(KivGeneralSolver* h) { return IsGeneral(h) ? h : nullptr; }
 inline KivSparseSolver* Sparse(KivSparseSolver* h) { return IsSparse(h) ? h : nullptr; }
-inline KivCommonMemory* Block(KivCommonMemory* b) { return IsBlock(b) ? b : nullptr; }
+
+// The block record is followed by a private copy of its seven fields, taken
+// at creation: a block whose fields the host changed answers as a null block,
+// so no clearing, solve or release follows sizes or arrays it never had.
+inline BlockFields* KeptFields(KivCommonMemory* b) { return reinterpret_cast<BlockFields*>(b + 1); }
+inline bool BlockSound(const KivCommonMemory* b) {
+    return IsBlock(b) && std::memcmp(b, b + 1, sizeof(BlockFields)) == 0;
+}
+inline KivCommonMemory* Block(KivCommonMemory* b) { return BlockSound(b) ? b : nullptr; }
 
 // A handle's copy of the seven fields still matches its block: a damaged
 // copy would send the clearing rule, the element access or the solver past
 // the block's arrays.
 template <class H>
 bool AgreesWithBlock(const H* h) {
-    return IsBlock(h->common) && std::memcmp(h, h->common, sizeof(BlockFields)) == 0;
+    return BlockSound(h->common) && std::memcmp(h, h->common, sizeof(BlockFields)) == 0;
 }
 
 // count * size zeroed bytes from the kit's allocator; null for a count below 1.

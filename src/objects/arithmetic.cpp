@@ -206,7 +206,8 @@ void VecMatCore(T* y, const VectorView<T>& x, const MatrixView<T>& a, bool conj)
 // `outer` elements take the result. `inner` is the length x must have.
 int32_t CheckMatVec(const ZelVector* y, const ObjectKind& ky, const ObjectKind& ka, const ZelVector* x,
                     const ObjectKind& kx, int32_t inner, int32_t outer) {
-    if (!ky.dense() || !(ky.vector || ky.matrix) || y->data == nullptr || !HasKnownElem(y->type)) return ZEL_E_TYPE;
+    if (!ky.dense() || !(ky.vector || ky.matrix) || !RecordSound(y, ky) || y->data == nullptr || !HasKnownElem(y->type))
+        return ZEL_E_TYPE;
     if (!VectorSound(x, kx)) return ZEL_E_TYPE;
     if (ka.elem != ky.elem || kx.elem != ky.elem || ky.elem == ElemType::Int32) return ZEL_E_TYPE;
     if (x->size != inner || y->count < outer) return ZEL_E_SIZE;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/damage.hpp"
+#include "support/fixtures.hpp"
 #include "support/owners.hpp"
 #include "zel/zel.h"
 
@@ -18,30 +19,11 @@ namespace {
 using Mat = zel::MatrixOwner;
 using Vec = zel::VectorOwner;
 using zel_test::ExpectEveryDamageRefused;
+using zel_test::Filled;
+using zel_test::Sparse;
+using zel_test::Values;
 
 constexpr uint32_t kD = ZEL_DOUBLE, kZ = ZEL_COMPLEX;
-
-// A dense or packed matrix (or band) with distinct non-zero values in every place.
-Mat Filled(int32_t rows, int32_t cols, uint32_t kind, uint32_t elem = kD, int32_t ku = 0, int32_t kl = 0) {
-    Mat m(ZelMatrixAlloc(rows, cols, ku, kl, kind | ZEL_DENSE | elem));
-    for (int32_t p = 1; p <= m->count; ++p) {
-        const ZelComplex v{1.0 + p % 7 + (p == 1 ? 10.0 : 0.0), 0.0};
-        ZelArraySetElement(reinterpret_cast<ZelArray*>(m.get()), p, &v);
-    }
-    return m;
-}
-Vec Values(int32_t n, uint32_t elem = kD) {
-    Vec v(ZelVectorAlloc(n, ZEL_VECTOR | ZEL_DENSE | elem));
-    const ZelComplex one{1.0, 0.5};
-    ZelArrayFill(reinterpret_cast<ZelArray*>(v.get()), &one);
-    return v;
-}
-Mat Sparse(int32_t rows, int32_t cols, uint32_t kind = ZEL_GENERAL) {
-    Mat m(ZelMatrixAlloc(rows, cols, 0, 0, kind | ZEL_SPARSE | kD));
-    for (int32_t i = 1; i <= rows && i <= cols; ++i) ZelMatrixSetDouble(m.get(), 2.0 + i, i, i);
-    ZelMatrixSetDouble(m.get(), 1.0, 1, cols);
-    return m;
-}
 
 struct Call {
     const char* what;

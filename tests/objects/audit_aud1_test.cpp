@@ -2,14 +2,13 @@
 // failed allocation leaves behind at each step, and which last-error words
 // the successful and refused calls write.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "kit/service.hpp"
+#include "support/hostile_calls.hpp"
 #include "support/owners.hpp"
 #include "zel/zel.h"
 
@@ -21,32 +20,7 @@ using zel::VectorOwner;
 constexpr ZelTypeFlags kDenseVecD = ZEL_VECTOR | ZEL_DENSE | ZEL_DOUBLE;
 constexpr ZelTypeFlags kSparseVecD = ZEL_VECTOR | ZEL_SPARSE | ZEL_DOUBLE;
 
-// A record of exactly `bytes` bytes that ends where an unreadable page
-// begins: a read past its end faults.
-class GuardedRecord {
-public:
-    explicit GuardedRecord(const void* record, std::size_t bytes)
-        : page_(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))) {
-        base_ = static_cast<unsigned char*>(
-            mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-        if (base_ == MAP_FAILED) std::abort();
-        if (mprotect(base_ + page_, page_, PROT_NONE) != 0) std::abort();
-        at_ = base_ + page_ - bytes;
-        std::memcpy(at_, record, bytes);
-    }
-    ~GuardedRecord() { munmap(base_, 2 * page_); }
-    GuardedRecord(const GuardedRecord&) = delete;
-    GuardedRecord& operator=(const GuardedRecord&) = delete;
-    template <class T>
-    T* As() const {
-        return reinterpret_cast<T*>(at_);
-    }
-
-private:
-    std::size_t page_;
-    unsigned char* base_;
-    unsigned char* at_;
-};
+using GuardedRecord = zel_test::Guarded;
 
 // The header and every array of a matrix, as values, to see that a refused
 // call changed nothing.
