@@ -222,9 +222,15 @@ void CBtTree::ForgetNotes() {
 void CBtTree::GrowNotes(uint64_t page, int32_t n) {
     // Only pages of the file, and not beyond what a table of reasonable size
     // holds; a page left out is simply looked at.
+    // A damaged header may claim far more blocks than the file holds, and
+    // blocks are then appended past the claim: the table covers the blocks
+    // the file held at open and those added since, not the claim.
     constexpr uint64_t kMostPages = uint64_t{1} << 26;
-    if (M >= kUnknownCount || page >= TotalBlocks() || page >= kMostPages) return;
-    const uint64_t length = std::min(kMostPages, std::max({page + 1, noteLength * 2, uint64_t{1024}}));
+    const uint64_t total = TotalBlocks();
+    const uint64_t real = openReal + (total > openTotal ? total - openTotal : 0) + 1024;
+    const uint64_t most = std::min(kMostPages, real);
+    if (M >= kUnknownCount || page >= total || page >= most) return;
+    const uint64_t length = std::min(most, std::max({page + 1, noteLength * 2, uint64_t{1024}}));
     auto* grown = static_cast<PageNote*>(ZelRealloc(notes, length, sizeof(PageNote)));
     if (grown == nullptr) return;
     for (uint64_t i = noteLength; i < length; ++i) grown[i] = {nullptr, nullptr, 0, kUnknownCount};
@@ -338,6 +344,8 @@ void CBtTree::Open(const char* name, const char* mode, int32_t keyType, int32_t 
     elementCount = K / ElementWidth(type);
     ClearCursor();
     found = 0;
+    openTotal = TotalBlocks();
+    openReal = std::min(openTotal, FlushedLength() / static_cast<uint64_t>(blockSize) + 1);
 }
 
 void CBtTree::ReadTreeHeader() { std::memcpy(treeHeader, cache->Get(0, 1)->buffer + 48, 40); }

@@ -235,6 +235,7 @@ public:
     CBtCacheNode* FreeBlock(uint64_t n);
 
     uint64_t TotalBlocks() const { return wnb::LoadU64(header + 16); }
+    uint64_t FlushedLength() const { return flushLength; }  // bytes
     void SetTotalBlocks(uint64_t v) { wnb::StoreU64(header + 16, v); }
     uint64_t TopDeleted() const { return wnb::LoadU64(header + 24); }
     void SetTopDeleted(uint64_t v) { wnb::StoreU64(header + 24, v); }

@@ -185,6 +185,8 @@ public:
     };
     PageNote* notes = nullptr;
     uint64_t noteLength = 0;
+    uint64_t openTotal = 0;  // the block count the header claimed at open
+    uint64_t openReal = 0;   // the blocks the file held then
     void NoteCount(uint64_t page, int32_t n) {
         if (page < noteLength) {
             notes[page].count = static_cast<uint16_t>(n);

@@ -199,3 +199,21 @@ TEST(Damage, CursorWalksEndOnLinksThatLeadBack) {
 }
 
 }  // namespace
+
+// A header that claims far more blocks than the file holds: inserts append
+// past the claim, and what the tree keeps per block must follow the blocks
+// there are, not the claim (it once took ~24 bytes for every claimed block).
+TEST(Damage, ClaimedBlockCountDoesNotSizeMemory) {
+    const std::string path = TempPath("claim.wnb");
+    std::vector<uint8_t> bytes = BaseFile(path);
+    PutU64(bytes, 16, uint64_t{1} << 25);
+    WriteFile(path, bytes);
+    WNB_Handle* h = WNB_Alloc();
+    ASSERT_EQ(WNB_Open(h, path.c_str(), "OW", WNB_SINT64, 8, WNB_SINT64, 8, 0, 64), 0);
+    for (int64_t k = 100; k < 400; ++k) ASSERT_EQ(Put(h, k, k), 0);
+    int64_t d = 0;
+    EXPECT_EQ(Op(h, WNB_OP_FIND, 399, &d), 0);
+    EXPECT_EQ(d, 399);
+    EXPECT_LT(Tree(h)->noteLength, uint64_t{1} << 16);
+    WNB_Free(h);
+}
