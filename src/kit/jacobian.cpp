@@ -23,18 +23,22 @@ struct Jacobian {
     double eps = 0;
     int column = 0;
     int awaiting = 0;  // the request last issued: 0 none, 1 f1, 2 f2
-    double saved = 0, h = 0, minus = 0;
+    double saved = 0, plus = 0, minus = 0;
 };
 
 Jacobian* FindJacobian(const void* handle) { return nonlinear::Find<Jacobian>(handle, HandleKind::Jacobian); }
 
-// Moves x_j to x_j + h and asks for f1.
+// Moves x_j to x_j + h and asks for f1. The step is relative to x_j, so a
+// variable of size 1e-7 is not stepped by a tenth of itself; where eps |x_j|
+// vanishes or is lost below x_j's last bit (x_j = 0, subnormal), h = eps.
 void StartColumn(Jacobian& t, int* request) {
     const int j = t.column;
-    t.saved = t.x[j];
-    t.h = t.eps * std::max(1.0, std::fabs(t.saved));
-    t.minus = t.saved - t.h;
-    t.x[j] = t.saved + t.h;
+    const double x = t.saved = t.x[j];
+    double h = t.eps * std::fabs(x);
+    if (!(x + h != x - h)) h = t.eps;
+    t.plus = x + h;
+    t.minus = x - h;
+    t.x[j] = t.plus;
     t.awaiting = 1;
     *request = 1;
 }
@@ -68,7 +72,9 @@ int JacobianStep(void* handle, const double* f1, const double* f2, int* request)
             *request = 2;
             return kSuccess;
         case 2: {
-            const double width = 2.0 * t->h;
+            // The distance between the two points as stored, which 2h is not
+            // where x_j + h or x_j - h rounded.
+            const double width = t->plus - t->minus;
             double* col = t->fjac + static_cast<std::size_t>(t->column) * static_cast<std::size_t>(t->m);
             for (int i = 0; i < t->m; ++i) col[i] = (f1[i] - f2[i]) / width;
             t->x[t->column] = t->saved;

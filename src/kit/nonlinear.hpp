@@ -8,9 +8,11 @@
 // bounds with a NaN or lower > upper); kNoMemory 1503.
 //
 // Finite-difference Jacobian (m x n, column-major into fjac). Central
-// differences column by column, h_j = eps * max(1, |x_j|): request 1 asks for
-// F at x + h e_j into f1, request 2 for F at x - h e_j into f2, and the next
-// step writes column j = (f1 - f2) / (2 h_j) and restores x_j exactly;
+// differences column by column, h_j = eps * |x_j| (eps where that is 0 or
+// lost in x_j's rounding): request 1 asks for F at x + h e_j into f1,
+// request 2 for F at x - h e_j into f2, and the next step writes column
+// j = (f1 - f2) / ((x_j + h_j) - (x_j - h_j)), the distance between the two
+// points as stored, and restores x_j exactly;
 // request 0 when every column is done (a further step starts a new pass).
 // eps must lie in [machine epsilon, infinity), so that x_j +- h_j differ
 // from x_j.

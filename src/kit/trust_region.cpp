@@ -9,6 +9,12 @@
 // decrease of ||F||^2 accepts the trial (>= 1e-4) and scales delta. A
 // rejected trial takes another step from the same factors.
 //
+// A column is singular when its norm falls to eps[2] of its scale (the
+// largest norm it has had), or is not a number. At the start that ends the
+// run; at a point reached by a step (into a region where a variable no
+// longer acts, e.g. exp(-b x) with b large) the step is undone and the
+// radius shrinks, and the run ends only when the radius can no longer shrink.
+//
 // Invariants: xc lies in the box; x (the caller's array) equals xc except
 // while a trial is out for evaluation; f holds F(xc).
 #include <algorithm>
@@ -40,12 +46,15 @@ struct TrustRegion {
     double initial = 0, fnorm = 0;
     double delta = 0, par = 0;
     bool accepted = false;
+    bool has_previous = false;  // xprev, fprev: the point the last accepted trial left
+    double fnorm_previous = 0;
     int nfree = 0;
     double pnorm = 0, prered = 0, dirder = 0;  // of the trial out for evaluation
 
     // Arrays, carved from the handle's block.
     double *lower = nullptr, *upper = nullptr;  // bounded only
-    double *xc = nullptr, *f = nullptr, *jac = nullptr, *qr = nullptr, *r = nullptr, *qtf = nullptr;
+    double *xc = nullptr, *f = nullptr, *xprev = nullptr, *fprev = nullptr, *jac = nullptr, *qr = nullptr, *r = nullptr,
+           *qtf = nullptr;
     double *tau = nullptr, *s = nullptr, *js = nullptr, *step = nullptr, *wa1 = nullptr, *wa2 = nullptr;
     double *sdiag = nullptr, *work = nullptr, *diag = nullptr, *dfree = nullptr, *dz = nullptr;
     bool scaled = false;  // diag holds the first Jacobian's column norms
@@ -248,18 +257,23 @@ void FactorFree(TrustRegion& t) {
     }
 }
 
-// Takes the Jacobian: holds the variables at a bound whose descent direction
-// leaves the box and factors the others. False when a column is too small
-// (or not a number) to give a model.
-bool TakeJacobian(TrustRegion& t, const double* fjac) {
+// True when a column of fjac is singular against its scale (see above).
+bool Singular(const TrustRegion& t, const double* fjac) {
     const std::size_t m = static_cast<std::size_t>(t.m);
-    std::memcpy(t.jac, fjac, sizeof(double) * m * static_cast<std::size_t>(t.n));
+    for (int j = 0; j < t.n; ++j) {
+        const double cnorm = Norm(t.m, fjac + j * m);
+        const double scale = t.scaled ? std::max(t.diag[j], cnorm) : cnorm;
+        if (!(cnorm > t.eps[2] * scale) || std::isinf(cnorm)) return true;
+    }
+    return false;
+}
+
+// Factors the Jacobian in t.jac at xc: holds the variables at a bound whose
+// descent direction leaves the box and factors the others.
+void Factor(TrustRegion& t) {
+    const std::size_t m = static_cast<std::size_t>(t.m);
     for (int j = 0; j < t.n; ++j) {
         const double* col = t.jac + j * m;
-        const double cnorm = Norm(t.m, col);
-        if (!(cnorm >= t.eps[2])) return false;
-        // Moré's scales: the largest column norm seen.
-        t.diag[j] = t.scaled ? std::max(t.diag[j], cnorm) : cnorm > 0 ? cnorm : 1.0;
         t.held[j] = 0;
         if (t.bounded) {
             double g = 0;  // d/dx_j of ||F||^2 / 2
@@ -267,8 +281,33 @@ bool TakeJacobian(TrustRegion& t, const double* fjac) {
             t.held[j] = (t.xc[j] <= t.lower[j] && g > 0) || (t.xc[j] >= t.upper[j] && g < 0);
         }
     }
-    t.scaled = true;
     FactorFree(t);
+}
+
+void TakeJacobian(TrustRegion& t, const double* fjac) {
+    const std::size_t m = static_cast<std::size_t>(t.m);
+    std::memcpy(t.jac, fjac, sizeof(double) * m * static_cast<std::size_t>(t.n));
+    for (int j = 0; j < t.n; ++j) {
+        // Moré's scales: the largest column norm seen.
+        const double cnorm = Norm(t.m, t.jac + j * m);
+        t.diag[j] = t.scaled ? std::max(t.diag[j], cnorm) : cnorm > 0 ? cnorm : 1.0;
+    }
+    t.scaled = true;
+    Factor(t);
+}
+
+// Undoes the last accepted step, which led where a column is singular: back
+// to the previous point and its Jacobian (still in t.jac) with a tenth of
+// that step as the radius. False when the radius has no room left.
+bool StepBack(TrustRegion& t) {
+    std::memcpy(t.xc, t.xprev, sizeof(double) * static_cast<std::size_t>(t.n));
+    std::memcpy(t.x, t.xprev, sizeof(double) * static_cast<std::size_t>(t.n));
+    std::memcpy(t.f, t.fprev, sizeof(double) * static_cast<std::size_t>(t.m));
+    t.fnorm = t.fnorm_previous;
+    t.delta = 0.1 * std::min(t.delta, t.pnorm);
+    t.par /= 0.1;
+    if (t.delta < t.eps[0]) return false;
+    Factor(t);
     return true;
 }
 
@@ -359,6 +398,10 @@ void Judge(TrustRegion& t, const double* fvec) {
     ++t.iterations;
     t.accepted = ratio >= 1e-4;
     if (t.accepted) {
+        std::memcpy(t.xprev, t.xc, sizeof(double) * static_cast<std::size_t>(t.n));
+        std::memcpy(t.fprev, t.f, sizeof(double) * static_cast<std::size_t>(t.m));
+        t.fnorm_previous = t.fnorm;
+        t.has_previous = true;
         std::memcpy(t.xc, t.x, sizeof(double) * static_cast<std::size_t>(t.n));
         std::memcpy(t.f, fvec, sizeof(double) * static_cast<std::size_t>(t.m));
         t.fnorm = fnorm1;
@@ -371,8 +414,8 @@ void Judge(TrustRegion& t, const double* fvec) {
 std::size_t Layout(TrustRegion* t, int n, int m, bool bounded, int lwork) {
     const std::size_t N = static_cast<std::size_t>(n), M = static_cast<std::size_t>(m);
     if (N > (std::numeric_limits<std::size_t>::max() / 16) / M / 4) return 0;
-    const std::size_t doubles =
-        (bounded ? 2 * N : 0) + N + M + 2 * N * M + N * N + M + N + N + M + 7 * N + static_cast<std::size_t>(lwork);
+    const std::size_t doubles = (bounded ? 2 * N : 0) + 2 * N + 2 * M + 2 * N * M + N * N + M + N + N + M + 7 * N +
+                                static_cast<std::size_t>(lwork);
     const std::size_t bytes = sizeof(TrustRegion) + sizeof(double) * doubles + sizeof(int) * 3 * N;
     if (t == nullptr) return bytes;
     double* p = reinterpret_cast<double*>(reinterpret_cast<char*>(t) + sizeof(TrustRegion));
@@ -387,6 +430,8 @@ std::size_t Layout(TrustRegion* t, int n, int m, bool bounded, int lwork) {
     }
     t->xc = take(N);
     t->f = take(M);
+    t->xprev = take(N);
+    t->fprev = take(M);
     t->jac = take(N * M);
     t->qr = take(N * M);
     t->r = take(N * N);
@@ -520,8 +565,11 @@ int TrustRegionStep(void* handle, bool bounded, double* fvec, const double* fjac
             AtNewPoint(tr, fvec, request);
             break;
         case Phase::AwaitJacobian:
-            // A column too small, or not a number, leaves no usable model.
-            if (!TakeJacobian(tr, fjac)) return Stop(tr, fvec, -4, request), kSuccess;
+            if (Singular(tr, fjac)) {
+                if (!tr.has_previous || !StepBack(tr)) return Stop(tr, fvec, -4, request), kSuccess;
+            } else {
+                TakeJacobian(tr, fjac);
+            }
             Propose(tr, fvec, request);
             break;
         case Phase::AwaitTrial:

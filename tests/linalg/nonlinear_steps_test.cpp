@@ -154,26 +154,43 @@ TEST(ComputeJacobian, MatchesTheAnalyticJacobian) {
     }
 }
 
-// Each column is (f1 - f2) / (2h), h = precision * max(1, |x_j|), also where
-// x_j + h and x_j - h round to points not 2h apart.
-TEST(ComputeJacobian, DividesByTwiceTheIncrement) {
+// Each column is (f1 - f2) over the distance between x_j + h and x_j - h as
+// stored, h = precision * |x_j|, or precision where that is 0 or lost below
+// x_j's last bit. A residual equal to x_j then has derivative 1 exactly, and
+// a variable of size 1e-7 is stepped by a fraction of itself.
+TEST(ComputeJacobian, StepsRelativeToTheVariable) {
     struct Case {
         double x, precision;
+        Residuals f;
+        double derivative, tolerance;  // the analytic derivative and the relative error allowed
     };
-    const std::vector<Case> cases = {{1.9, 1e-15}, {-3.3, 1e-7}, {0.0, 1e-6}, {0.7, 1e-12}};
     const Residuals square = [](const double* x, double* F) { F[0] = x[0] * x[0]; };
+    const Residuals same = [](const double* x, double* F) { F[0] = x[0]; };
+    const Residuals cube = [](const double* x, double* F) { F[0] = x[0] * x[0] * x[0]; };
+    const std::vector<Case> cases = {
+        {1.9, 1e-15, square, 3.8, 0.1},   {-3.3, 1e-7, square, -6.6, 1e-9},
+        {0.0, 1e-6, square, 0.0, 0.0},    {0.7, 1e-12, square, 1.4, 1e-4},
+        {0.7, 1e-12, same, 1.0, 0.0},     {-3.3, 1e-9, same, 1.0, 0.0},
+        {4.9e-324, 1e-6, same, 1.0, 0.0}, {-1.2e-7, 1e-6, cube, 3 * 1.2e-7 * 1.2e-7, 1e-9},
+        {3e-200, 1e-8, same, 1.0, 0.0},
+    };
     for (const Case& k : cases) {
-        SCOPED_TRACE(k.x);
-        JacobianCall c({"square", 1, 1, {k.x}, square, nullptr});
+        SCOPED_TRACE(testing::Message() << k.x << " at precision " << k.precision);
+        JacobianCall c({"one variable", 1, 1, {k.x}, k.f, nullptr});
         D(c.eps.get())[6] = k.precision;
         ASSERT_EQ(c.Run(7, nullptr).status, 0);
-        const double h = k.precision * std::max(1.0, std::fabs(k.x));
-        double f1 = 0, f2 = 0;
+        double h = k.precision * std::fabs(k.x);
+        if (k.x + h == k.x - h) h = k.precision;
         const double plus = k.x + h, minus = k.x - h;
-        square(&plus, &f1);
-        square(&minus, &f2);
-        EXPECT_EQ(D(c.fjac.get())[0], (f1 - f2) / (2 * h));
+        double f1 = 0, f2 = 0;
+        k.f(&plus, &f1);
+        k.f(&minus, &f2);
+        const double got = D(c.fjac.get())[0];
+        EXPECT_EQ(got, (f1 - f2) / (plus - minus));
+        EXPECT_LE(std::fabs(got - k.derivative), k.tolerance * std::fabs(k.derivative));
         EXPECT_EQ(D(c.X.get())[0], k.x);
+        EXPECT_EQ(c.host.points.front(), std::vector<double>{plus});
+        EXPECT_EQ(c.host.points.back(), std::vector<double>{minus});
     }
 }
 
