@@ -99,7 +99,9 @@ int StorageStatus(const int32_t* code) {
 
 struct BlockSums {
     double w = 0, w2 = 0;
-    std::vector<double> mean, sum, m2, m3, m4, comoment;  // comoment: p x p column-major, upper
+    // mean = centre + offset: the centre K the block was summed about and the
+    // small offset e of the mean from it, kept apart for the merge.
+    std::vector<double> mean, centre, offset, sum, m2, m3, m4, comoment;  // comoment: p x p column-major, upper
 };
 
 // Sum of f(i), i < n, in eight independent lanes: the additions pipeline
@@ -145,7 +147,7 @@ void CentredSums(const double* col, int64_t rows, double m, double* d, double& s
 void SumBlock(const double* x, const double* wt, int64_t n, int p, int order, bool comoments, BlockSums& b,
               double* mins, double* maxs) {
     constexpr int64_t kSample = 64;
-    b.mean.assign(p, 0), b.sum.assign(p, 0);
+    b.mean.assign(p, 0), b.sum.assign(p, 0), b.centre.assign(p, 0), b.offset.assign(p, 0);
     if (wt == nullptr) {
         b.w = b.w2 = static_cast<double>(n);
     } else {
@@ -216,6 +218,8 @@ void SumBlock(const double* x, const double* wt, int64_t n, int p, int order, bo
         b.m3[k] += -3.0 * e * b.m2[k] + 3.0 * e2 * r - e2 * e * b.w;
         b.m2[k] -= r * e;
         b.sum[k] = b.mean[k] * b.w + r;
+        b.centre[k] = b.mean[k];
+        b.offset[k] = e;
         b.mean[k] += e;
     }
     if (comoments)
@@ -224,11 +228,17 @@ void SumBlock(const double* x, const double* wt, int64_t n, int p, int order, bo
 }
 
 // Merges block sums b into the task's (Chan, Golub, LeVeque; Pebay 2008).
+// The task keeps the first block's centre for good and its mean as an offset
+// from it, so the difference of two means (d below, squared into M2) comes
+// from the centres' difference, exact when they are close, and two small
+// offsets: merging about rounded means would lose the digits the offsets
+// carry (1e7 + a spread of 0.1 loses four).
 void Merge(Task& t, const BlockSums& b, int p, int order, bool comoments) {
     const double wa = t.w, wb = b.w, w = wa + wb;
     if (wb <= 0) return;
     if (wa <= 0) {
-        t.mean = b.mean, t.sum = b.sum, t.m2 = b.m2, t.m3 = b.m3, t.m4 = b.m4;
+        t.mean = b.mean, t.centre = b.centre, t.offset = b.offset;
+        t.sum = b.sum, t.m2 = b.m2, t.m3 = b.m3, t.m4 = b.m4;
         if (comoments)
             for (int j = 0; j < p; ++j)
                 for (int i = 0; i <= j; ++i) t.comoment[PackedAt(i, j)] = b.comoment[i + static_cast<int64_t>(j) * p];
@@ -237,7 +247,7 @@ void Merge(Task& t, const BlockSums& b, int p, int order, bool comoments) {
     }
     std::vector<double> delta(p);
     for (int k = 0; k < p; ++k) {
-        const double d = b.mean[k] - t.mean[k], d2 = d * d;
+        const double d = (b.centre[k] - t.centre[k]) + (b.offset[k] - t.offset[k]), d2 = d * d;
         const double ma2 = t.m2[k], mb2 = b.m2[k];
         delta[k] = d;
         if (order >= 4)
@@ -247,7 +257,8 @@ void Merge(Task& t, const BlockSums& b, int p, int order, bool comoments) {
         if (order >= 3)
             t.m3[k] += b.m3[k] + d2 * d * wa * wb * (wa - wb) / (w * w) + 3.0 * d * (wa * mb2 - wb * ma2) / w;
         t.m2[k] += mb2 + d2 * wa * wb / w;
-        t.mean[k] += d * wb / w;
+        t.offset[k] += d * wb / w;
+        t.mean[k] = t.centre[k] + t.offset[k];
         t.sum[k] += b.sum[k];
     }
     if (comoments) {
@@ -290,7 +301,8 @@ void WriteMoments(const Task& t, int p, uint64_t mask) {
 
 void Reset(Task& t, int p) {
     t.w = t.w2 = 0;
-    t.mean.assign(p, 0), t.sum.assign(p, 0), t.m2.assign(p, 0), t.m3.assign(p, 0), t.m4.assign(p, 0);
+    t.mean.assign(p, 0), t.centre.assign(p, 0), t.offset.assign(p, 0), t.sum.assign(p, 0), t.m2.assign(p, 0),
+        t.m3.assign(p, 0), t.m4.assign(p, 0);
     t.comoment.assign(static_cast<std::size_t>(Packed(p)), 0.0);
     t.sketches.assign(p, QuantileSketch{});
 }

@@ -65,10 +65,11 @@ struct Task {
         double *params = nullptr, *simulated = nullptr, *estimates = nullptr;
     } missing;
 
-    // Centred sums since the fresh start: W, W2, and per variable the mean,
-    // the sum, M2..M4 (sum w (x - mean)^k); co-moments packed.
+    // Centred sums since the fresh start: W, W2, and per variable the mean
+    // (centre + offset, the centre fixed at the first block's), the sum,
+    // M2..M4 (sum w (x - mean)^k); co-moments packed.
     double w = 0, w2 = 0, internal_weights[2] = {0, 0};
-    std::vector<double> mean, sum, m2, m3, m4, comoment;
+    std::vector<double> mean, centre, offset, sum, m2, m3, m4, comoment;
     std::vector<QuantileSketch> sketches;
 };
 

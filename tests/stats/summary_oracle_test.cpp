@@ -2,9 +2,13 @@
 // gen_summary_vectors.py), in one block and accumulated over five.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "stats/summary_support.hpp"
+#include "support/named_vectors.hpp"
 
 namespace {
 
@@ -130,6 +134,54 @@ TEST(SummaryOracle, LargeOffsetKeepsTheVariance) {
                 EXPECT_NEAR(Values(cov.get())[0], 1.0, 1e-15);
             }
         }
+}
+
+// A large offset and a small spread (1e6 or 1e7 + 0.2, then pairs + 0.1 and
+// + 0.3; gen_summary_offset_sets.py): the standard deviation from the
+// unbiased 2nd central moment and from the covariance, over any split into
+// blocks, stays within one digit of the one-block result against the exact
+// value of the stored data; the mean within an ulp.
+TEST(SummaryOracle, BlocksKeepTheDigitsOfALargeOffset) {
+    const zel::NamedVectors data = zel::ReadNamedVectors(ZEL_TEST_DATA_DIR "/summary_offset_sets.txt");
+    const std::vector<std::vector<int>> splits = {
+        {1001},      {334, 334, 333}, {143, 143, 143, 143, 143, 143, 143}, {500, 501}, {1, 1000},
+        {997, 1, 3}, {7, 90, 904},    std::vector<int>(1001, 1),
+    };
+    for (const char* set : {"offset6", "offset7"}) {
+        const std::vector<double>& v = zel::Named(data, set + std::string(".x"));
+        const double exact_sd = zel::Named(data, set + std::string(".sd")).at(0);
+        const double exact_mean = zel::Named(data, set + std::string(".mean")).at(0);
+        ASSERT_EQ(v.size(), 1001u);
+        double one_block = 0;  // relative error of the one-block result
+        for (const std::vector<int>& sizes : splits) {
+            SCOPED_TRACE(testing::Message() << set << " in " << sizes.size() << " blocks");
+            auto x = Matrix(1001, 1, v);
+            TaskOwner t(ZelVslAlloc(x.get()));
+            auto c2 = Vector(1), mean = Vector(1), raw2 = Vector(1), cov = Vector(1);
+            ASSERT_EQ(ZelVslMomentC2(t.get(), c2.get()), 0);
+            ASSERT_EQ(ZelVslMean(t.get(), mean.get()), 0);
+            ASSERT_EQ(ZelVslMomentR2(t.get(), raw2.get()), 0);
+            ASSERT_EQ(ZelVslCovMatrix(t.get(), cov.get()), 0);
+            std::vector<zel::MatrixOwner> keep;
+            size_t from = 0;
+            for (size_t b = 0; b < sizes.size(); ++b) {
+                keep.push_back(Matrix(sizes[b], 1, std::vector<double>(v.begin() + from, v.begin() + from + sizes[b])));
+                ASSERT_EQ(ZelVslData(t.get(), keep.back().get()), 0);
+                ASSERT_EQ(ZelVslCompute(t.get(), static_cast<int32_t>(b), 0.01), 0);
+                from += sizes[b];
+            }
+            ASSERT_EQ(from, v.size());
+            const double from_c2 = std::fabs(std::sqrt(Values(c2.get())[0]) - exact_sd) / exact_sd;
+            const double from_cov = std::fabs(std::sqrt(Values(cov.get())[0]) - exact_sd) / exact_sd;
+            if (sizes.size() == 1) {
+                one_block = std::max(from_c2, 0x1p-52);
+                EXPECT_LT(one_block, 1e-13);
+            }
+            EXPECT_LE(from_c2, 10 * one_block);
+            EXPECT_LE(from_cov, 10 * one_block);
+            EXPECT_NEAR(Values(mean.get())[0], exact_mean, 0x1p-52 * exact_mean);
+        }
+    }
 }
 
 TEST(SummaryOracle, QuantilesOrderStatisticsAndDeviations) {
