@@ -90,8 +90,7 @@ TEST(CertifiedFits, SmallParameterOfARationalModel) {
         Fit fit(f, 236, start);
         const ZelDoubleResult r = fit.Run();
         ASSERT_EQ(r.status, 0);
-        for (int j = 0; j < 7; ++j)
-            EXPECT_NEAR(D(fit.X.get())[j], want[j], 1e-6 * std::fabs(want[j])) << "b" << j + 1;
+        for (int j = 0; j < 7; ++j) EXPECT_NEAR(D(fit.X.get())[j], want[j], 1e-6 * std::fabs(want[j])) << "b" << j + 1;
         EXPECT_NEAR(r.value, want[7], 1e-12 * want[7]);
     }
 }
