@@ -23,7 +23,10 @@
 // step: 1 put F(x) into fvec, 2 put the Jacobian at x into fjac, 0 an
 // iteration is done, negative a stop:
 //   -1 iteration limit iter1, -2 radius below eps[0], -3 ||F|| < eps[1],
-//   -4 a Jacobian column of norm below eps[2], -5 ||s|| < eps[3],
+//   -4 a singular Jacobian: a column zero at the start, or at a later point
+//   of norm below eps[2] times the largest it has had, with no radius left
+//   to step back into (a step that leads there is undone and the radius cut
+//   to a tenth of it), -5 ||s|| < eps[3],
 //   -6 ||F|| - ||F + J s|| < |eps[4]| (the predicted decrease).
 // iter2 bounds the iterations for the Levenberg-Marquardt parameter and
 // eps[5] is their relative precision on ||D s|| = radius. The first radius

@@ -9,11 +9,12 @@
 // decrease of ||F||^2 accepts the trial (>= 1e-4) and scales delta. A
 // rejected trial takes another step from the same factors.
 //
-// A column is singular when its norm falls to eps[2] of its scale (the
-// largest norm it has had), or is not a number. At the start that ends the
-// run; at a point reached by a step (into a region where a variable no
-// longer acts, e.g. exp(-b x) with b large) the step is undone and the
-// radius shrinks, and the run ends only when the radius can no longer shrink.
+// A Jacobian column is singular when its norm falls to eps[2] of its scale
+// (the largest norm it has had; at the start, when it is zero), or is not
+// finite. At the start that ends the run; at a point reached by a step (into
+// a region where a variable no longer acts, e.g. exp(-b x) with b large) the
+// step is undone and the radius shrinks, and the run ends only when the
+// radius falls below eps[0].
 //
 // Invariants: xc lies in the box; x (the caller's array) equals xc except
 // while a trial is out for evaluation; f holds F(xc).
@@ -262,8 +263,9 @@ bool Singular(const TrustRegion& t, const double* fjac) {
     const std::size_t m = static_cast<std::size_t>(t.m);
     for (int j = 0; j < t.n; ++j) {
         const double cnorm = Norm(t.m, fjac + j * m);
-        const double scale = t.scaled ? std::max(t.diag[j], cnorm) : cnorm;
-        if (!(cnorm > t.eps[2] * scale) || std::isinf(cnorm)) return true;
+        // The first Jacobian sets the scales: only a zero column is singular there.
+        const bool negligible = t.scaled ? !(cnorm > t.eps[2] * std::max(t.diag[j], cnorm)) : !(cnorm > 0);
+        if (negligible || std::isinf(cnorm)) return true;
     }
     return false;
 }
