@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "kit/dense.hpp"
 #include "kit/nonlinear.hpp"
@@ -400,8 +401,9 @@ void Judge(TrustRegion& t, const double* fvec) {
     ++t.iterations;
     t.accepted = ratio >= 1e-4;
     if (t.accepted) {
-        std::memcpy(t.xprev, t.xc, sizeof(double) * static_cast<std::size_t>(t.n));
-        std::memcpy(t.fprev, t.f, sizeof(double) * static_cast<std::size_t>(t.m));
+        // The point left behind becomes the previous one.
+        std::swap(t.xprev, t.xc);
+        std::swap(t.fprev, t.f);
         t.fnorm_previous = t.fnorm;
         t.has_previous = true;
         std::memcpy(t.xc, t.x, sizeof(double) * static_cast<std::size_t>(t.n));
