@@ -16,7 +16,7 @@ namespace {
 struct Fit {
     Eq eq = NewEq();
     Host host;
-    Vector X, F, f1, f2, info = Zeros(4);
+    Vector X, F, f1, f2, info = Zeros(4), lower, upper;
     Vector eps = Vec({1e-15, 1e-15, 1e-15, 1e-15, 1e-15, 1e-15, 1e-6});
     Matrix fjac;
     Fit(const Residuals& f, int m, const std::vector<double>& start)
@@ -25,7 +25,8 @@ struct Fit {
     }
     ZelDoubleResult Run() {
         return ZelMinimizeNorm2(eq.get(), &host, HostFunction, nullptr, nullptr, nullptr, X.get(), F.get(), f1.get(),
-                                f2.get(), fjac.get(), eps.get(), 10000, 100, 0.0, info.get(), nullptr, nullptr, 0);
+                                f2.get(), fjac.get(), eps.get(), 10000, 100, 0.0, info.get(), lower.get(), upper.get(),
+                                0);
     }
 };
 
@@ -38,9 +39,19 @@ TEST(CertifiedFits, FlatStartReachesTheMinimum) {
     const Residuals f = [](const double* b, double* F) {
         for (int i = 0; i < 6; ++i) F[i] = b[0] * (1 - std::exp(-b[1] * x[i])) - y[i];
     };
-    for (const std::vector<double>& start : {std::vector<double>{1, 1}, std::vector<double>{100, 0.75}}) {
-        SCOPED_TRACE(testing::Message() << "from " << start[0] << ", " << start[1]);
-        Fit fit(f, 6, start);
+    struct Case {
+        std::vector<double> start, lower, upper;  // bounds empty: none
+    };
+    const std::vector<Case> cases = {
+        {{1, 1}, {}, {}},
+        {{100, 0.75}, {}, {}},
+        {{1, 1}, {0, 0}, {1000, 1000}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "from " << k.start[0] << ", " << k.start[1]
+                                        << (k.lower.empty() ? "" : " in a box"));
+        Fit fit(f, 6, k.start);
+        if (!k.lower.empty()) fit.lower = Vec(k.lower), fit.upper = Vec(k.upper);
         const ZelDoubleResult r = fit.Run();
         ASSERT_EQ(r.status, 0);
         EXPECT_NE(D(fit.info.get())[0], 4);
