@@ -14,7 +14,7 @@
 #include <random>
 #include <vector>
 
-#include "kit/sparse_direct.hpp"
+#include "kit/sparse/sparse_direct.hpp"
 #include "linalg/lu.hpp"
 #include "support/owners.hpp"
 #include "zel/zel.h"

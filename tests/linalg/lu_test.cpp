@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/lapack.hpp"
+#include "kit/dense/lapack.hpp"
 #include "kit/service.hpp"
 #include "linalg/lu.hpp"
 #include "support/owners.hpp"

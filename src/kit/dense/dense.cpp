@@ -1,9 +1,9 @@
-// Bodies of the typed overloads of kit/dense.hpp: each passes its arguments
+// Bodies of the typed overloads of kit/dense/dense.hpp: each passes its arguments
 // by pointer to the Fortran symbol, with a hidden length of 1 per character
 // argument, and returns INFO.
-#include "kit/dense.hpp"
+#include "kit/dense/dense.hpp"
 
-#include "kit/lapack.hpp"
+#include "kit/dense/lapack.hpp"
 
 namespace kit {
 namespace {

@@ -6,7 +6,7 @@
 // (lapack.hpp, included by dense.cpp only), so a backend can be swapped
 // behind this header.
 //
-// To add a routine (dsyevd, say): declare the symbol dsyevd_ in kit/lapack.hpp,
+// To add a routine (dsyevd, say): declare the symbol dsyevd_ in kit/dense/lapack.hpp,
 // then declare the overload here (`int Syevd(char jobz, ...);`, one line per
 // element type) and define it in dense.cpp, handing the symbol every scalar
 // by address and a 1 for each hidden length, and returning INFO. Where the

@@ -2,7 +2,7 @@
 // arguments by pointer, and one hidden length argument (size_t) per character
 // argument, appended in order. Argument errors reach the library's xerbla_.
 // LAPACKE is not used: it rewrites negative info values and prints.
-// Private to src/kit/: the library calls the typed overloads of kit/dense.hpp;
+// Private to kit/dense: the library calls the typed overloads of dense.hpp;
 // tests and benchmarks may call these symbols directly as a reference.
 #pragma once
 

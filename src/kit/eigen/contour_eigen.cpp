@@ -7,7 +7,7 @@
 // adds (w/4)(r e^{it} Q_j + r e^{-it} Q'_j) with Q'_j from the same factors.
 // Each pass filters the current vectors Y (Q = P B Y) and runs Rayleigh-Ritz
 // on Q; the Ritz vectors are the next Y.
-#include "kit/contour_eigen.hpp"
+#include "kit/eigen/contour_eigen.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -18,8 +18,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "kit/dense.hpp"
-#include "kit/sparse_direct.hpp"
+#include "kit/dense/dense.hpp"
+#include "kit/sparse/sparse_direct.hpp"
 
 namespace kit {
 namespace {

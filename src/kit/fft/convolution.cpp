@@ -9,7 +9,7 @@
 // length N >= len(a) + len(b) - 1 of the form 2^a 3^b 5^c 7^d, so the cyclic
 // product wraps nothing into the results; plans are made per call with
 // FFTW_ESTIMATE, in place, on buffers of one alignment.
-#include "kit/convolution.hpp"
+#include "kit/fft/convolution.hpp"
 
 #include <fftw3.h>
 

@@ -19,7 +19,7 @@
 // A scaled complex run over compact, like-shaped, disjoint buffers copies its
 // scaled source into the destination and transforms there in place; any
 // other scaled run multiplies its result afterwards.
-#include "kit/fft.hpp"
+#include "kit/fft/fft.hpp"
 
 #include <fftw3.h>
 

@@ -1,12 +1,12 @@
-// The kit's finite-difference Jacobian (see kit/nonlinear.hpp): central
+// The kit's finite-difference Jacobian (see kit/nonlinear/nonlinear.hpp): central
 // differences, one column per request pair, the point restored bit for bit
 // after each column so the caller's x is unchanged when the pass ends.
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "kit/nonlinear.hpp"
-#include "kit/nonlinear_handle.hpp"
+#include "kit/nonlinear/nonlinear.hpp"
+#include "kit/nonlinear/nonlinear_handle.hpp"
 
 namespace kit {
 namespace {

@@ -1,7 +1,7 @@
 // Kit nonlinear solvers, driven by reverse communication: each step returns a
 // request that the caller answers (evaluate F, compute the Jacobian) before
 // the next step. Our own code; the trust-region step takes a pivoted QR from
-// LAPACK (kit/dense.hpp).
+// LAPACK (kit/dense/dense.hpp).
 //
 // Codes: kSuccess 1501; kInvalid 1502 (n < 1, m < n for the trust region, a
 // missing array, a missing or foreign handle, a handle of the other form,

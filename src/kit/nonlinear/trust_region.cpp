@@ -1,4 +1,4 @@
-// The kit's trust-region least-squares solver (see kit/nonlinear.hpp).
+// The kit's trust-region least-squares solver (see kit/nonlinear/nonlinear.hpp).
 //
 // One iteration: with J at the current point xc and F there (f, norm fnorm),
 // factor the free columns J P = Q R (LAPACK's pivoted QR), find the
@@ -16,9 +16,9 @@
 #include <cstring>
 #include <limits>
 
-#include "kit/dense.hpp"
-#include "kit/nonlinear.hpp"
-#include "kit/nonlinear_handle.hpp"
+#include "kit/dense/dense.hpp"
+#include "kit/nonlinear/nonlinear.hpp"
+#include "kit/nonlinear/nonlinear_handle.hpp"
 
 namespace kit {
 namespace {

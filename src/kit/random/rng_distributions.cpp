@@ -21,8 +21,8 @@
 
 #include <emmintrin.h>
 
-#include "kit/rng_engine.hpp"
-#include "kit/rng_math.hpp"
+#include "kit/random/rng_engine.hpp"
+#include "kit/random/rng_math.hpp"
 #include "zel/zel_frame.h"
 
 namespace kit::rng {

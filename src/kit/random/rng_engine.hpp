@@ -1,11 +1,11 @@
 // Inside the kit's random part: the basic-generator interface that the
-// distributions draw from. Only src/kit/rng_*.cpp and tests include this.
+// distributions draw from. Only src/kit/random/*.cpp and tests include this.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "kit/rng.hpp"
+#include "kit/random/rng.hpp"
 
 namespace kit::rng {
 

@@ -24,7 +24,7 @@
 #include <boost/random/niederreiter_base2.hpp>
 #include <boost/random/sobol.hpp>
 
-#include "kit/rng_engine.hpp"
+#include "kit/random/rng_engine.hpp"
 
 namespace kit::rng {
 

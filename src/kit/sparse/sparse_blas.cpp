@@ -3,7 +3,7 @@
 // kinds and operations scale the output by beta once and then scatter the
 // contribution of every logical element, mirrored or conjugated as the
 // descriptor says.
-#include "kit/sparse_blas.hpp"
+#include "kit/sparse/sparse_blas.hpp"
 
 #include <cctype>
 #include <cstddef>

@@ -11,7 +11,7 @@
 // slot of the caller's arrays the column-form position of its value (and of
 // its mirror). A factorisation scatters the caller's values through that map,
 // so the pattern is checked once, at analysis, and compared after that.
-#include "kit/sparse_direct.hpp"
+#include "kit/sparse/sparse_direct.hpp"
 
 #include <algorithm>
 #include <cfloat>

@@ -6,7 +6,7 @@
 // that monotone data stay monotone. Sites outside the breakpoints use the end
 // cells' polynomials; integrals are F(right) - F(left) with F the running
 // integral from the first breakpoint.
-#include "kit/spline.hpp"
+#include "kit/spline/spline.hpp"
 
 #include <algorithm>
 #include <cmath>

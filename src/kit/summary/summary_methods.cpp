@@ -11,9 +11,9 @@
 
 #include <boost/math/distributions/chi_squared.hpp>
 
-#include "kit/dense.hpp"
-#include "kit/rng.hpp"
-#include "kit/summary_task.hpp"
+#include "kit/dense/dense.hpp"
+#include "kit/random/rng.hpp"
+#include "kit/summary/summary_task.hpp"
 
 namespace kit::summary {
 

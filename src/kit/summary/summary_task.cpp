@@ -13,8 +13,8 @@
 #include <new>
 #include <stdexcept>
 
-#include "kit/dense.hpp"
-#include "kit/summary_task.hpp"
+#include "kit/dense/dense.hpp"
+#include "kit/summary/summary_task.hpp"
 
 namespace kit::summary {
 

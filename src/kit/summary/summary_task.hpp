@@ -1,12 +1,12 @@
 // Inside the kit's summary-statistics part: the task record and the small
-// dense helpers its methods share. Only src/kit/summary_*.cpp include this.
+// dense helpers its methods share. Only src/kit/summary/*.cpp include this.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
-#include "kit/summary.hpp"
+#include "kit/summary/summary.hpp"
 
 namespace kit::summary {
 

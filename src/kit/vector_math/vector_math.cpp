@@ -1,6 +1,6 @@
 // Plain loops that the compiler vectorises. Each element is read before its
 // result is written, so r may be a or b.
-#include "kit/vector_math.hpp"
+#include "kit/vector_math/vector_math.hpp"
 
 namespace kit {
 

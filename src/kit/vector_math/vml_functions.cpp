@@ -23,8 +23,8 @@
 
 #include <boost/math/special_functions/erf.hpp>
 
-#include "kit/rng_math.hpp"
-#include "kit/vector_math.hpp"
+#include "kit/random/rng_math.hpp"
+#include "kit/vector_math/vector_math.hpp"
 #include "zel/zel_frame.h"
 
 // sleef.h declares its four-lane dispatchers only when the whole file is
