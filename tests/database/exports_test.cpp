@@ -31,7 +31,7 @@ using Bytes = std::vector<uint8_t>;
 
 std::string Scratch() {
     static std::string dir = [] {
-        char pattern[] = "/tmp/zel_acc7_XXXXXX";
+        char pattern[] = "/tmp/zel_db_exports_XXXXXX";
         const char* made = ::mkdtemp(pattern);
         return std::string(made != nullptr ? made : "/tmp");
     }();

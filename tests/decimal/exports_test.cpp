@@ -1,7 +1,7 @@
 // Acceptance checks of the Vp exports, calling nothing else:
 // records and queries, the rounding modes, arithmetic with its special
 // operands, the square root, conversion to double and the text forms.
-// Generated cases come from data/acceptance_acc8.txt (gen_acceptance_acc8.py).
+// Generated cases come from data/exports_cases.txt (gen_exports_cases.py).
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -1005,7 +1005,7 @@ TEST(AcceptanceDecimalThreads, SeparateRecordsGiveSingleThreadResults) {
 // ------------------------------------------------------ generated cases
 
 std::vector<std::vector<std::string>> Vectors() {
-    std::ifstream in(std::string(ZEL_TEST_DATA_DIR) + "/acceptance_acc8.txt");
+    std::ifstream in(std::string(ZEL_TEST_DATA_DIR) + "/exports_cases.txt");
     std::vector<std::vector<std::string>> rows;
     std::string line;
     while (std::getline(in, line)) {

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Writes data/acceptance_acc8.txt for acceptance_acc8_test.cpp.
+"""Writes data/exports_cases.txt for exports_test.cpp.
 
 Rows, fields split by '|', results in the library's exponential text:
   add|MODE|WORDS|A|B|N|RESULT       A + B into a record of WORDS words, then n digits
@@ -17,7 +17,7 @@ only (of the exact sum frame's first dropped word), so they come from a small
 word model of that rule; exact values are checked against Python's decimal
 module where the rule and exact rounding must agree (mode 2, and cases where
 nothing is dropped). Products, quotients, roots, parsing and fixed text come
-from decimal and mpmath directly. Run: /usr/bin/python3 gen_acceptance_acc8.py
+from decimal and mpmath directly. Run: /usr/bin/python3 gen_exports_cases.py
 """
 import os
 import random
@@ -479,9 +479,9 @@ def main():
             ctx.rounding = ROUND_HALF_UP
             r = +exact
         rows.append("sqrt|3|%d|%s|%d|%s" % (words, ta, n, etext(r)))
-    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data", "acceptance_acc8.txt")
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data", "exports_cases.txt")
     with open(path, "w") as f:
-        f.write("# Made by gen_acceptance_acc8.py; see there for the row formats.\n")
+        f.write("# Made by gen_exports_cases.py; see there for the row formats.\n")
         f.write("\n".join(rows) + "\n")
 
 

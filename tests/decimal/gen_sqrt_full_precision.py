@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Writes data/audit_aud8.txt for audit_aud8_test.cpp: square roots at the
+"""Writes data/sqrt_full_precision.txt for sqrt_full_precision_test.cpp: square roots at the
 result record's full precision in every rounding mode, from exact integer
 square roots (math.isqrt), cross-checked with mpmath.
 
@@ -9,7 +9,7 @@ mode on the first dropped digit alone (its last kept digit for half even).
 Among the operands: squares of roots whose first dropped digit is exactly 5
 followed by zeros (ties), roots just below and above such a tie, perfect
 squares and squares plus or minus one unit of their last digit.
-Run: /usr/bin/python3 gen_audit_aud8.py
+Run: /usr/bin/python3 gen_sqrt_full_precision.py
 """
 import os
 import random
@@ -74,9 +74,9 @@ def main():
         text = root_text(x, t, words, mode)
         check(x, t, text)
         rows.append("sqrt %d %d %dE%d %s" % (mode, words, x, 2 * t, text))
-    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data", "audit_aud8.txt")
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data", "sqrt_full_precision.txt")
     with open(path, "w") as out:
-        out.write("# Made by gen_audit_aud8.py; see there for the row format.\n")
+        out.write("# Made by gen_sqrt_full_precision.py; see there for the row format.\n")
         out.write("\n".join(rows) + "\n")
 
 

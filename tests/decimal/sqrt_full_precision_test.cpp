@@ -1,7 +1,7 @@
 // Square roots at the result record's full precision in every rounding mode:
 // the root is cut after the record's last word and rounded on its first
 // dropped digit, ties and roots a hair either side of a tie included
-// (data/audit_aud8.txt, written by gen_audit_aud8.py from exact integer roots).
+// (data/sqrt_full_precision.txt, written by gen_sqrt_full_precision.py from exact integer roots).
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -12,8 +12,8 @@ namespace zel::decimal::test {
 namespace {
 
 TEST(DecimalAudit, RootsRoundedByTheModeAtTheRecordsLastWord) {
-    std::ifstream in(ZEL_TEST_DATA_DIR "/audit_aud8.txt");
-    ASSERT_TRUE(in) << "missing " ZEL_TEST_DATA_DIR "/audit_aud8.txt";
+    std::ifstream in(ZEL_TEST_DATA_DIR "/sqrt_full_precision.txt");
+    ASSERT_TRUE(in) << "missing " ZEL_TEST_DATA_DIR "/sqrt_full_precision.txt";
     std::string line;
     int checked = 0;
     while (std::getline(in, line)) {

@@ -1,7 +1,7 @@
 // Black-box checks of the LU family (dense, band, packed), least squares,
 // singular values and eigenproblems through the C exports only. Reference
-// values come from data/acceptance_acc3_vectors.txt (numpy/scipy, made by
-// gen_acceptance_acc3_vectors.py) or are worked by hand.
+// values come from data/dense_solver_vectors.txt (numpy/scipy, made by
+// gen_dense_solver_vectors.py) or are worked by hand.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -29,7 +29,7 @@ constexpr uint32_t kDbl = ZEL_DOUBLE, kCpx = ZEL_COMPLEX;
 const std::map<std::string, std::vector<double>>& Data() {
     static const std::map<std::string, std::vector<double>> data = [] {
         std::map<std::string, std::vector<double>> d;
-        std::ifstream in(ZEL_TEST_DATA_DIR "/acceptance_acc3_vectors.txt");
+        std::ifstream in(ZEL_TEST_DATA_DIR "/dense_solver_vectors.txt");
         std::string line;
         while (std::getline(in, line)) {
             std::istringstream s(line);

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
-"""Reference values for acceptance_acc3_test.cpp: numpy/scipy on the small
+"""Reference values for dense_solver_exports_test.cpp: numpy/scipy on the small
 fixed matrices below. Output: one line per name, "name v1 v2 ...", complex
 values as re im pairs, matrices column-major.
-Run: /usr/bin/python3 gen_acceptance_acc3_vectors.py > data/acceptance_acc3_vectors.txt"""
+Run: /usr/bin/python3 gen_dense_solver_vectors.py > data/dense_solver_vectors.txt"""
 import numpy as np
 import scipy.linalg as sl
 import scipy.linalg.lapack as lp

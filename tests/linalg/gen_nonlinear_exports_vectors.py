@@ -1,10 +1,10 @@
 #!/usr/bin/python3
-"""Reference values for acceptance_acc5_test.cpp (nonlinear family).
+"""Reference values for nonlinear_exports_test.cpp (nonlinear family).
 
 The coordinate search is re-stated here step by step, independently of the
 library, and run on the same residual functions as the tests; the trust-region
 cases come from numpy's lstsq and scipy's least_squares.
-Writes data/acceptance_acc5_vectors.txt: one line per case, a name followed
+Writes data/nonlinear_exports_vectors.txt: one line per case, a name followed
 by numbers.
 """
 import math
@@ -13,7 +13,7 @@ import os
 import numpy as np
 from scipy.optimize import least_squares
 
-OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data", "acceptance_acc5_vectors.txt")
+OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data", "nonlinear_exports_vectors.txt")
 
 # Residual functions shared with the tests (same operations, same order).
 PROBLEMS = {

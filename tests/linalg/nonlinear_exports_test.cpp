@@ -1,8 +1,8 @@
 // Black-box checks of the nonlinear family through its C exports: the
 // counter object, one evaluation, the Jacobian driver and steps, the
 // trust-region steps and the minimisation driver in both modes. Reference
-// values come from data/acceptance_acc5_vectors.txt (made by
-// gen_acceptance_acc5_vectors.py: an independent re-statement of the
+// values come from data/nonlinear_exports_vectors.txt (made by
+// gen_nonlinear_exports_vectors.py: an independent re-statement of the
 // coordinate search, numpy and scipy for the trust region) or by hand.
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 const std::vector<double>& Ref(const std::string& name) {
-    static const zel::NamedVectors data = zel::ReadNamedVectors(ZEL_TEST_DATA_DIR "/acceptance_acc5_vectors.txt");
+    static const zel::NamedVectors data = zel::ReadNamedVectors(ZEL_TEST_DATA_DIR "/nonlinear_exports_vectors.txt");
     return zel::Named(data, name);
 }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""Reference values for acceptance_acc5_test.cpp (spline tasks of two
-functions) from scipy. Each line of data/acceptance_acc5_vectors.txt is a case
+"""Reference values for spline_exports_test.cpp (spline tasks of two
+functions) from scipy. Each line of data/spline_exports_vectors.txt is a case
 name, then the values at SITES function by function, then the integrals over
 (LEFT, RIGHT) function by function, as hexadecimal doubles.
 """
@@ -9,7 +9,7 @@ import os
 import numpy as np
 from scipy.interpolate import CubicSpline, make_interp_spline
 
-OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data", "acceptance_acc5_vectors.txt")
+OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data", "spline_exports_vectors.txt")
 
 X = np.array([0.0, 0.5, 1.3, 2.0, 3.1, 4.0])
 Y1 = np.sin(X)

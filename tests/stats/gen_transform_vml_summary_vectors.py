@@ -1,12 +1,12 @@
 #!/usr/bin/python3
-"""Writes data/acceptance_acc6_vectors.txt: numpy/scipy values for
-acceptance_acc6_test.cpp (transforms, vector math, convolution and
+"""Writes data/transform_vml_summary_vectors.txt: numpy/scipy values for
+transform_vml_summary_exports_test.cpp (transforms, vector math, convolution and
 correlation, and weighted summary statistics over two blocks).
 
 Each line is a name, a count and the values (repr of doubles); complex
 values are interleaved (re, im). Matrices are column-major.
 
-Run with Debian's interpreter: /usr/bin/python3 gen_acceptance_acc6_vectors.py
+Run with Debian's interpreter: /usr/bin/python3 gen_transform_vml_summary_vectors.py
 """
 import os
 
@@ -171,6 +171,6 @@ put("sum.orders", [0.1, 0.5, 0.9])
 put("sum.quantiles", np.quantile(x, [0.1, 0.5, 0.9], axis=0).T)
 put("sum.orderstats", np.sort(x, axis=0).T)
 
-path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data", "acceptance_acc6_vectors.txt")
+path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data", "transform_vml_summary_vectors.txt")
 with open(path, "w") as f:
     f.write("\n".join(lines) + "\n")

@@ -1,6 +1,6 @@
 // Black-box checks of spline tasks through their C exports: values and
 // integrals of two functions at once against scipy (data/
-// acceptance_acc5_vectors.txt, made by gen_acceptance_acc5_vectors.py), the
+// spline_exports_vectors.txt, made by gen_spline_exports_vectors.py), the
 // layout of results, buffer growth, what failures leave behind and every
 // status text.
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ using Vec = zel::VectorOwner;
 using Mat = zel::MatrixOwner;
 
 const std::vector<double>& Ref(const std::string& name) {
-    static const zel::NamedVectors data = zel::ReadNamedVectors(ZEL_TEST_DATA_DIR "/acceptance_acc5_vectors.txt");
+    static const zel::NamedVectors data = zel::ReadNamedVectors(ZEL_TEST_DATA_DIR "/spline_exports_vectors.txt");
     return zel::Named(data, name);
 }
 

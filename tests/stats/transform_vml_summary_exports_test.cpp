@@ -6,7 +6,7 @@
 // correlation values and statuses; registration, seeding, the fresh-start
 // reset, the unbiased 2nd central moment, the unit correlation diagonal and
 // the computing exports against numpy and scipy. Oracle values come from
-// gen_acceptance_acc6_vectors.py.
+// gen_transform_vml_summary_vectors.py.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,11 +33,11 @@ constexpr ZelTypeFlags kDVec = ZEL_VECTOR | ZEL_DENSE | ZEL_DOUBLE;
 constexpr ZelTypeFlags kZVec = ZEL_VECTOR | ZEL_DENSE | ZEL_COMPLEX;
 constexpr ZelTypeFlags kIVec = ZEL_VECTOR | ZEL_DENSE | ZEL_INT;
 
-// Name -> values of data/acceptance_acc6_vectors.txt ("name count v...").
+// Name -> values of data/transform_vml_summary_vectors.txt ("name count v...").
 const std::vector<double>& Want(const std::string& name) {
     static const auto table = [] {
         std::map<std::string, std::vector<double>> t;
-        std::ifstream in(ZEL_TEST_DATA_DIR "/acceptance_acc6_vectors.txt");
+        std::ifstream in(ZEL_TEST_DATA_DIR "/transform_vml_summary_vectors.txt");
         std::string line;
         while (std::getline(in, line)) {
             std::istringstream s(line);
