@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the library and runs every example host.
+# Installs what is needed, builds the library and runs every example host,
+# each under a heading with its opening comment, so the output reads as a tour.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -9,7 +10,9 @@ cmake --build build/release -j "$jobs"
 status=0
 for example in build/release/example_*; do
   [ -x "$example" ] || continue
-  echo "== $(basename "$example")"
+  name=${example#build/release/example_}
+  echo "== examples/$name.c"
+  sed -n '1,/\*\//p' "examples/$name.c" | sed -E 's#^ *(/\*|\*) ?#   #; s# *\*/$##'
   (cd build/release && "./$(basename "$example")") || status=1
 done
 exit $status
