@@ -16,8 +16,8 @@
 #include <numbers>
 #include <vector>
 
-#include "kit/lapack.hpp"
-#include "kit/sparse_direct.hpp"
+#include "kit/dense/lapack.hpp"
+#include "kit/sparse/sparse_direct.hpp"
 #include "zel/zel.h"
 
 namespace {

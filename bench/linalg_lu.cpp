@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "frame/frame.hpp"
-#include "kit/lapack.hpp"
+#include "kit/dense/lapack.hpp"
 #include "lu_reference.hpp"
 #include "zel/zel.h"
 

@@ -15,7 +15,7 @@
 #include <random>
 #include <vector>
 
-#include "kit/lapack.hpp"
+#include "kit/dense/lapack.hpp"
 #include "zel/zel.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "kit/lapack.hpp"
+#include "kit/dense/lapack.hpp"
 
 namespace bench {
 

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "kit/lapack.hpp"
+#include "kit/dense/lapack.hpp"
 #include "pair.hpp"
 #include "zel/zel.h"
 

@@ -17,3 +17,24 @@ function(zel_subsystem name)
   target_include_directories(zel_${name} PUBLIC ${root})
   target_link_libraries(zel_${name} PUBLIC zel_headers)
 endfunction()
+
+# The kit follows the same rule one level down: each family of src/kit/ (its
+# interface header at the top of its folder) is the static archive
+# zel_kit_<family> of src/kit/<family>/*.cpp, included as
+# "kit/<family>/file.hpp" through a directory that holds only the link
+# kit/<family>. A family sees the families it links and no others. The shared
+# service (src/kit/*.cpp, "kit/service.hpp") is zel_kit_service.
+function(zel_kit_family family)
+  set(root ${PROJECT_BINARY_DIR}/kit-include/${family})
+  file(MAKE_DIRECTORY ${root}/kit)
+  if(family STREQUAL "service")
+    file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/kit/*.cpp)
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/kit/service.hpp ${root}/kit/service.hpp SYMBOLIC)
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/kit/${family}/*.cpp)
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/kit/${family} ${root}/kit/${family} SYMBOLIC)
+  endif()
+  add_library(zel_kit_${family} STATIC ${sources})
+  target_include_directories(zel_kit_${family} PUBLIC ${root})
+  target_link_libraries(zel_kit_${family} PUBLIC zel_headers)
+endfunction()

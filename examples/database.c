@@ -33,14 +33,14 @@ int main(void) {
     int64_t key = 29;
     char name[17] = {0};
     failures += check(db, WNB_IO_CALL(WNB_OP_FIND, db, &key, 8, name, 16), WNB_DONE, "find");
-    printf("element 29 is %s\n", name);
+    printf("find key 29: %s\n", name);
 
     key = 26;
     failures += check(db, WNB_IO_CALL(WNB_OP_DELETE, db, &key, 8, NULL, 0), WNB_DONE, "delete");
     WNB_Close(db);
 
     failures += check(db, WNB_Open(db, path, "OW", WNB_SINT64, 8, WNB_UBYTE, 16, 0, 0), 0, "reopen");
-    printf("in order:");
+    printf("after deleting 26 and reopening, records in key order:");
     int count = 0;
     for (int32_t r = WNB_IO_CALL(WNB_OP_FIRST, db, &key, 8, name, 16); r == WNB_DONE;
          r = WNB_IO_CALL(WNB_OP_NEXT, db, &key, 8, name, 16)) {

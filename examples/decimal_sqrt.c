@@ -10,7 +10,7 @@ static int print(const char* label, const VpNumber* x, const char* descriptor) {
     char* text = malloc(size);
     if (text == NULL) return 1;
     VpToString(x, descriptor, text);
-    printf("%-10s %s\n", label, text);
+    printf("%-32s %s\n", label, text);
     free(text);
     return 0;
 }
@@ -26,14 +26,14 @@ int main(void) {
 
     VpFromString(two, "2");
     if (VpSqrt(root, two, 60) != 2) return 1;
-    int status = print("sqrt(2)", root, " F,");
+    int status = print("sqrt(2) to 60 digits:", root, " F,");
 
     VpFromString(a, "1234567.891");
     VpFromString(b, "-37");
     if (VpDivd(q, r, a, b, 0) != -2) return 1;
-    status |= print("quotient", q, " F,");
-    status |= print("remainder", r, " E,");
-    status |= print("grouped", a, "+F,3");
+    status |= print("1234567.891 / -37, quotient:", q, " F,");
+    status |= print("remainder:", r, " E,");
+    status |= print("1234567.891 with sign, groups:", a, "+F,3");
 
     VpFreeReal(two);
     VpFreeReal(root);

@@ -20,7 +20,8 @@ int main(void) {
     }
 
     const ZelFeastResult r = ZelEgvSolveS(a, NULL, w, x, 0.0, 1.0, res);
-    printf("status %d, %.0f eigenvalues in [0, 1], trace change %.3g\n", r.status, r.found, r.error);
+    printf("sparse interval eigensolver: status %d, %.0f eigenvalues in [0, 1], trace change %.3g\n", r.status, r.found,
+           r.error);
     int bad = r.status != 0 || r.found != 3.0;
     for (int k = 0; k < (int)r.found; ++k) {
         const double value = ((double*)w->data)[k];

@@ -21,7 +21,7 @@ int main(void) {
         if (ZelFftSetValDouble(plan, 1.0 + cos(2.0 * kPi * 3.0 * t / kSamples), 1, &t, 0) != 0) return 1;
     }
     if (ZelFftComputeFoward(plan, 1, 1) != 0) return 1;
-    printf("spectrum:");
+    printf("spectrum magnitudes of 1 + cos(2 pi 3 t / 16):");
     for (int i = 1; i <= kSamples; ++i) {
         ZelComplex z = ZelVectorGetComplex(spectrum, i);
         printf(" %.0f", fabs(z.re) + fabs(z.im) < 1e-9 ? 0.0 : hypot(z.re, z.im));
@@ -35,13 +35,14 @@ int main(void) {
         double e = fabs(r.value - (1.0 + cos(2.0 * kPi * 3.0 * t / kSamples)));
         if (e > worst) worst = e;
     }
-    printf("round trip: largest error %.1e (backward scale %g)\n", worst, ZelFftGetBackwardScale(plan).value);
+    printf("forward then backward: largest error %.1e (backward scale %g)\n", worst,
+           ZelFftGetBackwardScale(plan).value);
 
     int32_t outside = kSamples;
     ZelDoubleResult bad = ZelFftGetValDouble(plan, 1, &outside, 0);
     char message[ZEL_FFT_MESSAGE_SIZE];
     ZelGetFftErrorString(NULL, message);
-    printf("index %d: status %d, %s\n", outside, bad.status, message);
+    printf("element at index %d refused: status %d, %s\n", outside, bad.status, message);
 
     /* three-point moving sum of 1..6 */
     ZelVector* x = ZelVectorAlloc(6, ZEL_VECTOR | ZEL_DENSE | ZEL_DOUBLE);
@@ -51,7 +52,7 @@ int main(void) {
     for (int i = 1; i <= 6; ++i) ZelVectorSetDouble(x, i, i);
     for (int i = 1; i <= 3; ++i) ZelVectorSetDouble(w, 1.0, i);
     int32_t status = vslConv((ZelArray*)x, (ZelArray*)w, (ZelArray*)z);
-    printf("moving sum (status %d):", status);
+    printf("vslConv of 1..6 with 1 1 1, the moving sum (status %d):", status);
     for (int i = 1; i <= 8; ++i) printf(" %.0f", ZelVectorGetDouble(z, i));
     printf("\n");
 

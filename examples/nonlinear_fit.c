@@ -50,8 +50,8 @@ int main(void) {
         ZelMinimizeNorm2(eq, NULL, residuals, d1, d2, NULL, x, F, f1, f2, fjac, eps, 200, 10, 0.0, info, NULL, NULL, 0);
     const double* p = (const double*)x->data;
     const ZelOptInfo* report = (const ZelOptInfo*)info->data;
-    printf("status %d: a = %.12f, b = %.12f, ||F|| = %.3g\n", r.status, p[0], p[1], r.value);
-    printf("stop criterion %g after %g iterations, %d evaluations\n", report->reason, report->iterations,
+    printf("fit of y = a exp(b t): status %d, a = %.12f, b = %.12f, ||F|| = %.3g\n", r.status, p[0], p[1], r.value);
+    printf("trust region: stop criterion %g after %g iterations, %d evaluations\n", report->reason, report->iterations,
            ZelGetNonlCount(eq));
     const int ok = r.status == 0 && fabs(p[0] - 2.0) < 1e-8 && fabs(p[1] - 0.3) < 1e-8;
 

@@ -26,7 +26,7 @@ int main(void) {
 
     char version[500];
     GetMklVersion(version);
-    printf("kit: %s\n", version);
+    printf("kit version: %s\n", version);
     ZelMatrixFree(s);
     ZelMatrixFree(a);
     return 0;

@@ -17,19 +17,19 @@ int main(void) {
     const int methods[] = {0, 1};
     for (int m = 0; m < 2; ++m) {
         if (ZelBrngGaussian(mt, v, 10.0, 2.0, methods[m]) != 0) return 1;
-        printf("N(10, 2), %-10s:", names[m]);
+        printf("MT19937, N(10, 2) by %-10s:", names[m]);
         for (int i = 1; i <= 5; ++i) printf(" %8.4f", ZelVectorGetDouble(v, i));
         printf("\n");
     }
     if (ZelBrngPoisson(philox, v, 3.5, 0) != 0) return 1;
-    printf("Poisson(3.5)         :");
+    printf("Philox4x32-10, Poisson(3.5)    :");
     for (int i = 1; i <= 5; ++i) printf(" %8.0f", ZelVectorGetDouble(v, i));
     printf("\n");
 
     char message[ZEL_VSL_MESSAGE_SIZE];
     int status = ZelBrngGaussian(mt, v, 0.0, -1.0, 0); /* a negative sigma is refused */
     ZelGetVslErrorString(mt, message);
-    printf("sigma -1: status %d, argument %d: %s\n", status, ZelGetLastError(), message);
+    printf("N(0, -1) refused: status %d, argument %d: %s\n", status, ZelGetLastError(), message);
 
     ZelVectorFree(v);
     ZelBrngFree(philox);

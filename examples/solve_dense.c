@@ -39,7 +39,7 @@ int main(void) {
     ZelConditionResult cond = ZelLuCondition(solver, a, work, -norm1, pivots, 0);
 
     int ok = status == 0 && cond.status == 0.0;
-    printf("status %d, solution:", status);
+    printf("LU solve of a 3 x 3 system: status %d, x =", status);
     const double expected[n] = {1, 1, 2};
     for (int i = 1; i <= n; ++i) {
         double xi = ZelVectorGetDouble(x, i);

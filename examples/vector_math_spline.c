@@ -16,9 +16,9 @@ int main(void) {
     int status = vmlLn((ZelArray*)x, (ZelArray*)y);
     char message[ZEL_VML_MESSAGE_SIZE];
     ZelGetVmlErrorString(status, message);
-    printf("ln:");
+    printf("vmlLn of 1, 10, -1, 0.5:");
     for (int i = 1; i <= 4; ++i) printf(" %.6f", ZelVectorGetDouble(y, i));
-    printf("\nstatus %d: %s\n", status, message);
+    printf("\nvmlLn status %d (the -1): %s\n", status, message);
 
     /* sin at 9 points over [0, 2 pi], natural ends. */
     const double pi = 3.14159265358979323846;
@@ -35,11 +35,12 @@ int main(void) {
     if (status != 0) return 1;
     const ZelDoubleResult at = ZelDfComputeAt1(task, 1.0);
     const ZelDoubleResult area = ZelDfIntegrate1(task, 0.0, pi);
-    printf("spline(1) = %.6f (sin 1 = %.6f), integral over [0, pi] = %.6f (2)\n", at.value, sin(1.0), area.value);
+    printf("natural cubic spline of sin: s(1) = %.6f (sin 1 = %.6f), integral over [0, pi] = %.6f (2)\n", at.value,
+           sin(1.0), area.value);
     char text[ZEL_DF_MESSAGE_SIZE];
     ZelDfEditSpline(task, 7, 0, 0, 0.0, 0.0); /* no such order */
     ZelDfStatusString(task, text);
-    printf("%s\n", text);
+    printf("spline order 7 refused: %s\n", text);
 
     ZelDfFree(task);
     ZelVectorFree(knots);

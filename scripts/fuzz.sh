@@ -4,12 +4,12 @@
 # fuzz/corpus-run.
 # A target may seed its corpus: it is first run with ZEL_FUZZ_SEED_DIR set and
 # -runs=0, and writes its seed inputs there when it knows the variable.
-# Usage: scripts/fuzz.sh SECONDS
+# Usage: [JOBS=n] scripts/fuzz.sh SECONDS (JOBS: parallel build jobs, default every core)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 build=build/fuzz
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 cmake --preset fuzz >/dev/null
 status=0
 for src in fuzz/*.cpp; do

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs a built tree into a temporary prefix and checks what a host finds
 # there: the library under its SONAME with the versioned file and links, the
-# headers, and one example host built against it through pkg-config and
-# through find_package(zel), each run.
+# headers, and one example host built and run as the README's recipe says and
+# built through find_package(zel) and run.
 # Usage: scripts/install_check.sh BUILD_DIR [EXAMPLE.c]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,15 +32,24 @@ soname=$(objdump -p "$libdir/libzel.so.$version" | awk '$1 == "SONAME" {print $2
 [ "$soname" = "libzel.so.$major" ] || fail "SONAME is '$soname'"
 [ -f "$prefix/include/zel/zel.h" ] || fail "no include/zel/zel.h"
 
-# pkg-config, as a Makefile would use it.
-cc $(pkg-config --cflags zel) "$example" -o "$work/host_pc" $(pkg-config --libs zel) -lm
-LD_LIBRARY_PATH=$libdir "$work/host_pc" >"$work/pc.out" || fail "pkg-config host failed: $(cat "$work/pc.out")"
+# pkg-config: the README's shell recipe, taken from the README itself and run
+# as written, the prefix in place of /opt/zel and the example as host.c, in a
+# clean environment (no loader path, no pkg-config path of ours).
+recipe=$(awk '/^## Installing and using from a host/ {s = 1}
+  s && /^```sh$/ {b = 1; next}
+  b && /^```$/ {exit}
+  b' "$root/README.md")
+[ -n "$recipe" ] || fail "no shell recipe under 'Installing and using from a host' in README.md"
+recipe=${recipe//\/opt\/zel/$prefix}
+cp "$example" "$work/host.c"
+(cd "$work" && env -i PATH="$PATH" HOME="$work" bash -euo pipefail -c "$recipe") >"$work/pc.out" 2>&1 ||
+  fail "the README's recipe failed: $(cat "$work/pc.out")"
 
 # find_package(zel), as a CMake project would use it.
 cmake -S "$root/cmake/install-check" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$prefix" \
   -DZEL_HOST_SOURCE="$example" >/dev/null
 cmake --build "$work/consumer" >/dev/null
-"$work/consumer/host" >"$work/cmake.out" || fail "find_package host failed: $(cat "$work/cmake.out")"
+env -i PATH="$PATH" "$work/consumer/host" >"$work/cmake.out" 2>&1 || fail "find_package host failed: $(cat "$work/cmake.out")"
 
 cmp -s "$work/pc.out" "$work/cmake.out" || fail "the two hosts disagree"
-echo "install: libzel.so.$version (SONAME $soname) in $libdir; $(basename "$example") built with pkg-config and find_package, both ran"
+echo "install: libzel.so.$version (SONAME $soname) in $libdir; $(basename "$example") built and run by the README's recipe and by find_package"

@@ -1,5 +1,5 @@
 // Tempering search for the MT2203 sets (not part of the build; prints the
-// table kept in src/kit/rng_engines.cpp).
+// table kept in src/kit/random/rng_engines.cpp).
 //
 //   g++ -O3 -march=native -std=c++20 -pthread scripts/mt2203_tempering.cpp -o /tmp/mt2203_tempering
 //   /tmp/mt2203_tempering 0x80B20000 0x805F0001 ...   (the twist values, set 0 first)

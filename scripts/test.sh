@@ -3,11 +3,12 @@
 # (with the installation check), once under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then the fuzz targets for a bounded time, and
 # last checks the formatting. Build settings are the presets of
-# CMakePresets.json.
+# CMakePresets.json. JOBS sets the parallel build and test jobs, the fuzz
+# builds' too (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 
 run_suite() {
   local preset=$1
@@ -27,7 +28,7 @@ run_suite sanitize
 
 if ls fuzz/*.cpp >/dev/null 2>&1; then
   echo "== fuzz targets"
-  bash scripts/fuzz.sh 60
+  JOBS=$jobs bash scripts/fuzz.sh 60
 fi
 
 echo "== formatting"

@@ -1,5 +1,9 @@
 /* libzel: database exports. A database is one file of fixed-size blocks
- * holding a B-tree of records with a fixed key size and data size. */
+ * holding a B-tree of records with a fixed key size K and data size D, keys
+ * unique and kept in the order of their key type. A handle is used by one
+ * thread at a time; separate handles on separate files are independent.
+ * Failures are negative codes; the handle keeps the last one (error_code,
+ * error_line, error_file, and the message that WNB_GetMsg copies out). */
 #ifndef ZEL_DATABASE_H
 #define ZEL_DATABASE_H
 
@@ -95,8 +99,26 @@ enum {
     WNB_E_DAMAGED = -100
 };
 
+/* A new handle with no file; the caller owns it until WNB_Free. Null when
+ * memory runs out. */
 ZEL_API WNB_Handle* WNB_Alloc(void);
-/* cache_blocks: the blocks the cache may hold (0 or less: a default). Any
+/* Opens (or creates) the file `name` on a handle with no open file: 0, or a
+ * failure code (null handle: -2, nothing recorded).
+ * mode, two letters:
+ *   "NT"  create, truncating an existing file
+ *   "NW"  (N and any other letter) create; WNB_E_MODE when the file exists
+ *   "OW"  open for reading and writing
+ *   "OR"  open read only (writing operations answer WNB_E_WRITE)
+ * An "O" mode on a missing file creates it as "N" with the same letter.
+ * key_type and data_type: WNB_ codes below; the key type sets the order.
+ * key_size K and data_size D: bytes, at least 1. An existing file must have
+ * the same key type, K and D (WNB_E_KEY_TYPE, WNB_E_KEY_SIZE).
+ * items_per_page M: items a page holds, even; 0 or odd picks the default for
+ * K + D (80 below 56 bytes, down to 8 from 500: the fewest that fill a 4096
+ * byte block). A block is (K + D + 8) M + 32 bytes. An existing file keeps
+ * the M it was made with (the argument then only sizes the default cache).
+ * cache_blocks: the blocks the cache may hold (0 or less: M + 1 for a new
+ * file, M / 2 for an existing one). Any
  * count is honoured up to what memory allows: blocks are cached as they are
  * first read, so a count beyond the file costs nothing; when memory runs out
  * the cache keeps what it has and evicts from then on, and only a failure to
@@ -120,16 +142,50 @@ ZEL_API WNB_Handle* WNB_Alloc(void);
  * cannot, checkpoints fail with WNB_E_WRITE and the changes stay cached. */
 ZEL_API int32_t WNB_Open(WNB_Handle* handle, const char* name, const char* mode, int32_t key_type, int32_t key_size,
                          int32_t data_type, int32_t data_size, int32_t items_per_page, int32_t cache_blocks);
+/* One record operation (WNB_OP_ codes) on an open handle: a result of the
+ * record operations (WNB_DONE ...) or a failure code. Keys and data pass by
+ * copy: going in, min(length, K) key bytes (min(length, D) data bytes) are
+ * taken and the rest padded with zero bytes, so a short key is the key
+ * followed by zeros; coming out (FIND: data; FIRST to CURRENT: key and data),
+ * min(length, K or D) bytes are written, nothing terminated, and a null data
+ * pointer takes nothing. INSERT answers WNB_KEY_EXISTS and keeps the stored
+ * data; UPSERT replaces or inserts; UPDATE replaces, WNB_NOT_FOUND when
+ * missing; FIRST and LAST answer WNB_EMPTY on an empty file, NEXT and PREV
+ * WNB_NO_MORE at the ends and before any positioning; CURRENT copies out the
+ * record the last operation left. READ_FIELD and WRITE_FIELD move
+ * min(data_length, D - offset) bytes of the record's data from the field
+ * offset on; WRITE_FIELD on a missing key inserts a record of zero data with
+ * the field written. */
 ZEL_API int32_t WNB_IO_CALL(int32_t operation, WNB_Handle* handle, void* key, uint32_t key_length, void* data,
                             uint32_t data_length);
+/* The user area: the last (block size - 88) / 2 bytes of block 0, for the
+ * host's own use. WNB_AREA_SIZE answers its size; WNB_AREA_WRITE writes
+ * min(length, size) bytes from buffer and is a checkpoint (on disk when the
+ * call returns); any other operation reads that many into buffer. 0 (or the
+ * size), or a failure code. */
 ZEL_API int32_t WNB_UserArea(WNB_Handle* handle, void* buffer, int32_t length, int32_t operation);
+/* Copies the last failure's message (CP932 or ASCII; a cut may split a
+ * two-byte character), at most length - 1 bytes and a NUL, into buffer;
+ * returns the bytes copied (0 when length < 1). */
 ZEL_API int32_t WNB_GetMsg(WNB_Handle* handle, char* buffer, int32_t length);
+/* The data offset of READ_FIELD and WRITE_FIELD: 0 to D - 1, other values
+ * are ignored; kept across opens, 0 after WNB_Alloc. */
 ZEL_API void WNB_SetFieldOffset(WNB_Handle* handle, int32_t offset);
 ZEL_API int32_t WNB_GetFieldOffset(WNB_Handle* handle);
+/* A checkpoint (see WNB_Open); a failure is recorded in the handle only. */
 ZEL_API void WNB_Flush(WNB_Handle* handle);
+/* Checks the whole tree and the free chain, printing what it finds to
+ * standard output (list_pages != 0: every page too); returns the records
+ * found, or a failure code. It reads every page: a full scan. */
 ZEL_API int64_t WNB_Verify(WNB_Handle* handle, int32_t list_pages);
+/* A checkpoint, then the file is closed and the handle can open another; a
+ * failed write-back leaves the file open (and the failure in the handle) for
+ * another try. */
 ZEL_API void WNB_Close(WNB_Handle* handle);
+/* Closes the file if open (write-back failures are not reported) and
+ * releases the handle. */
 ZEL_API void WNB_Free(WNB_Handle* handle);
+/* Prints the header fields of the file `name` to standard output. */
 ZEL_API void WNB_DumpHeader(const char* name);
 
 ZEL_EXTERN_C_END

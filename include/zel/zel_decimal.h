@@ -12,6 +12,13 @@
  * working records), -99 a result record too small, -999 malformed text.
  * Rounding modes: 1 up, 2 down, 3 half up (at load), 4 half down, 5 ceiling,
  * 6 floor, 7 half even; each decision looks at the first dropped digit only.
+ *
+ * Precision is counted in two units: decimal digits at the exports
+ * (VpAllocReal, VpDigits, VpPrec, VpMaxPrec and every n below) and
+ * base-10000 words in the record (MaxPrec, Prec; 4 digits a word). Results
+ * are cut to the words of the result record, so its size sets the precision
+ * of a computation. The rounding mode is process-wide (last writer wins); a
+ * record must not be used by two threads at once.
  */
 #ifndef ZEL_DECIMAL_H
 #define ZEL_DECIMAL_H
@@ -77,39 +84,84 @@ ZEL_LAYOUT_CHECK(sizeof(VpDoubleParts) == 16);
  * -536870912 to 536870911. Every export judges records by this one rule and
  * writes nothing into a damaged one, result records included.
  * Records and queries. A null or damaged record gives 0 (null for VpClone). */
+
+/* A new record of +0 with room for at least `digits` digits: MaxPrec =
+ * ceil(digits / 4) + 1 words, so VpMaxPrec answers at least digits + 4.
+ * The caller owns it until VpFreeReal; null when memory runs out. */
 ZEL_API VpNumber* VpAllocReal(uint64_t digits);
+/* Releases a record; null is ignored. */
 ZEL_API void VpFreeReal(VpNumber* x);
+/* A new record with x's capacity and value, owned by the caller. */
 ZEL_API VpNumber* VpClone(const VpNumber* x);
+/* 10000 and 4: the base of a word and its decimal digits. */
 ZEL_API int32_t VpBase(void);
 ZEL_API int32_t VpBaseFig(void);
+/* Significant decimal digits of the value (1.50 has 2); VpPrec gives the
+ * same on every record in normal form, 0 for zero, NaN and infinities. */
 ZEL_API int32_t VpDigits(const VpNumber* x);
 ZEL_API int32_t VpPrec(const VpNumber* x);
+/* e of 0.d1d2... x 10^e: 1 gives 1, 0.5 gives 0, 0.00012 gives -3; 0 for
+ * zero, NaN and infinities. */
 ZEL_API int32_t VpExponent(const VpNumber* x);
+/* Digit capacity, 4 x MaxPrec. */
 ZEL_API int32_t VpMaxPrec(const VpNumber* x);
+/* The sign code. */
 ZEL_API int32_t VpGetSign(const VpNumber* x);
+/* Negates the sign code of any kind (+0 and -0, the infinities swap; NaN
+ * stays 0) and returns the new code as an unsigned 16-bit value (-2 comes
+ * back as 65534). */
 ZEL_API int32_t VpNegate(VpNumber* x);
+/* op 0: the sign code; op > 0 makes x non-negative, op < 0 non-positive (in
+ * place) and returns the new code. */
 ZEL_API int32_t VpValueType(VpNumber* x, int32_t op);
+/* The process-wide mode; VpSetRoundMode stores 1..7 and returns the previous
+ * mode, or -1 for any other value, changing nothing. */
 ZEL_API int32_t VpGetRoundMode(void);
 ZEL_API int32_t VpSetRoundMode(int32_t mode);
+/* Round x in place by `mode` (not the process-wide one): VpMidRound to nf
+ * digits after the decimal point, VpLeftRound to n significant digits. A
+ * mode outside 1..7 never rounds up. */
 ZEL_API void VpMidRound(VpNumber* x, int32_t mode, int32_t nf);
 ZEL_API void VpLeftRound(VpNumber* x, int32_t mode, int32_t n);
 
-/* Arithmetic: results go into c (and r), which may also be an operand.
- * n > 0 rounds a finite result to n significant digits. */
+/* Arithmetic: results go into c (and r), which may also be an operand; each
+ * returns the result's sign code. n > 0 rounds a finite result to n
+ * significant digits in the process-wide mode. Overflow gives an infinity,
+ * underflow a zero, both marked in `flag`. */
+/* c = a + b (op +1) or a - b (op -1), cut to c's words with rounding. */
 ZEL_API int32_t VpAddSub(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t op, int32_t n);
+/* c = a x b, exact: -99 with c untouched when c has fewer words than a and b
+ * together (MaxPrec(c) < Prec(a) + Prec(b)). */
 ZEL_API int32_t VpMult(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t n);
+/* c = a / b cut (not rounded) to c's words, r = a - c b. r must have more
+ * words than a uses (MaxPrec(r) > Prec(a)), else -99 with nothing written;
+ * c and r the same record answers 0, nothing written. Division by zero gives
+ * an infinity (0 / 0 NaN) and r NaN. */
 ZEL_API int32_t VpDivd(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b, int32_t n);
+/* 1 a > b, 0 equal, -1 a < b, 999 unordered (a NaN, or both the same
+ * infinity). */
 ZEL_API int32_t VpComp(const VpNumber* a, const VpNumber* b);
 
+/* y = sqrt(x) to y's words; -9 when the iteration does not converge (y holds
+ * the last iterate) or its working records cannot be had. A negative x, NaN
+ * or minus infinity gives NaN and 0. */
 ZEL_API int32_t VpSqrt(VpNumber* y, const VpNumber* x, int32_t n);
+/* x as a double mantissa and a decimal exponent (see VpDoubleParts). */
 ZEL_API VpDoubleParts VpVtoD(const VpNumber* x);
 
-/* Text. VpFromString never writes into text; null or malformed text, or a
- * damaged x, gives -999 and leaves x as it was. VpToString with out null
- * returns the buffer size the text needs (14 for a null record); otherwise
- * writes the text and returns 0 (a null or damaged record is written as
- * "NaN"). descriptor: [0] '+' for a '+' sign, [1] 'F' fixed form, [2] group
- * separator, [3..] group size; it is read no further than its NUL. */
+/* Text. VpFromString reads "Infinity", "+Infinity", "-Infinity", "NaN" or
+ * [sign] digits [. digits] [E|D|e|d [sign] digits] (blanks trimmed), rounding
+ * digits beyond x's capacity in the process-wide mode, and returns x's sign
+ * code. It never writes into text; null or malformed text, or a damaged x,
+ * gives -999 and leaves x as it was. VpToString with out null returns the
+ * buffer size the text needs, terminating NUL included (14 for a null
+ * record); otherwise writes the text and returns 0 (a null or damaged record
+ * is written as "NaN"). descriptor: [0] '+' gives non-negative numbers a '+'
+ * (else a blank); [1] 'F' fixed form ("-33366.69"), else exponential
+ * ("0.1234E+3"); [2] group separator (NUL or above 127: none); [3..] group
+ * size in decimal digits (none or 0: no groups; runs are counted from the
+ * left on both sides of the point). " F," is plain fixed form, "+F,3"
+ * "+123,456,7.891". It is read no further than its NUL. */
 ZEL_API int32_t VpFromString(VpNumber* x, const char* text);
 ZEL_API uint64_t VpToString(const VpNumber* x, const char* descriptor, char* out);
 

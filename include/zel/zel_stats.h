@@ -1,4 +1,7 @@
-/* libzel: stats exports. */
+/* libzel: random streams. A stream is a handle over one basic generator:
+ * create it for a generator code and a seed, fill dense double vectors with
+ * draws from 22 distributions, free it. A stream must not be used from two
+ * threads at once; separate streams may. */
 #ifndef ZEL_STATS_H
 #define ZEL_STATS_H
 
@@ -55,12 +58,17 @@ ZEL_LAYOUT_CHECK(offsetof(ZelBrngStream, init_stream) == 40);
 ZEL_LAYOUT_CHECK(offsetof(ZelBrngStream, igen) == 64);
 ZEL_LAYOUT_CHECK(sizeof(ZelBrngStream) == 72);
 
-/* NULL on failure; ZelLastError then holds the reason (-4 when the handle
- * could not be allocated, else the library's status), 0 on success. */
+/* A new stream of generator `brng` (a code above, plus a set number for WH
+ * and MT2203) started from `seed` (Sobol and Niederreiter: the seed is the
+ * dimension). The caller owns it until ZelBrngFree. NULL on failure;
+ * ZelLastError then holds the reason (-4 when the handle could not be
+ * allocated, else the library's status: -1000 an unknown generator, -1130 no
+ * RDRAND for ZEL_BRNG_NONDETERM), 0 on success. */
 ZEL_API ZelBrngStream* ZelBrngNewStream(int32_t brng, uint32_t seed);
+/* Releases the stream; null, or a record that is not a stream, is left alone. */
 ZEL_API void ZelBrngFree(ZelBrngStream* stream);
-/* 0 for a null stream or a record that is not one; ZelBrngFree leaves such
- * a record alone. */
+/* The generator's bits per value and bytes per word, as copied at creation;
+ * 0 for a null stream or a record that is not one. */
 ZEL_API int32_t ZelBrngGetValueBits(const ZelBrngStream* stream);
 ZEL_API int32_t ZelBrngGetValueBytes(const ZelBrngStream* stream);
 
@@ -72,31 +80,43 @@ ZEL_API int32_t ZelBrngGetValueBytes(const ZelBrngStream* stream);
  * nothing is drawn. Otherwise the result is
  * the library's status, also kept in the stream; integer draws are widened
  * to doubles only on success. */
+/* Parameters: a is the displacement (mean for Gaussian and Laplace), beta
+ * the scale, alpha, p and q shapes. A bad parameter answers -3 and puts the
+ * parameter's position in the kit routine's argument list in ZelLastError. */
+/* Uniform on [a, b) (integers: a <= x < b). */
 ZEL_API int32_t ZelBrngUniformD(ZelBrngStream* stream, ZelVector* v, double a, double b);
 ZEL_API int32_t ZelBrngUniformI(ZelBrngStream* stream, ZelVector* v, int32_t a, int32_t b);
-/* method 1 Box-Muller, 2 Box-Muller 2, any other the inverse distribution function */
+/* N(a, sigma^2); method 1 Box-Muller, 2 Box-Muller 2, any other the inverse
+ * distribution function. */
 ZEL_API int32_t ZelBrngGaussian(ZelBrngStream* stream, ZelVector* v, double a, double sigma, int32_t method);
 ZEL_API int32_t ZelBrngExponential(ZelBrngStream* stream, ZelVector* v, double a, double beta);
 ZEL_API int32_t ZelBrngLaplace(ZelBrngStream* stream, ZelVector* v, double a, double beta);
+/* Displacement first, then the shape (Gamma takes them the other way round). */
 ZEL_API int32_t ZelBrngWeibull(ZelBrngStream* stream, ZelVector* v, double a, double alpha, double beta);
 ZEL_API int32_t ZelBrngCauchy(ZelBrngStream* stream, ZelVector* v, double a, double beta);
 ZEL_API int32_t ZelBrngRayleigh(ZelBrngStream* stream, ZelVector* v, double a, double beta);
-/* method 2 Box-Muller 2, any other the inverse distribution function */
+/* b + beta exp(N(a, sigma^2)); method 2 Box-Muller 2, any other the inverse
+ * distribution function. */
 ZEL_API int32_t ZelBrngLognormal(ZelBrngStream* stream, ZelVector* v, double a, double sigma, double b, double beta,
                                  int32_t method);
 ZEL_API int32_t ZelBrngGumbel(ZelBrngStream* stream, ZelVector* v, double a, double beta);
+/* Shape first, then the displacement. */
 ZEL_API int32_t ZelBrngGamma(ZelBrngStream* stream, ZelVector* v, double alpha, double a, double beta);
 ZEL_API int32_t ZelBrngBeta(ZelBrngStream* stream, ZelVector* v, double p, double q, double a, double beta);
+/* Integer distributions: the values arrive as exact doubles. */
 ZEL_API int32_t ZelBrngBernoulli(ZelBrngStream* stream, ZelVector* v, double p);
 ZEL_API int32_t ZelBrngGeometric(ZelBrngStream* stream, ZelVector* v, double p);
 ZEL_API int32_t ZelBrngBinomial(ZelBrngStream* stream, ZelVector* v, int32_t ntrial, double p);
 ZEL_API int32_t ZelBrngHypergeometric(ZelBrngStream* stream, ZelVector* v, int32_t lot, int32_t sample, int32_t marked);
 /* method 0 PTPE, any other the normal-approximation method */
 ZEL_API int32_t ZelBrngPoisson(ZelBrngStream* stream, ZelVector* v, double lambda, int32_t method);
-/* each element of v is the mean of its own draw */
+/* Each element of v is the mean of its own draw and is replaced by it. */
 ZEL_API int32_t ZelBrngPoissonV(ZelBrngStream* stream, ZelVector* v);
 ZEL_API int32_t ZelBrngNegbinomial(ZelBrngStream* stream, ZelVector* v, double a, double p);
+/* Raw generator output as unsigned 32-bit pieces, one per element (an 8-byte
+ * word fills two elements, low half first). */
 ZEL_API int32_t ZelBrngUniformBits(ZelBrngStream* stream, ZelVector* v);
+/* Uniform unsigned 32-bit and 64-bit integers (2^64 - 1 reads as 2^64). */
 ZEL_API int32_t ZelBrngUniformBits32(ZelBrngStream* stream, ZelVector* v);
 ZEL_API int32_t ZelBrngUniformBits64(ZelBrngStream* stream, ZelVector* v);
 

@@ -9,8 +9,8 @@
 #include <type_traits>
 
 #include "frame/frame.hpp"
-#include "kit/dense.hpp"
-#include "kit/sparse_blas.hpp"
+#include "kit/dense/dense.hpp"
+#include "kit/sparse/sparse_blas.hpp"
 #include "linalg/common.hpp"
 #include "objects/access.hpp"
 #include "objects/kind.hpp"

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <type_traits>
 
-#include "kit/dense.hpp"
+#include "kit/dense/dense.hpp"
 #include "linalg/driver_args.hpp"
 #include "zel/zel_linalg_lsq.h"
 

@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "kit/contour_eigen.hpp"
+#include "kit/eigen/contour_eigen.hpp"
 #include "linalg/driver_args.hpp"
 #include "linalg/eigen.hpp"
 #include "objects/soundness.hpp"

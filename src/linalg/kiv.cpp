@@ -12,9 +12,9 @@
 #include <cstring>
 
 #include "frame/frame.hpp"
-#include "kit/dense.hpp"
+#include "kit/dense/dense.hpp"
 #include "kit/service.hpp"
-#include "kit/sparse_direct.hpp"
+#include "kit/sparse/sparse_direct.hpp"
 #include "linalg/kiv.hpp"
 
 namespace zel::kiv {

@@ -15,7 +15,7 @@
 #include <cstring>
 
 #include "frame/frame.hpp"
-#include "kit/sparse_direct.hpp"
+#include "kit/sparse/sparse_direct.hpp"
 #include "linalg/kiv.hpp"
 
 namespace {

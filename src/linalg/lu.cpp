@@ -16,7 +16,7 @@
 #include <type_traits>
 
 #include "frame/frame.hpp"
-#include "kit/dense.hpp"
+#include "kit/dense/dense.hpp"
 #include "linalg/common.hpp"
 #include "linalg/lu.hpp"
 #include "objects/access.hpp"

@@ -1,5 +1,5 @@
 // Sparse direct path of the LU family: the decomposition analyses and factors
-// A's row-compressed arrays into the solver's handle (kit/sparse_direct.hpp),
+// A's row-compressed arrays into the solver's handle (kit/sparse/sparse_direct.hpp),
 // the solve reads B and writes X, and ZelLuSparseDispose releases the
 // factorisation. The solver's parameter array holds the kit's parameters.
 //
@@ -12,7 +12,7 @@
 #include <algorithm>
 
 #include "frame/frame.hpp"
-#include "kit/sparse_direct.hpp"
+#include "kit/sparse/sparse_direct.hpp"
 #include "linalg/lu.hpp"
 #include "objects/access.hpp"
 #include "objects/soundness.hpp"

@@ -8,7 +8,7 @@
 #include <initializer_list>
 
 #include "frame/frame.hpp"
-#include "kit/nonlinear.hpp"
+#include "kit/nonlinear/nonlinear.hpp"
 #include "kit/service.hpp"
 #include "linalg/nonlinear.hpp"
 #include "objects/kind.hpp"

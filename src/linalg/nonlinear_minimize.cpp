@@ -12,7 +12,7 @@
 #include <cmath>
 #include <limits>
 
-#include "kit/nonlinear.hpp"
+#include "kit/nonlinear/nonlinear.hpp"
 #include "kit/service.hpp"
 #include "linalg/nonlinear.hpp"
 #include "objects/kind.hpp"

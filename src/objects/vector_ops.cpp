@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "frame/frame.hpp"
-#include "kit/vector_math.hpp"
+#include "kit/vector_math/vector_math.hpp"
 #include "objects/elem_ops.hpp"
 #include "zel/zel_objects.h"
 

@@ -1,7 +1,7 @@
 // vslConv and vslCorr: one-shot convolution and correlation of the stored
 // elements of two objects into a third through a task of the kit, with the
 // outcome left in ZelLastError.
-#include "kit/convolution.hpp"
+#include "kit/fft/convolution.hpp"
 #include "frame/frame.hpp"
 #include "objects/kind.hpp"
 #include "objects/soundness.hpp"

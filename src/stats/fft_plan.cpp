@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "frame/frame.hpp"
-#include "kit/fft.hpp"
+#include "kit/fft/fft.hpp"
 #include "objects/kind.hpp"
 #include "objects/soundness.hpp"
 

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "frame/frame.hpp"
-#include "kit/rng.hpp"
+#include "kit/random/rng.hpp"
 #include "objects/kind.hpp"
 #include "objects/soundness.hpp"
 #include "stats/vsl_messages.hpp"

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "frame/frame.hpp"
-#include "kit/spline.hpp"
+#include "kit/spline/spline.hpp"
 #include "objects/kind.hpp"
 #include "objects/soundness.hpp"
 #include "zel/zel_spline.h"

@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "frame/frame.hpp"
-#include "kit/summary.hpp"
+#include "kit/summary/summary.hpp"
 #include "objects/kind.hpp"
 #include "objects/soundness.hpp"
 #include "zel/zel_summary.h"

@@ -15,7 +15,7 @@
 #include <iterator>
 #include <span>
 
-#include "kit/vector_math.hpp"
+#include "kit/vector_math/vector_math.hpp"
 #include "objects/kind.hpp"
 #include "objects/soundness.hpp"
 #include "zel/zel_vml.h"

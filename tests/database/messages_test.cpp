@@ -10,10 +10,13 @@ using namespace dbtest;
 
 namespace {
 
-// The database sources, found from this file's own path.
+// The database sources, found from the absolute path of the test data
+// (<root>/tests/database/data): __FILE__ is relative when a compiler launcher
+// rewrites the paths it is given.
 std::string SourceDir() {
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/../../src/database";
+    std::string root = ZEL_TEST_DATA_DIR;
+    for (int up = 0; up < 3; ++up) root = root.substr(0, root.rfind('/'));
+    return root + "/src/database";
 }
 
 TEST(FailureTable, HeaderIsWhatTheGeneratorWrites) {

@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "kit/sparse_blas.hpp"
+#include "kit/sparse/sparse_blas.hpp"
 #include "objects/access.hpp"
 #include "support/owners.hpp"
 #include "zel/zel.h"

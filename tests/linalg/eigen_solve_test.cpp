@@ -11,7 +11,7 @@
 #include <dlfcn.h>
 
 #include "frame/frame.hpp"
-#include "kit/lapack.hpp"
+#include "kit/dense/lapack.hpp"
 #include "lsq_support.hpp"
 
 namespace {

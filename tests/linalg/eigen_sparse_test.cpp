@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/contour_eigen.hpp"
+#include "kit/eigen/contour_eigen.hpp"
 #include "lsq_support.hpp"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/lapack.hpp"
+#include "kit/dense/lapack.hpp"
 #include "kit/service.hpp"
 #include "linalg/lu.hpp"
 #include "support/owners.hpp"
@@ -351,6 +351,32 @@ TEST(LuFamily, TriangularKindsAreNotFactored) {
     Solver s(ZelLuSolverAlloc());
     EXPECT_EQ(ZelLuDecomp(s.get(), a.get(), nullptr, nullptr, 0), 0);
     EXPECT_EQ(0, std::memcmp(before.data(), a->data, sizeof(double) * 6));
+}
+
+// Under the upper or lower option ZelLuDecomp reads nothing and answers 0; the
+// solve and the estimate, which do read A, judge its shape.
+TEST(AuditLu, TriangleOptionsNeverFactorWhateverTheShape) {
+    const struct {
+        int rows, cols;
+        int32_t options;
+    } cases[] = {
+        {3, 2, ZEL_LU_UPPER},
+        {2, 3, ZEL_LU_LOWER},
+        {3, 3, ZEL_LU_UPPER | ZEL_LU_POSITIVE_DEFINITE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rows << " x " << c.cols << " options " << std::hex << c.options);
+        Mat a(ZelMatrixAlloc(c.rows, c.cols, 0, 0, ZEL_GENERAL | ZEL_DENSE | ZEL_DOUBLE));
+        auto* d = static_cast<double*>(a->data);
+        for (int k = 0; k < c.rows * c.cols; ++k) d[k] = k - 2.5;
+        const std::vector<double> before(d, d + c.rows * c.cols);
+        Solver s(ZelLuSolverAlloc());
+        s->status = 5;
+        EXPECT_EQ(ZelLuDecomp(s.get(), a.get(), nullptr, nullptr, c.options), 0);
+        EXPECT_EQ(s->status, 0);
+        EXPECT_EQ(s->flags, a->type);
+        EXPECT_EQ(0, std::memcmp(before.data(), d, before.size() * sizeof(double)));
+    }
 }
 
 TEST(LuFamily, UnsupportedAndSparseKinds) {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "kit/vector_math.hpp"
+#include "kit/vector_math/vector_math.hpp"
 #include "ops_support.hpp"
 
 using namespace ops_test;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "frame/frame.hpp"
-#include "kit/convolution.hpp"
+#include "kit/fft/convolution.hpp"
 #include "kit/service.hpp"
 #include "support/owners.hpp"
 #include "transform_test_support.hpp"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/fft.hpp"
+#include "kit/fft/fft.hpp"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "kit/rng_engine.hpp"
+#include "kit/random/rng_engine.hpp"
 
 namespace rng = kit::rng;
 

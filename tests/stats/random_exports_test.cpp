@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "frame/frame.hpp"
-#include "kit/rng_engine.hpp"
+#include "kit/random/rng_engine.hpp"
 #include "kit/service.hpp"
 #include "stats/random.hpp"
 #include "zel/zel_frame.h"

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <random>
 
-#include "kit/rng_engine.hpp"
+#include "kit/random/rng_engine.hpp"
 
 namespace rng = kit::rng;
 

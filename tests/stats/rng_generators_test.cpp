@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "kit/rng_engine.hpp"
+#include "kit/random/rng_engine.hpp"
 
 namespace rng = kit::rng;
 
@@ -223,7 +223,7 @@ TEST(Generators, DoublesAreUniform) {
 
 }  // namespace
 
-#include "kit/rng_math.hpp"
+#include "kit/random/rng_math.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <random>
 
-#include "kit/summary.hpp"
+#include "kit/summary/summary.hpp"
 #include "stats/summary_support.hpp"
 
 namespace {
