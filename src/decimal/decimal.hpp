@@ -179,13 +179,16 @@ void DigitByDigitQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, 
 //
 // WordProduct chooses by the shorter operand's words: the limb columns up to
 // kKaratsubaWords, Karatsuba (or pieces of the shorter's length when the
-// other is more than twice as long) up to kNttWords, the transform above.
+// other is more than twice as long) up to kPrimeTripleWords, the three-prime
+// transform above (the single-prime one from kNttWords where that declines).
 // The thresholds are the crossings measured on an AVX2 machine (products of
 // equal lengths, bench_decimal and a kernel loop): Karatsuba over the limb
-// columns wins from about 700 words a side (2,800 digits), the transform
-// over Karatsuba from about 16,000 to 24,000 words, varying with the
-// transform's power-of-two length.
+// columns wins from about 700 words a side (2,800 digits), the three-prime
+// transform over Karatsuba from about 2,000 words; without the vector lanes
+// the single-prime transform takes over from about 16,000 to 24,000 words,
+// varying with the transform's power-of-two length.
 inline constexpr uint64_t kKaratsubaWords = 640;
+inline constexpr uint64_t kPrimeTripleWords = 2000;
 inline constexpr uint64_t kNttWords = 20000;
 // dst[0..dn) += or -= src[0..sn), big-endian words aligned at the right
 // (src's words beyond dn zero); the carry or borrow out of dst[0].
@@ -193,6 +196,10 @@ uint32_t AddAligned(uint32_t* dst, uint64_t dn, const uint32_t* src, uint64_t sn
 uint32_t SubAligned(uint32_t* dst, uint64_t dn, const uint32_t* src, uint64_t sn);
 bool WordProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* bw, uint64_t pb);
 bool NttProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* bw, uint64_t pb);
+// The same by three word-sized primes in vector lanes, two words a
+// coefficient; declines (processor without 256-bit integer vectors, past
+// 2^24 words in all, no scratch).
+bool PrimeTripleProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* bw, uint64_t pb);
 bool LimbProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* bw, uint64_t pb, bool wide);
 void ColumnProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* bw, uint64_t pb);
 

@@ -415,6 +415,7 @@ bool WordProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* 
         std::swap(pa, pb);
     }
     if (pb <= kKaratsubaWords) return LimbProduct(cw, aw, pa, bw, pb, true);
+    if (pb >= kPrimeTripleWords && PrimeTripleProduct(cw, aw, pa, bw, pb)) return true;
     if (pb >= kNttWords) return NttProduct(cw, aw, pa, bw, pb);
     if (2 * pb <= pa) return ChunkedProduct(cw, aw, pa, bw, pb);
     return KaratsubaProduct(cw, aw, pa, bw, pb);
