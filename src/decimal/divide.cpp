@@ -533,6 +533,30 @@ Nat Reciprocal(const Nat& d) {
     return Trimmed(negative ? Minus(x, c) : Plus(x, c));
 }
 
+// The quotient Q = N / B of the frame N = rw[0..mc+pb-1) with kGuardWords
+// words past its last, truncated; good to a few units of its last word.
+// With s = mc + g + 2 divisor words and the L = s leading words of N,
+// Q * 10000^g is top * (10000^(2s) / d) / 10000^(L+3): the words of N past
+// L move it by 10000^-2 units, those of B past s by 10000^-1 units, the
+// reciprocal's error by far less.
+constexpr uint64_t kGuardWords = 2;  // GuardValue reads two
+// Guard values this close to a word boundary of Q leave its last word in
+// doubt (the estimate's error is a few units).
+constexpr uint64_t kGuardMargin = 1000;
+
+Nat GuardedQuotient(const uint32_t* rw, uint64_t mc, const uint32_t* bw, uint64_t pb) {
+    const uint64_t n = mc + pb - 1, s = mc + kGuardWords + 2, L = s;
+    Nat top(rw, rw + std::min(n, L)), d(bw, bw + std::min(pb, s));
+    top.resize(L, 0);
+    d.resize(s, 0);
+    Nat q = Times(top, Reciprocal(d));
+    q.resize(q.size() - (L + 3));
+    return q;
+}
+
+// The value of the guard words at the end of q.
+uint64_t GuardValue(const Nat& q) { return uint64_t{q[q.size() - 2]} * kBase + q[q.size() - 1]; }
+
 }  // namespace
 
 bool NewtonQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, const uint32_t* bw, uint64_t pb) {
@@ -541,18 +565,11 @@ bool NewtonQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, const 
         // back into rw[0..n); rw[n..mr) keeps the dividend's words.
         const uint64_t n = mc + pb - 1;
         if (mr < n + 1) return false;
-        // N and B cut or padded to s + mc - 1 and s words give q to within a
-        // unit or two: the rest of B moves the quotient by less than 1/100.
-        const uint64_t s = mc + 2;
-        Nat top(rw, rw + std::min(n, mc + s - 1)), d(bw, bw + std::min(pb, s));
-        top.resize(mc + s - 1, 0);
-        d.resize(s, 0);
-        const Nat b(bw, bw + pb), v = Reciprocal(d);
-        Nat q = Times(top, v);
-        q.resize(q.size() - 2 * s);
-        const Nat num(rw, rw + n);
+        Nat q = GuardedQuotient(rw, mc, bw, pb);
+        q.resize(q.size() - kGuardWords);
+        const Nat b(bw, bw + pb), num(rw, rw + n);
         Nat p = Times(q, b);
-        // q is within a few units of the quotient: settle it exactly.
+        // q is within a unit or two of the quotient: settle it exactly.
         int steps = 0;
         const Nat unit{1};
         for (; Compare(p, num) > 0 && steps <= 8; ++steps) {
@@ -575,6 +592,44 @@ bool NewtonQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, const 
     } catch (const std::bad_alloc&) {
         return false;
     }
+}
+
+bool NewtonQuotientOnly(uint32_t* cw, uint64_t mc, const uint32_t* rw, const uint32_t* bw, uint64_t pb) {
+    try {
+        Nat q = GuardedQuotient(rw, mc, bw, pb);
+        const uint64_t guard = GuardValue(q);
+        if (guard < kGuardMargin || guard >= uint64_t{kBase} * kBase - kGuardMargin) return false;
+        q.resize(q.size() - kGuardWords);
+        q = Trimmed(q);
+        if (q.size() > mc) return false;
+        std::fill(cw, cw + mc - q.size(), 0u);
+        std::copy(q.begin(), q.end(), cw + mc - q.size());
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+void Quotient(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b, int32_t mode) {
+    const uint64_t MR = r->MaxPrec, MC = c->MaxPrec, pa = a->Prec, pb = b->Prec;
+    // Where the frame division would take the Newton path (short quotients
+    // never reach it).
+    if (IsFinite(a) && IsFinite(b) && !IsOne(b) && MR > pa && MR >= MC + pb && std::min(MC, pb) >= kNewtonWords &&
+        MC <= 3 * pb) {
+        try {
+            // The frame's leading words as far as the estimate reads them: 0, then a's.
+            std::vector<uint32_t> frame(std::min(MC + pb - 1, MC + kGuardWords + 2), 0u);
+            std::copy(a->frac, a->frac + std::min<uint64_t>(pa, frame.size() - 1), frame.begin() + 1);
+            if (NewtonQuotientOnly(c->frac, MC, frame.data(), b->frac, pb)) {
+                c->sign = static_cast<int16_t>(2 * SignOf(a->sign * b->sign));
+                c->Prec = static_cast<uint32_t>(MC);
+                Settle(c, static_cast<int64_t>(a->exponent) + 2 - b->exponent);
+                return;
+            }
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    Divd(c, r, a, b, 0, mode);
 }
 
 }  // namespace zel::decimal

@@ -214,10 +214,13 @@ __attribute__((target("avx2"))) inline __m256i MontMul(__m256i a, __m256i b, con
     return _mm256_blend_epi32(_mm256_srli_epi64(se, 32), so, 0xAA);
 }
 
-// x in [0, 4p) to [0, 2p).
-__attribute__((target("avx2"))) inline __m256i Fold(__m256i x, const Lanes& k) {
-    return _mm256_min_epu32(x, _mm256_sub_epi32(x, k.two_p));
+// x in [0, 2m) to [0, m).
+__attribute__((target("avx2"))) inline __m256i Below(__m256i x, __m256i m) {
+    return _mm256_min_epu32(x, _mm256_sub_epi32(x, m));
 }
+
+// x in [0, 4p) to [0, 2p).
+__attribute__((target("avx2"))) inline __m256i Fold(__m256i x, const Lanes& k) { return Below(x, k.two_p); }
 
 // Decimation in frequency: (u, v) -> (u + v, (u - v) w).
 __attribute__((target("avx2"))) inline void FwdButterfly(__m256i& u, __m256i& v, __m256i w, const Lanes& k) {
@@ -259,7 +262,7 @@ __attribute__((target("avx2"))) void PrimeTwiddles(uint32_t* tw, uint64_t n, uin
         __m256i v = Load(top);
         for (uint64_t j = 8; j < half; j += 8) {
             v = MontMul(v, step, k);
-            v = _mm256_min_epu32(v, _mm256_sub_epi32(v, k.p));  // below p
+            v = Below(v, k.p);
             Store(top + j, v);
         }
     }
@@ -341,8 +344,8 @@ void PairCoefficients(const uint32_t* w, uint64_t words, uint32_t* c, uint64_t n
     std::fill(c + m, c + n, 0u);
 }
 
-// The cyclic product of a and b mod p into fa (values in [0, 2p), times
-// 2^-32), using fb and tw as scratch.
+// The cyclic product of a and b mod p into fa, values in [0, 2p), using fb
+// and tw as scratch.
 __attribute__((target("avx2"))) void PrimeConvolution(uint32_t* fa, uint32_t* fb, uint32_t* tw, uint64_t n, uint32_t p,
                                                       const uint32_t* aw, uint64_t pa, const uint32_t* bw, uint64_t pb,
                                                       bool square) {
@@ -351,15 +354,49 @@ __attribute__((target("avx2"))) void PrimeConvolution(uint32_t* fa, uint32_t* fb
     PrimeTwiddles(tw, n, p, false, k);
     PairCoefficients(aw, pa, fa, n);
     ForwardPrime(fa, n, tw, k);
-    if (square) {
-        for (uint64_t i = 0; i < n; i += 8) Store(fa + i, MontMul(Load(fa + i), Load(fa + i), k));
-    } else {
+    const uint32_t* other = fa;
+    if (!square) {
         PairCoefficients(bw, pb, fb, n);
         ForwardPrime(fb, n, tw, k);
-        for (uint64_t i = 0; i < n; i += 8) Store(fa + i, MontMul(Load(fa + i), Load(fb + i), k));
+        other = fb;
     }
+    // The products come out of Montgomery form times 1/2^32; the inverse
+    // transform multiplies by n: one more product by 2^64 / n sets both right.
+    const __m256i scale = _mm256_set1_epi32(
+        static_cast<int>((uint64_t{1} << 32) % p * ((uint64_t{1} << 32) % p) % p * PowMod(n % p, p - 2, p) % p));
+    for (uint64_t i = 0; i < n; i += 8) Store(fa + i, MontMul(MontMul(Load(fa + i), Load(other + i), k), scale, k));
     PrimeTwiddles(tw, n, p, true, k);
     InversePrime(fa, n, tw, k);
+}
+
+// The Chinese remainder in mixed radix, eight columns at a time: from the
+// residues x0, x1, x2 (in [0, 2p)) the digits x0 < P0, t1 < P1, t2 < P2 of
+// the column x0 + P0 t1 + P0 P1 t2, written back in place.
+__attribute__((target("avx2"))) void MixedRadix(uint32_t* r0, uint32_t* r1, uint32_t* r2, uint64_t count) {
+    constexpr uint64_t P0 = kPrimes[0], P1 = kPrimes[1], P2 = kPrimes[2];
+    Lanes k1, k2;
+    SetLanes(k1, kPrimes[1]);
+    SetLanes(k2, kPrimes[2]);
+    auto montgomery = [](uint64_t v, uint64_t p) {  // v * 2^32 mod p, a Montgomery factor
+        return static_cast<int>(v % p * ((uint64_t{1} << 32) % p) % p);
+    };
+    const __m256i inv01 = _mm256_set1_epi32(montgomery(PowMod(P0 % P1, P1 - 2, P1), P1));
+    const __m256i p0_mod2 = _mm256_set1_epi32(montgomery(P0 % P2, P2));
+    const __m256i inv012 = _mm256_set1_epi32(montgomery(PowMod(P0 * P1 % P2, P2 - 2, P2), P2));
+    const __m256i p0 = _mm256_set1_epi32(static_cast<int>(P0));
+    for (uint64_t i = 0; i < count; i += 8) {
+        const __m256i x0 = Below(Load(r0 + i), p0);
+        const __m256i x1 = Below(Load(r1 + i), k1.p), x2 = Below(Load(r2 + i), k2.p);
+        const __m256i d1 = _mm256_sub_epi32(_mm256_add_epi32(x1, k1.p), Below(x0, k1.p));
+        const __m256i t1 = Below(MontMul(d1, inv01, k1), k1.p);
+        // x0 + P0 t1 mod P2 (x0 < 3 P2)
+        const __m256i x0_2 = Below(Below(x0, k2.two_p), k2.p);
+        const __m256i low = Below(_mm256_add_epi32(x0_2, Below(MontMul(t1, p0_mod2, k2), k2.p)), k2.p);
+        const __m256i t2 = Below(MontMul(_mm256_sub_epi32(_mm256_add_epi32(x2, k2.p), low), inv012, k2), k2.p);
+        Store(r0 + i, x0);
+        Store(r1 + i, t1);
+        Store(r2 + i, t2);
+    }
 }
 
 }  // namespace
@@ -382,25 +419,13 @@ bool PrimeTripleProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uin
     const bool square = aw == bw && pa == pb;
     uint32_t* res[3] = {r0, r1, r2};
     for (int i = 0; i < 3; ++i) PrimeConvolution(res[i], fb, tw, n, kPrimes[i], aw, pa, bw, pb, square);
-    // Back from Montgomery form and the transform's factor n: times 2^32 / n.
-    uint64_t scale[3];
-    for (int i = 0; i < 3; ++i) {
-        const uint64_t p = kPrimes[i];
-        scale[i] = (uint64_t{1} << 32) % p * PowMod(n % p, p - 2, p) % p;
-    }
-    constexpr uint64_t P0 = kPrimes[0], P1 = kPrimes[1], P2 = kPrimes[2], P01 = P0 * P1;
-    const uint64_t inv01 = PowMod(P0 % P1, P1 - 2, P1), inv012 = PowMod(P01 % P2, P2 - 2, P2);
+    MixedRadix(r0, r1, r2, n);
+    constexpr uint64_t P0 = kPrimes[0], P01 = P0 * kPrimes[1];
     // Column k holds the words at 2k + 2 and 2k + 3; carries go left.
     constexpr uint64_t kLimb = uint64_t{kBase} * kBase;
     unsigned __int128 carry = 0;
     for (uint64_t c = columns; c-- > 0;) {
-        const uint64_t x0 = r0[c] % P0 * scale[0] % P0;
-        const uint64_t x1 = r1[c] % P1 * scale[1] % P1;
-        const uint64_t x2 = r2[c] % P2 * scale[2] % P2;
-        const uint64_t t1 = (x1 + P1 - x0 % P1) * inv01 % P1;
-        const uint64_t x01 = x0 + P0 * t1;
-        const uint64_t t2 = (x2 + P2 - x01 % P2) * inv012 % P2;
-        const unsigned __int128 v = static_cast<unsigned __int128>(P01) * t2 + x01 + carry;
+        const unsigned __int128 v = static_cast<unsigned __int128>(P01) * r2[c] + (r0[c] + P0 * r1[c]) + carry;
         // v / 10^8 by two 64-bit divisions: v is below 2^96.
         const auto high = static_cast<uint64_t>(v >> 32);
         const uint64_t q1 = high / kLimb, rest = ((high - q1 * kLimb) << 32) | static_cast<uint64_t>(v & 0xFFFFFFFFu);

@@ -165,7 +165,7 @@ int32_t Sqrt(VpNumber* result, const VpNumber* x, int32_t n, int32_t mode) {
         q->MaxPrec = static_cast<uint32_t>(std::min<uint64_t>(t + 4, Q));
         precision = t;
         y->MaxPrec = static_cast<uint32_t>(precision);
-        Divd(q, r, x, y, 0, mode);
+        Quotient(q, r, x, y, mode);  // the remainder is not needed
         AddSub(r, q, y, -1, 0, mode);
         // The correction d = (x/y - y)/2 needs Prec + 1 words; words of the
         // difference beyond the quotient's capacity lie far below y's last word.

@@ -34,6 +34,25 @@ void ExpectSameQuotient(Kernel kernel, const Words& frame, uint64_t mc, const Wo
     EXPECT_EQ(r1, r2) << what << ", " << mc << " quotient words by " << b.size();
 }
 
+// The quotient alone: where it does not decline, the digit-by-digit
+// division's quotient word for word, and the frame unchanged.
+bool QuotientOnlyAgrees(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, const uint32_t* bw, uint64_t pb) {
+    Words alone(mc, 7), c(mc, 0), r(rw, rw + mr);
+    const Words before = r;
+    DigitByDigitQuotient(c.data(), mc, r.data(), mr, bw, pb);
+    const bool taken = NewtonQuotientOnly(alone.data(), mc, rw, bw, pb);
+    EXPECT_EQ(Words(rw, rw + mr), before);
+    if (taken) {
+        EXPECT_EQ(alone, c) << mc << " quotient words by " << pb;
+    } else {
+        EXPECT_EQ(alone, Words(mc, 7)) << "declined, yet wrote";
+    }
+    // Hand the comparison the digit-by-digit results.
+    std::copy(c.begin(), c.end(), cw);
+    std::copy(r.begin(), r.end(), rw);
+    return true;
+}
+
 // Random frames (divisor and quotient up to `short_words` words for the
 // first half of `count`, `long_words` for the rest), then N = K * 10000^j *
 // B + e for e = -1, 0, B - 1: quotients ending in j words of 9999 (K's last
@@ -75,6 +94,13 @@ void CompareOnCases(Kernel kernel, uint64_t seed, int count, uint64_t short_word
 
 TEST(DecimalDivide, NewtonQuotientMatchesDigitByDigit) {
     CompareOnCases(NewtonQuotient, 0xBE5466CF34E90C6Cull, 24, 60, 1500);
+}
+
+// The quotient without its remainder settles its last word from two guard
+// words: on quotients ending in words of 9999 or 0 it must decline rather
+// than guess.
+TEST(DecimalDivide, QuotientAloneMatchesDigitByDigitOrDeclines) {
+    CompareOnCases(QuotientOnlyAgrees, 0x9B05688C2B3E6C1Full, 24, 60, 1500);
 }
 
 // The truncated quotient carries its serial estimates in registers for
