@@ -148,6 +148,50 @@ TEST(DecimalDivide, LongDivisionsKeepTheIdentity) {
     }
 }
 
+// The square root's quotient without remainder against VpDivd's, field for
+// field, at the Newton path's lengths: random dividends, and exact
+// multiples (a = q * b, one unit of a's last word less or more), whose
+// guard words sit at a word boundary and must send it to the full division.
+TEST(DecimalDivide, QuotientAloneAgreesWithTheDivision) {
+    XorShift next{0x1F83D9ABFB41BD6Bull};
+    for (int i = 0; i < 12; ++i) {
+        const uint32_t pb = 200 + static_cast<uint32_t>(next() % 600);
+        const uint32_t qwords = std::max<uint32_t>(200, pb + static_cast<uint32_t>(next() % (2 * pb)));
+        // Exact multiples: k * b with k ending at the quotient record's last word.
+        const uint32_t pa = i < 4 ? 100 + static_cast<uint32_t>(next() % 1500) : qwords - 1 + pb;
+        Num a(W(pa + pb + 2)), b(W(pb)), k(W(qwords - 1)), c1(W(qwords)), c2(W(qwords));
+        Num r1(W(qwords + pb + pa + 2)), r2(W(qwords + pb + pa + 2)), unit(8);
+        auto fill = [&](VpNumber* x, uint32_t words) {
+            const Words w = Random(next, words, i % 3 == 0);
+            std::copy(w.begin(), w.end(), x->frac);
+            x->frac[words - 1] = std::max<uint32_t>(x->frac[words - 1], 1);
+            x->Prec = words;
+            x->sign = 2;
+            x->exponent = static_cast<int32_t>(next() % 9) - 4;
+        };
+        fill(b, pb);
+        if (i < 4) {
+            fill(a, pa);
+        } else {  // a = k * b, then a unit of its last word off
+            fill(k, pa - pb - 1);
+            Num m(W(pa + 2));
+            ASSERT_EQ(VpMult(i % 4 == 0 ? a.get() : m.get(), k, b, 0), 2);
+            if (i % 4 != 0) {
+                unit->frac[0] = 1;
+                unit->sign = 2;
+                unit->exponent = m->exponent - static_cast<int32_t>(m->Prec) + 1;
+                ASSERT_EQ(VpAddSub(a, m, unit, i % 4 == 1 ? -1 : 1, 0), 2);
+            }
+        }
+        ModeScope mode(1 + static_cast<int32_t>(next() % 7));
+        Quotient(c1, r1, a, b, RoundMode());
+        Divd(c2, r2, a, b, 0, RoundMode());
+        EXPECT_EQ(Text(c1, " E,"), Text(c2, " E,")) << i << ": " << pa << " / " << pb << " into " << qwords;
+        EXPECT_EQ(c1->Prec, c2->Prec);
+        EXPECT_EQ(c1->exponent, c2->exponent);
+    }
+}
+
 // The short path straight between the records against the long division
 // through the frame in r's words, field for field in quotient and remainder: a = q *
 // b exactly, one unit of a's last word more or less (quotients ending in
