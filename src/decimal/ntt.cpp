@@ -272,8 +272,16 @@ __attribute__((target("avx2"))) void PrimeTwiddles(uint32_t* tw, uint64_t n, uin
             top[j] = b == 0 ? 0 : p - b;
             top[half - j] = a == 0 ? 0 : p - a;
         }
-    for (uint64_t L = half / 2; L >= 1; L /= 2)
-        for (uint64_t j = 0; j < L; ++j) tw[L + j] = tw[2 * L + 2 * j];
+    const __m256i evens = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    for (uint64_t L = half / 2; L >= 1; L /= 2) {
+        uint64_t j = 0;
+        for (; j + 8 <= L; j += 8) {  // the even entries of two vectors
+            const __m256i a = _mm256_permutevar8x32_epi32(Load(tw + 2 * L + 2 * j), evens);
+            const __m256i b = _mm256_permutevar8x32_epi32(Load(tw + 2 * L + 2 * j + 8), evens);
+            Store(tw + L + j, _mm256_permute2x128_si256(a, b, 0x20));
+        }
+        for (; j < L; ++j) tw[L + j] = tw[2 * L + 2 * j];
+    }
 }
 
 // One level of half length L >= 8 over the whole array.
