@@ -552,9 +552,9 @@ Nat Reciprocal(const Nat& d) {
 // The quotient Q = N / B of the frame N = rw[0..mc+pb-1) with kGuardWords
 // words past its last, truncated; good to a few units of its last word.
 // With s = mc + g + 2 divisor words and the L = s leading words of N,
-// Q * 10000^g is top * (10000^(2s) / d) / 10000^(L+3): the words of N past
-// L move it by 10000^-2 units, those of B past s by 10000^-1 units, the
-// reciprocal's error by far less.
+// Q * 10000^g is top * (10000^(2s) / d) / 10000^(L+3): in units of its last
+// word, the words of N past L move it by 10000^-2, those of B past s by
+// 10000^-1, the reciprocal's error by far less.
 constexpr uint64_t kGuardWords = 2;  // GuardValue reads two
 // Guard values this close to a word boundary of Q leave its last word in
 // doubt (the estimate's error is a few units).
