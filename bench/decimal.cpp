@@ -34,8 +34,9 @@ const char* Name(Op op) {
     }
 }
 
-// Two operands of `digits` significant digits with the point inside them.
-std::pair<std::string, std::string> Operands(int digits) {
+// Two operands of `digits` significant digits with the point inside them;
+// the `level` ones share their point and occupy the same words.
+std::pair<std::string, std::string> Operands(int digits, bool level = false) {
     std::mt19937_64 rng(1234 + digits);
     auto make = [&](int point) {
         std::string s;
@@ -45,6 +46,7 @@ std::pair<std::string, std::string> Operands(int digits) {
         }
         return s;
     };
+    if (level) return {make(digits / 2), make(digits / 2)};
     return {make(digits / 2), make(digits / 3 + 1)};
 }
 
@@ -61,8 +63,8 @@ std::string Digits(const std::string& text) {
 
 struct Zel {
     VpNumber *a, *b, *c, *r;
-    explicit Zel(int digits) {
-        const auto [x, y] = Operands(digits);
+    explicit Zel(int digits, bool level = false) {
+        const auto [x, y] = Operands(digits, level);
         a = VpAllocReal(digits + 8);
         b = VpAllocReal(digits + 8);
         VpFromString(a, x.c_str());
@@ -118,12 +120,13 @@ struct Boost {
 
 struct Gmp {
     mpf_t a, b, c;
-    explicit Gmp(int digits) {
+    // `result_digits` 0: twice the operands' precision.
+    explicit Gmp(int digits, bool level = false, int result_digits = 0) {
         const auto bits = static_cast<mp_bitcnt_t>(digits * 3.33 + 64);
-        const auto [x, y] = Operands(digits);
+        const auto [x, y] = Operands(digits, level);
         mpf_init2(a, bits);
         mpf_init2(b, bits);
-        mpf_init2(c, 2 * bits);
+        mpf_init2(c, result_digits == 0 ? 2 * bits : static_cast<mp_bitcnt_t>(result_digits * 3.33 + 64));
         mpf_set_str(a, x.c_str(), 10);
         mpf_set_str(b, y.c_str(), 10);
     }
@@ -214,6 +217,37 @@ void Register(Op op) {
     }
 }
 
+// Two operands of D digits each in the same words, against mpf with the
+// result at the precision of ours: the exact product's 2D digits, D digits
+// of quotient (ours also forms the exact remainder) and of root.
+template <unsigned D>
+void RegisterLevel(Op op) {
+    const int result = op == Op::kMul ? 2 * static_cast<int>(D) : static_cast<int>(D);
+    {
+        Zel z(D, true);
+        Gmp g(D, true, result);
+        z.Prepare(op, D);
+        z.Run(op);
+        g.Run(op);
+        const size_t n = D - 3;
+        const std::string dz = Digits(z.Text()).substr(0, n), dg = Digits(g.Text()).substr(0, n);
+        if (dz != dg || dz.size() != n) {
+            std::fprintf(stderr, "level %s at %u digits disagrees:\n zel %.60s\n gmp %.60s\n", Name(op), D, dz.c_str(),
+                         dg.c_str());
+            std::exit(1);
+        }
+    }
+    const int batch = Batch(D);
+    benchmark::RegisterBenchmark(("gmp_level/" + std::string(Name(op)) + "/" + std::to_string(D)).c_str(),
+                                 [op, batch, result](benchmark::State& state) {
+                                     Zel z(D, true);
+                                     z.Prepare(op, D);
+                                     Gmp g(D, true, result);
+                                     Pair(state, z, g, op, batch);
+                                 })
+        ->UseManualTime();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -224,6 +258,11 @@ int main(int argc, char** argv) {
         Register<10000>(op);
         Register<100000>(op);
         Register<1000000>(op);
+    }
+    for (const Op op : {Op::kMul, Op::kDiv, Op::kSqrt}) {
+        RegisterLevel<10000>(op);
+        RegisterLevel<100000>(op);
+        RegisterLevel<1000000>(op);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -140,6 +140,10 @@ bool ShortAddSub(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t op);
 int32_t AddSub(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t op, int32_t n, int32_t mode);
 int32_t Mult(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t n, int32_t mode);
 int32_t Divd(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b, int32_t n, int32_t mode);
+// c = a / b as Divd gives it with n = 0; r is scratch and holds no value
+// after (long quotients whose last word the estimate settles skip the
+// remainder).
+void Quotient(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b, int32_t mode);
 
 // c = a * b for finite operands, exact (c's sign already set, MaxPrec(c) >=
 // Prec(a) + Prec(b)).
@@ -169,6 +173,10 @@ bool TruncatedQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, con
 // a kernel loop, 2.3 times at 2,000 words.
 bool NewtonQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, const uint32_t* bw, uint64_t pb);
 inline constexpr uint64_t kNewtonWords = 200;
+// The quotient alone, from the same estimate carried two words further:
+// false (cw untouched) when those words leave its last word in doubt. Reads
+// rw[0..mc+pb-1) only.
+bool NewtonQuotientOnly(uint32_t* cw, uint64_t mc, const uint32_t* rw, const uint32_t* bw, uint64_t pb);
 void DigitByDigitQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, const uint32_t* bw, uint64_t pb);
 
 // The exact product of word strings aw (pa words) and bw (pb words) into
@@ -179,13 +187,18 @@ void DigitByDigitQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, 
 //
 // WordProduct chooses by the shorter operand's words: the limb columns up to
 // kKaratsubaWords, Karatsuba (or pieces of the shorter's length when the
-// other is more than twice as long) up to kNttWords, the transform above.
+// other is more than twice as long) up to kPrimeTripleWords, above that the
+// three-prime transform where it pays (the single-prime one from kNttWords
+// where that declines).
 // The thresholds are the crossings measured on an AVX2 machine (products of
 // equal lengths, bench_decimal and a kernel loop): Karatsuba over the limb
-// columns wins from about 700 words a side (2,800 digits), the transform
-// over Karatsuba from about 16,000 to 24,000 words, varying with the
-// transform's power-of-two length.
+// columns wins from about 700 words a side (2,800 digits), the three-prime
+// transform over Karatsuba from 1,000 to 2,000 words, as far as the
+// transform's power-of-two length fills (a cost estimate decides); without the vector lanes
+// the single-prime transform takes over from about 16,000 to 24,000 words,
+// varying with the transform's power-of-two length.
 inline constexpr uint64_t kKaratsubaWords = 640;
+inline constexpr uint64_t kPrimeTripleWords = 1000;
 inline constexpr uint64_t kNttWords = 20000;
 // dst[0..dn) += or -= src[0..sn), big-endian words aligned at the right
 // (src's words beyond dn zero); the carry or borrow out of dst[0].
@@ -193,6 +206,10 @@ uint32_t AddAligned(uint32_t* dst, uint64_t dn, const uint32_t* src, uint64_t sn
 uint32_t SubAligned(uint32_t* dst, uint64_t dn, const uint32_t* src, uint64_t sn);
 bool WordProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* bw, uint64_t pb);
 bool NttProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* bw, uint64_t pb);
+// The same by three word-sized primes in vector lanes, two words a
+// coefficient; declines (processor without 256-bit integer vectors, past
+// 2^24 words in all, no scratch).
+bool PrimeTripleProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* bw, uint64_t pb);
 bool LimbProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* bw, uint64_t pb, bool wide);
 void ColumnProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* bw, uint64_t pb);
 

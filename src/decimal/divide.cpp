@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <span>
 #include <vector>
 
 #if defined(__x86_64__)
@@ -473,37 +474,45 @@ Nat Trimmed(Nat v) {
     return v;
 }
 
-int Compare(const Nat& a, const Nat& b) {
-    const Nat x = Trimmed(a), y = Trimmed(b);
-    if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
-    for (size_t i = 0; i < x.size(); ++i)
-        if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
+using Words = std::span<const uint32_t>;
+
+int Compare(Words a, Words b) {
+    while (a.size() > 1 && a[0] == 0) a = a.subspan(1);
+    while (b.size() > 1 && b[0] == 0) b = b.subspan(1);
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
     return 0;
 }
 
-Nat Times(const Nat& a, const Nat& b) {
-    Nat c(a.size() + b.size());
-    if (!WordProduct(c.data(), a.data(), a.size(), b.data(), b.size()))
-        ColumnProduct(c.data(), a.data(), a.size(), b.data(), b.size());
+// Trailing zero words (a short divisor padded to the reciprocal's length)
+// are left out of the product and come back as its trailing zeros.
+Nat Times(Words a, Words b) {
+    auto used = [](Words v) {
+        size_t n = v.size();
+        while (n > 1 && v[n - 1] == 0) --n;
+        return n;
+    };
+    const size_t na = used(a), nb = used(b);
+    Nat c(a.size() + b.size(), 0);
+    if (!WordProduct(c.data(), a.data(), na, b.data(), nb)) ColumnProduct(c.data(), a.data(), na, b.data(), nb);
     return c;
 }
 
-Nat Plus(const Nat& a, const Nat& b) {
-    Nat c(std::max(a.size(), b.size()) + 1, 0);
-    std::copy(a.begin(), a.end(), c.end() - static_cast<std::ptrdiff_t>(a.size()));
-    AddAligned(c.data(), c.size(), b.data(), b.size());
-    return c;
-}
-
-Nat Minus(Nat a, const Nat& b) {  // a >= b
-    SubAligned(a.data(), a.size(), b.data(), b.size());
-    return a;
-}
-
-Nat Unit(uint64_t zeros) {  // 10000^zeros
-    Nat v(zeros + 1, 0);
-    v[0] = 1;
-    return v;
+// t = |t - 10000^zeros| in place (t has more than `zeros` words); true
+// when t was at least that power.
+bool DistanceToPower(Nat& t, uint64_t zeros) {
+    const uint64_t high = t.size() - zeros;
+    const uint32_t unit = 1;
+    const bool larger =
+        std::any_of(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(high), [](uint32_t w) { return w != 0; });
+    if (larger) {
+        SubAligned(t.data(), high, &unit, 1);
+    } else {  // the complement of the low words, plus one
+        for (uint64_t k = high; k < t.size(); ++k) t[k] = kBase - 1 - t[k];
+        AddAligned(t.data(), t.size(), &unit, 1);
+    }
+    return larger;
 }
 
 // About 10000^(2s) / D for D of s words (D[0] != 0), within a few units of
@@ -523,15 +532,51 @@ Nat Reciprocal(const Nat& d) {
     const uint64_t h = (s + 4) / 2;
     const Nat vh = Reciprocal(Nat(d.begin(), d.begin() + static_cast<std::ptrdiff_t>(h)));
     // E = 10000^(s+h) - D * Vh is small; the correction is Vh * E / 10000^(2h).
-    const Nat t = Times(d, vh), one = Unit(s + h);
-    const bool negative = Compare(t, one) > 0;
-    const Nat e = Trimmed(negative ? Minus(t, one) : Minus(one, t));
-    Nat c = Times(vh, e);
+    Nat c;
+    bool negative = false;
+    {
+        Nat e = Times(d, vh);
+        negative = DistanceToPower(e, s + h);
+        size_t lead = 0;
+        while (lead + 1 < e.size() && e[lead] == 0) ++lead;
+        c = Times(vh, Words(e).subspan(lead));
+    }
     c.resize(c.size() > 2 * h ? c.size() - 2 * h : 1, 0);
-    Nat x = vh;
-    x.resize(vh.size() + (s - h), 0);
-    return Trimmed(negative ? Minus(x, c) : Plus(x, c));
+    Nat x(vh.size() + (s - h) + 1, 0);
+    std::copy(vh.begin(), vh.end(), x.begin() + 1);
+    if (negative) SubAligned(x.data(), x.size(), c.data(), c.size());
+    else AddAligned(x.data(), x.size(), c.data(), c.size());
+    return Trimmed(std::move(x));
 }
+
+// The quotient Q = N / B of the frame N = rw[0..mc+pb-1) with kGuardWords
+// words past its last, truncated; good to a few units of its last word.
+// With s = mc + g + 2 divisor words and the L = s leading words of N,
+// Q * 10000^g is top * (10000^(2s) / d) / 10000^(L+3): in units of its last
+// word, the words of N past L move it by 10000^-2, those of B past s by
+// 10000^-1, the reciprocal's error by far less.
+constexpr uint64_t kGuardWords = 2;  // GuardValue reads two
+// Guard values this close to a word boundary of Q leave its last word in
+// doubt (the estimate's error is a few units).
+constexpr uint64_t kGuardMargin = 1000;
+
+Nat GuardedQuotient(const uint32_t* rw, uint64_t mc, const uint32_t* bw, uint64_t pb) {
+    const uint64_t n = mc + pb - 1, s = mc + kGuardWords + 2, L = s;
+    Nat v;
+    {
+        Nat d(bw, bw + std::min(pb, s));
+        d.resize(s, 0);
+        v = Reciprocal(d);
+    }
+    Nat top(rw, rw + std::min(n, L));
+    top.resize(L, 0);
+    Nat q = Times(top, v);
+    q.resize(q.size() - (L + 3));
+    return q;
+}
+
+// The value of the guard words at the end of q.
+uint64_t GuardValue(const Nat& q) { return uint64_t{q[q.size() - 2]} * kBase + q[q.size() - 1]; }
 
 }  // namespace
 
@@ -541,40 +586,79 @@ bool NewtonQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, const 
         // back into rw[0..n); rw[n..mr) keeps the dividend's words.
         const uint64_t n = mc + pb - 1;
         if (mr < n + 1) return false;
-        // N and B cut or padded to s + mc - 1 and s words give q to within a
-        // unit or two: the rest of B moves the quotient by less than 1/100.
-        const uint64_t s = mc + 2;
-        Nat top(rw, rw + std::min(n, mc + s - 1)), d(bw, bw + std::min(pb, s));
-        top.resize(mc + s - 1, 0);
-        d.resize(s, 0);
-        const Nat b(bw, bw + pb), v = Reciprocal(d);
-        Nat q = Times(top, v);
-        q.resize(q.size() - 2 * s);
-        const Nat num(rw, rw + n);
+        Nat q = GuardedQuotient(rw, mc, bw, pb);
+        q.resize(q.size() - kGuardWords);
+        const Words b(bw, pb), num(rw, n);
+        const uint32_t unit = 1;
         Nat p = Times(q, b);
-        // q is within a few units of the quotient: settle it exactly.
+        // q is within a unit or two of the quotient: settle it exactly, the
+        // remainder worked out in rw (and put back should q be too far off).
         int steps = 0;
-        const Nat unit{1};
-        for (; Compare(p, num) > 0 && steps <= 8; ++steps) {
-            q = Minus(q, unit);
-            p = Minus(p, b);
+        for (; Compare(p, num) > 0; ++steps) {
+            if (steps == 8) return false;
+            SubAligned(q.data(), q.size(), &unit, 1);
+            SubAligned(p.data(), p.size(), bw, pb);
         }
-        Nat r = Minus(Nat(num), p);
-        for (; Compare(r, b) >= 0 && steps <= 8; ++steps) {
-            q = Plus(q, unit);
-            r = Minus(r, b);
+        SubAligned(rw, n, p.data(), p.size());
+        int added = 0;
+        auto restore = [&] {
+            AddAligned(rw, n, p.data(), p.size());
+            for (int k = 0; k < added; ++k) AddAligned(rw, n, bw, pb);
+            return false;
+        };
+        for (; Compare(num, b) >= 0; ++added) {
+            if (steps + added == 8) return restore();
+            SubAligned(rw, n, bw, pb);
         }
-        q = Trimmed(q);
-        r = Trimmed(r);
-        if (steps > 8 || q.size() > mc || r.size() > n) return false;
-        std::fill(cw, cw + mc - q.size(), 0u);
-        std::copy(q.begin(), q.end(), cw + mc - q.size());
-        std::fill(rw, rw + n - r.size(), 0u);
-        std::copy(r.begin(), r.end(), rw + n - r.size());
+        q.insert(q.begin(), 0u);
+        AddAligned(q.data(), q.size(), Nat{static_cast<uint32_t>(added)}.data(), 1);
+        size_t lead = 0;
+        while (lead < q.size() && q[lead] == 0) ++lead;
+        if (q.size() - lead > mc) return restore();
+        std::fill(cw, cw + mc - (q.size() - lead), 0u);
+        std::copy(q.begin() + static_cast<std::ptrdiff_t>(lead), q.end(), cw + mc - (q.size() - lead));
         return true;
     } catch (const std::bad_alloc&) {
         return false;
     }
+}
+
+bool NewtonQuotientOnly(uint32_t* cw, uint64_t mc, const uint32_t* rw, const uint32_t* bw, uint64_t pb) {
+    try {
+        Nat q = GuardedQuotient(rw, mc, bw, pb);
+        const uint64_t guard = GuardValue(q);
+        if (guard < kGuardMargin || guard >= uint64_t{kBase} * kBase - kGuardMargin) return false;
+        q.resize(q.size() - kGuardWords);
+        q = Trimmed(q);
+        if (q.size() > mc) return false;
+        std::fill(cw, cw + mc - q.size(), 0u);
+        std::copy(q.begin(), q.end(), cw + mc - q.size());
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+void Quotient(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b, int32_t mode) {
+    const uint64_t MR = r->MaxPrec, MC = c->MaxPrec, pa = a->Prec, pb = b->Prec;
+    // Where the frame division would take the Newton path (short quotients
+    // never reach it).
+    if (IsFinite(a) && IsFinite(b) && !IsOne(b) && MR > pa && MR >= MC + pb && std::min(MC, pb) >= kNewtonWords &&
+        MC <= 3 * pb) {
+        try {
+            // The frame's leading words as far as the estimate reads them: 0, then a's.
+            std::vector<uint32_t> frame(std::min(MC + pb - 1, MC + kGuardWords + 2), 0u);
+            std::copy(a->frac, a->frac + std::min<uint64_t>(pa, frame.size() - 1), frame.begin() + 1);
+            if (NewtonQuotientOnly(c->frac, MC, frame.data(), b->frac, pb)) {
+                c->sign = static_cast<int16_t>(2 * SignOf(a->sign * b->sign));
+                c->Prec = static_cast<uint32_t>(MC);
+                Settle(c, static_cast<int64_t>(a->exponent) + 2 - b->exponent);
+                return;
+            }
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    Divd(c, r, a, b, 0, mode);
 }
 
 }  // namespace zel::decimal

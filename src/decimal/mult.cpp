@@ -2,6 +2,8 @@
 // strings, a_i * b_j landing at position i + j + 1, so that the product of
 // pa and pb words fills pa + pb words with a possible zero first word.
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -407,6 +409,18 @@ bool KaratsubaProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint3
     return true;
 }
 
+// Whether the three-prime transform beats Karatsuba (or pieces of the
+// shorter's length) on pa >= pb words. Measured on an AVX2 machine, in units
+// of a product of 1,000 words a side: the transform of n coefficients (a
+// power of two) takes about n / 1024, whatever part of it the product fills;
+// Karatsuba about (pb / 1000)^1.585 a piece of pb words.
+bool TransformPays(uint64_t pa, uint64_t pb) {
+    const uint64_t columns = (pa + 1) / 2 + (pb + 1) / 2 - 1;
+    const double n = static_cast<double>(std::bit_ceil(columns));
+    const double pieces = static_cast<double>(pa) / static_cast<double>(pb);
+    return n / 1024 < pieces * std::pow(static_cast<double>(pb) / 1000, 1.585);
+}
+
 }  // namespace
 
 bool WordProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* bw, uint64_t pb) {
@@ -415,6 +429,7 @@ bool WordProduct(uint32_t* cw, const uint32_t* aw, uint64_t pa, const uint32_t* 
         std::swap(pa, pb);
     }
     if (pb <= kKaratsubaWords) return LimbProduct(cw, aw, pa, bw, pb, true);
+    if (pb >= kPrimeTripleWords && TransformPays(pa, pb) && PrimeTripleProduct(cw, aw, pa, bw, pb)) return true;
     if (pb >= kNttWords) return NttProduct(cw, aw, pa, bw, pb);
     if (2 * pb <= pa) return ChunkedProduct(cw, aw, pa, bw, pb);
     return KaratsubaProduct(cw, aw, pa, bw, pb);

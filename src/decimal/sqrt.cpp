@@ -165,7 +165,9 @@ int32_t Sqrt(VpNumber* result, const VpNumber* x, int32_t n, int32_t mode) {
         q->MaxPrec = static_cast<uint32_t>(std::min<uint64_t>(t + 4, Q));
         precision = t;
         y->MaxPrec = static_cast<uint32_t>(precision);
-        Divd(q, r, x, y, 0, mode);
+        // Long quotients skip the remainder, which is not needed here.
+        if (std::min(q->MaxPrec, y->Prec) >= kNewtonWords) Quotient(q, r, x, y, mode);
+        else Divd(q, r, x, y, 0, mode);
         AddSub(r, q, y, -1, 0, mode);
         // The correction d = (x/y - y)/2 needs Prec + 1 words; words of the
         // difference beyond the quotient's capacity lie far below y's last word.

@@ -34,6 +34,25 @@ void ExpectSameQuotient(Kernel kernel, const Words& frame, uint64_t mc, const Wo
     EXPECT_EQ(r1, r2) << what << ", " << mc << " quotient words by " << b.size();
 }
 
+// The quotient alone: where it does not decline, the digit-by-digit
+// division's quotient word for word, and the frame unchanged.
+bool QuotientOnlyAgrees(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, const uint32_t* bw, uint64_t pb) {
+    Words alone(mc, 7), c(mc, 0), r(rw, rw + mr);
+    const Words before = r;
+    DigitByDigitQuotient(c.data(), mc, r.data(), mr, bw, pb);
+    const bool taken = NewtonQuotientOnly(alone.data(), mc, rw, bw, pb);
+    EXPECT_EQ(Words(rw, rw + mr), before);
+    if (taken) {
+        EXPECT_EQ(alone, c) << mc << " quotient words by " << pb;
+    } else {
+        EXPECT_EQ(alone, Words(mc, 7)) << "declined, yet wrote";
+    }
+    // Hand the comparison the digit-by-digit results.
+    std::copy(c.begin(), c.end(), cw);
+    std::copy(r.begin(), r.end(), rw);
+    return true;
+}
+
 // Random frames (divisor and quotient up to `short_words` words for the
 // first half of `count`, `long_words` for the rest), then N = K * 10000^j *
 // B + e for e = -1, 0, B - 1: quotients ending in j words of 9999 (K's last
@@ -75,6 +94,13 @@ void CompareOnCases(Kernel kernel, uint64_t seed, int count, uint64_t short_word
 
 TEST(DecimalDivide, NewtonQuotientMatchesDigitByDigit) {
     CompareOnCases(NewtonQuotient, 0xBE5466CF34E90C6Cull, 24, 60, 1500);
+}
+
+// The quotient without its remainder settles its last word from two guard
+// words: on quotients ending in words of 9999 or 0 it must decline rather
+// than guess.
+TEST(DecimalDivide, QuotientAloneMatchesDigitByDigitOrDeclines) {
+    CompareOnCases(QuotientOnlyAgrees, 0x9B05688C2B3E6C1Full, 24, 60, 1500);
 }
 
 // The truncated quotient carries its serial estimates in registers for
@@ -119,6 +145,50 @@ TEST(DecimalDivide, LongDivisionsKeepTheIdentity) {
         ASSERT_GE(std::abs(VpAddSub(s, p, r, 1, 0)), 1);
         EXPECT_EQ(VpComp(s, a), 0) << pa << " / " << pb << " into " << qwords << " words";
         EXPECT_TRUE(IsZero(r.get()) || (r->sign > 0) == (a->sign > 0));
+    }
+}
+
+// The square root's quotient without remainder against VpDivd's, field for
+// field, at the Newton path's lengths: random dividends, and exact
+// multiples (a = q * b, one unit of a's last word less or more), whose
+// guard words sit at a word boundary and must send it to the full division.
+TEST(DecimalDivide, QuotientAloneAgreesWithTheDivision) {
+    XorShift next{0x1F83D9ABFB41BD6Bull};
+    for (int i = 0; i < 12; ++i) {
+        const uint32_t pb = 200 + static_cast<uint32_t>(next() % 600);
+        const uint32_t qwords = std::max<uint32_t>(200, pb + static_cast<uint32_t>(next() % (2 * pb)));
+        // Exact multiples: k * b with k ending at the quotient record's last word.
+        const uint32_t pa = i < 4 ? 100 + static_cast<uint32_t>(next() % 1500) : qwords - 1 + pb;
+        Num a(W(pa + pb + 2)), b(W(pb)), k(W(qwords - 1)), c1(W(qwords)), c2(W(qwords));
+        Num r1(W(qwords + pb + pa + 2)), r2(W(qwords + pb + pa + 2)), unit(8);
+        auto fill = [&](VpNumber* x, uint32_t words) {
+            const Words w = Random(next, words, i % 3 == 0);
+            std::copy(w.begin(), w.end(), x->frac);
+            x->frac[words - 1] = std::max<uint32_t>(x->frac[words - 1], 1);
+            x->Prec = words;
+            x->sign = 2;
+            x->exponent = static_cast<int32_t>(next() % 9) - 4;
+        };
+        fill(b, pb);
+        if (i < 4) {
+            fill(a, pa);
+        } else {  // a = k * b, then a unit of its last word off
+            fill(k, pa - pb - 1);
+            Num m(W(pa + 2));
+            ASSERT_EQ(VpMult(i % 4 == 0 ? a.get() : m.get(), k, b, 0), 2);
+            if (i % 4 != 0) {
+                unit->frac[0] = 1;
+                unit->sign = 2;
+                unit->exponent = m->exponent - static_cast<int32_t>(m->Prec) + 1;
+                ASSERT_EQ(VpAddSub(a, m, unit, i % 4 == 1 ? -1 : 1, 0), 2);
+            }
+        }
+        ModeScope mode(1 + static_cast<int32_t>(next() % 7));
+        Quotient(c1, r1, a, b, RoundMode());
+        Divd(c2, r2, a, b, 0, RoundMode());
+        EXPECT_EQ(Text(c1, " E,"), Text(c2, " E,")) << i << ": " << pa << " / " << pb << " into " << qwords;
+        EXPECT_EQ(c1->Prec, c2->Prec);
+        EXPECT_EQ(c1->exponent, c2->exponent);
     }
 }
 

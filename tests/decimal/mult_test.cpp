@@ -134,9 +134,12 @@ namespace {
 TEST(DecimalMult, LongProductKernelsAgree) {
     XorShift next{0x452821E638D01377ull};
     auto check = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
-        std::vector<uint32_t> want(a.size() + b.size()), ntt(want.size()), chosen(want.size());
+        std::vector<uint32_t> want(a.size() + b.size()), ntt(want.size()), chosen(want.size()), triple(want.size());
         ColumnProduct(want.data(), a.data(), a.size(), b.data(), b.size());
         ASSERT_TRUE(NttProduct(ntt.data(), a.data(), a.size(), b.data(), b.size()));
+        if (PrimeTripleProduct(triple.data(), a.data(), a.size(), b.data(), b.size())) {
+            EXPECT_EQ(triple, want) << "three primes, " << a.size() << " x " << b.size();
+        }
         ASSERT_TRUE(WordProduct(chosen.data(), a.data(), a.size(), b.data(), b.size()));
         EXPECT_EQ(ntt, want) << a.size() << " x " << b.size();
         EXPECT_EQ(chosen, want) << a.size() << " x " << b.size();
@@ -151,6 +154,8 @@ TEST(DecimalMult, LongProductKernelsAgree) {
         {2 * k + 3, k + 2},
         {3 * k, 2 * k},
         {4 * k + 1, 4 * k - 1},
+        {kPrimeTripleWords - 1, kPrimeTripleWords + 7},
+        {kPrimeTripleWords, 3 * kPrimeTripleWords + 1},
         {t - 1, t - 1},
         {t, t},
     };
