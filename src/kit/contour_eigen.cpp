@@ -285,11 +285,7 @@ int GramSchmidt(int n, int k, std::vector<T>& q, std::vector<T>& h) {
         for (int i = 0; i < n; ++i) v[i] *= norm;
         for (int twice = 0; twice < 2 && kept > 0; ++twice) {
             Product(true, kept, 1, n, q.data(), n, v, n, h.data());
-            for (int c = 0; c < kept; ++c) {
-                const T f = h[c];
-                const T* u = q.data() + static_cast<size_t>(c) * n;
-                for (int i = 0; i < n; ++i) v[i] -= f * u[i];
-            }
+            Gemm('N', 'N', n, 1, kept, Scalar(T{-1}), Z(q.data()), n, Z(h.data()), kept, Scalar(T{1}), Z(v), n);
         }
         double rest = 0.0;
         for (int i = 0; i < n; ++i) rest += std::norm(v[i]);
@@ -390,11 +386,12 @@ Outcome<T> Run(const Problem<T>& pr, double* e, T* xout, double* res, bool userS
     const int* fpm = pr.fpm;
     const int points = fpm[kPoints];
     const double tol = std::pow(10.0, -fpm[kTolerance]);
-    // Vectors count as converged at this backward error; rounding sets the floor.
-    const double vectorTol = std::max(tol, 1e-13);
+    // Vectors count as converged when |A x - lambda B x| <= vectorTol |A| |x|;
+    // rounding sets the floor.
+    const double vectorTol = std::max(100 * tol, 1e-13);
     const double scale = std::max(std::fabs(pr.emin), std::fabs(pr.emax));
     const double centre = 0.5 * (pr.emin + pr.emax), radius = 0.5 * (pr.emax - pr.emin);
-    const double anorm = ColumnNorm(n, pr.a), bnorm = ColumnNorm(n, pr.b);
+    const double anorm = ColumnNorm(n, pr.a);
 
     ShiftedPattern pattern;
     if (!BuildShifted(n, pr.a.ia, pr.a.ja, pr.b.ia, pr.b.ja, pattern)) throw Failure{-2};
@@ -519,8 +516,9 @@ Outcome<T> Run(const Problem<T>& pr, double* e, T* xout, double* res, bool userS
                 x2 += std::norm(xj[i]);
             }
             res[j] = j < kept && den > 0 ? num / (scale * den) : 1.0;
-            const double backward = std::sqrt(num2) / ((anorm + std::fabs(lambda[j]) * bnorm) * std::sqrt(x2));
-            settled[j] = j < kept && backward <= vectorTol;
+            const double size = anorm * std::sqrt(x2);
+            const double relative = size > 0 ? std::sqrt(num2) / size : num2 > 0 ? HUGE_VAL : 0.0;
+            settled[j] = j < kept && relative <= vectorTol;
             if (j < kept && lambda[j] >= pr.emin && lambda[j] <= pr.emax) {
                 ++m;
                 trace += lambda[j];

@@ -131,8 +131,7 @@ int ShiftedFactor::Analyse(int n, const int* ia, const int* ja, bool symmetric) 
     a.sorted = 1;
     a.packed = 1;
     c.symbolic = cholmod_l_analyze(&a, &c.cc);
-    if (c.symbolic == nullptr || !c.symbolic->is_super)
-        return c.cc.status == CHOLMOD_OUT_OF_MEMORY ? kMemory : kFailed;
+    if (c.symbolic == nullptr || !c.symbolic->is_super) return c.cc.status == CHOLMOD_OUT_OF_MEMORY ? kMemory : kFailed;
     const cholmod_factor& l = *c.symbolic;
     nsuper_ = static_cast<int>(l.nsuper);
     auto copy = [](const void* p, size_t count, std::vector<int64_t>& to) {
@@ -300,54 +299,62 @@ int ShiftedFactor::Factorise(const Cx* upper, const Cx* lower, Numeric& f) const
 // M = F G with F lower and G upper by blocks: F's diagonal blocks and the
 // rows below them from one array, G's (transposed) from the other. L L^T:
 // both from l; L U: L and U from l and r; (L U)^T = U^T L^T: the other way.
+// The right-hand sides are held transposed (one row of `cols` values per
+// unknown), so a supernode's rows form one block and every scatter and gather
+// moves contiguous rows.
 void ShiftedFactor::Solve(const Numeric& f, bool transposed, int cols, Cx* x, std::vector<Cx>& work) const {
     const int n = n_;
     const size_t total = static_cast<size_t>(n) * cols;
     work.resize(2 * total);
-    Cx* y = work.data();        // x permuted
-    Cx* w = y + total;          // rows below a supernode
-    for (int c = 0; c < cols; ++c)
-        for (int k = 0; k < n; ++k) y[static_cast<size_t>(c) * n + k] = x[static_cast<size_t>(c) * n + perm_[k]];
+    Cx* y = work.data();  // y[k * cols + c] = x[c * n + perm[k]]
+    Cx* w = y + total;    // rows below a supernode, likewise
+    for (int c = 0; c < cols; ++c) {
+        const Cx* xc = x + static_cast<size_t>(c) * n;
+        for (int k = 0; k < n; ++k) y[static_cast<size_t>(k) * cols + c] = xc[perm_[k]];
+    }
 
     const Cx* lx = f.l.data();
     const Cx* rx = symmetric_ ? lx : f.r.data();
     const Cx* fwd = transposed ? rx : lx;
     const Cx* bwd = transposed ? lx : rx;
-    // Diagonal-block solves: (uplo, trans, diag) forward and backward.
-    const char fu = symmetric_ || !transposed ? 'L' : 'U', ft = symmetric_ || !transposed ? 'N' : 'T',
+    // Diagonal-block solves from the right on the transposed rows: (uplo,
+    // trans, diag) of the forward and the backward sweep.
+    const char fu = symmetric_ || !transposed ? 'L' : 'U', ft = symmetric_ || !transposed ? 'T' : 'N',
                fd = symmetric_ || transposed ? 'N' : 'U';
-    const char bu = symmetric_ || transposed ? 'L' : 'U', bt = symmetric_ || transposed ? 'T' : 'N',
+    const char bu = symmetric_ || transposed ? 'L' : 'U', bt = symmetric_ || transposed ? 'N' : 'T',
                bd = symmetric_ || !transposed ? 'N' : 'U';
 
     for (int s = 0; s < nsuper_; ++s) {
         const int64_t k1 = super_[s], psi = pi_[s], psx = px_[s];
         const int nscol = static_cast<int>(super_[s + 1] - k1), nsrow = static_cast<int>(pi_[s + 1] - psi);
         const int below = nsrow - nscol;
-        Trsm('L', fu, ft, fd, nscol, cols, lx + psx, nsrow, y + k1, n);
+        Cx* ys = y + static_cast<size_t>(k1) * cols;
+        Trsm('R', fu, ft, fd, cols, nscol, lx + psx, nsrow, ys, cols);
         if (below == 0) continue;
-        Gemm('N', 'N', below, cols, nscol, kOne, fwd + psx + nscol, nsrow, y + k1, n, kZero, w, below);
-        for (int c = 0; c < cols; ++c) {
-            Cx* yc = y + static_cast<size_t>(c) * n;
-            const Cx* wc = w + static_cast<size_t>(c) * below;
-            for (int i = 0; i < below; ++i) yc[s_[psi + nscol + i]] -= wc[i];
+        Gemm('N', 'T', cols, below, nscol, kOne, ys, cols, fwd + psx + nscol, nsrow, kZero, w, cols);
+        for (int i = 0; i < below; ++i) {
+            Cx* yr = y + static_cast<size_t>(s_[psi + nscol + i]) * cols;
+            const Cx* wr = w + static_cast<size_t>(i) * cols;
+            for (int c = 0; c < cols; ++c) yr[c] -= wr[c];
         }
     }
     for (int s = nsuper_ - 1; s >= 0; --s) {
         const int64_t k1 = super_[s], psi = pi_[s], psx = px_[s];
         const int nscol = static_cast<int>(super_[s + 1] - k1), nsrow = static_cast<int>(pi_[s + 1] - psi);
         const int below = nsrow - nscol;
+        Cx* ys = y + static_cast<size_t>(k1) * cols;
         if (below > 0) {
-            for (int c = 0; c < cols; ++c) {
-                const Cx* yc = y + static_cast<size_t>(c) * n;
-                Cx* wc = w + static_cast<size_t>(c) * below;
-                for (int i = 0; i < below; ++i) wc[i] = yc[s_[psi + nscol + i]];
-            }
-            Gemm('T', 'N', nscol, cols, below, kMinusOne, bwd + psx + nscol, nsrow, w, below, kOne, y + k1, n);
+            for (int i = 0; i < below; ++i)
+                std::copy_n(y + static_cast<size_t>(s_[psi + nscol + i]) * cols, cols,
+                            w + static_cast<size_t>(i) * cols);
+            Gemm('N', 'N', cols, nscol, below, kMinusOne, w, cols, bwd + psx + nscol, nsrow, kOne, ys, cols);
         }
-        Trsm('L', bu, bt, bd, nscol, cols, lx + psx, nsrow, y + k1, n);
+        Trsm('R', bu, bt, bd, cols, nscol, lx + psx, nsrow, ys, cols);
     }
-    for (int c = 0; c < cols; ++c)
-        for (int k = 0; k < n; ++k) x[static_cast<size_t>(c) * n + perm_[k]] = y[static_cast<size_t>(c) * n + k];
+    for (int c = 0; c < cols; ++c) {
+        Cx* xc = x + static_cast<size_t>(c) * n;
+        for (int k = 0; k < n; ++k) xc[perm_[k]] = y[static_cast<size_t>(k) * cols + c];
+    }
 }
 
 }  // namespace kit

@@ -47,9 +47,9 @@ private:
     int n_ = 0;
     bool symmetric_ = true;
     int nsuper_ = 0;
-    std::vector<int64_t> super_, pi_, px_, s_;  // CHOLMOD's supernodal layout
-    std::vector<int64_t> perm_;                 // row k of the factor is row perm_[k] of M
-    std::vector<int> superOf_;                  // supernode of each column
+    std::vector<int64_t> super_, pi_, px_, s_;      // CHOLMOD's supernodal layout
+    std::vector<int64_t> perm_;                     // row k of the factor is row perm_[k] of M
+    std::vector<int> superOf_;                      // supernode of each column
     std::vector<int64_t> placeUpper_, placeLower_;  // per slot: 2 * position + (1 when in r)
     int64_t size_ = 0;                              // values per factor
 };
