@@ -42,9 +42,8 @@ def main():
             start = time.perf_counter()
             w, v = eigsh(a, k=WANTED, sigma=0.0, which="LM")
             best = min(best, time.perf_counter() - start)
-        w = np.sort(w)
-        err = np.max(np.abs(w - want))
-        res = np.max(np.linalg.norm(a @ v - v * w[np.argsort(np.argsort(w))], axis=0))
+        res = np.max(np.linalg.norm(a @ v - v * w, axis=0))
+        err = np.max(np.abs(np.sort(w) - want))
         print(f"k={k} n={k * k} eigsh_ms={best * 1e3:.1f} max_value_error={err:.1e} max_residual={res:.1e}")
 
 
