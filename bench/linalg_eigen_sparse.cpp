@@ -152,7 +152,7 @@ void SolveShare(benchmark::State& state) {
         [&] {
             for (int j = 0; j < kNodes; ++j) {
                 std::fill(x.begin(), x.end(), 1.0);
-                nodes.factor.Solve(nodes.numeric[j], false, kM0, x.data(), work);
+                nodes.factor.Solve(nodes.numeric[j], false, kM0, x.data(), work);  // x taken as rows
             }
         },
         [&] { lib.Run(); });

@@ -460,24 +460,27 @@ Outcome<T> Run(const Problem<T>& pr, double* e, T* xout, double* res, bool userS
             for (int k = 0; k < na; ++k)
                 std::copy_n(y.data() + static_cast<size_t>(active[k]) * n, n, x.data() + static_cast<size_t>(k) * n);
             UpperProduct(n, pr.b, na, x.data(), bq.data());
-            rhs.assign(bq.begin(), bq.begin() + static_cast<std::ptrdiff_t>(ablock));
-            std::fill_n(aq.begin(), ablock, T{});  // the filtered block
+            // Right-hand sides and the filtered block (in bq) by rows.
+            rhs.resize(ablock);
+            factor.ToRows(na, bq.data(), rhs.data());
+            std::fill_n(bq.begin(), ablock, T{});
             for (int j = 0; j < points; ++j) {
                 sol = rhs;
                 factor.Solve(numeric[j], false, na, sol.data(), work);
                 if constexpr (kReal<T>) {
                     const Cx coef = 0.5 * gw[j] * phase[j];
-                    for (size_t i = 0; i < ablock; ++i) aq[i] += (coef * sol[i]).real();
+                    for (size_t i = 0; i < ablock; ++i) bq[i] += (coef * sol[i]).real();
                 } else {
                     const Cx coef = 0.25 * gw[j] * phase[j];
-                    for (size_t i = 0; i < ablock; ++i) aq[i] += coef * sol[i];
+                    for (size_t i = 0; i < ablock; ++i) bq[i] += coef * sol[i];
                     // (z B - A)^{-H} r = conj((z B - A)^{-T} conj(r)).
                     for (size_t i = 0; i < ablock; ++i) sol[i] = std::conj(rhs[i]);
                     factor.Solve(numeric[j], true, na, sol.data(), work);
                     const Cx back = std::conj(coef);
-                    for (size_t i = 0; i < ablock; ++i) aq[i] += back * std::conj(sol[i]);
+                    for (size_t i = 0; i < ablock; ++i) bq[i] += back * std::conj(sol[i]);
                 }
             }
+            factor.FromRows(na, bq.data(), aq.data());
             // A column the filter has crushed to rounding would bring noise
             // into the span: its vector passes through instead.
             std::vector<double> gain(static_cast<size_t>(na));

@@ -299,20 +299,37 @@ int ShiftedFactor::Factorise(const Cx* upper, const Cx* lower, Numeric& f) const
 // M = F G with F lower and G upper by blocks: F's diagonal blocks and the
 // rows below them from one array, G's (transposed) from the other. L L^T:
 // both from l; L U: L and U from l and r; (L U)^T = U^T L^T: the other way.
-// The right-hand sides are held transposed (one row of `cols` values per
-// unknown), so a supernode's rows form one block and every scatter and gather
-// moves contiguous rows.
-void ShiftedFactor::Solve(const Numeric& f, bool transposed, int cols, Cx* x, std::vector<Cx>& work) const {
-    const int n = n_;
-    const size_t total = static_cast<size_t>(n) * cols;
-    work.resize(2 * total);
-    Cx* y = work.data();  // y[k * cols + c] = x[c * n + perm[k]]
-    Cx* w = y + total;    // rows below a supernode, likewise
-    for (int c = 0; c < cols; ++c) {
-        const Cx* xc = x + static_cast<size_t>(c) * n;
-        for (int k = 0; k < n; ++k) y[static_cast<size_t>(k) * cols + c] = xc[perm_[k]];
-    }
+// Held by rows, a supernode's right-hand sides form one block and every
+// scatter and gather moves contiguous rows.
+namespace {
 
+template <class T>
+void Gather(int n, int cols, const int64_t* perm, const T* x, Cx* rows) {
+    for (int c = 0; c < cols; ++c) {
+        const T* xc = x + static_cast<size_t>(c) * n;
+        for (int k = 0; k < n; ++k) rows[static_cast<size_t>(k) * cols + c] = xc[perm[k]];
+    }
+}
+template <class R, class T>
+void Scatter(int n, int cols, const int64_t* perm, const R* rows, T* x) {
+    for (int c = 0; c < cols; ++c) {
+        T* xc = x + static_cast<size_t>(c) * n;
+        for (int k = 0; k < n; ++k) xc[perm[k]] = rows[static_cast<size_t>(k) * cols + c];
+    }
+}
+
+}  // namespace
+
+void ShiftedFactor::ToRows(int cols, const double* x, Cx* rows) const { Gather(n_, cols, perm_.data(), x, rows); }
+void ShiftedFactor::ToRows(int cols, const Cx* x, Cx* rows) const { Gather(n_, cols, perm_.data(), x, rows); }
+void ShiftedFactor::FromRows(int cols, const double* rows, double* x) const {
+    Scatter(n_, cols, perm_.data(), rows, x);
+}
+void ShiftedFactor::FromRows(int cols, const Cx* rows, Cx* x) const { Scatter(n_, cols, perm_.data(), rows, x); }
+
+void ShiftedFactor::Solve(const Numeric& f, bool transposed, int cols, Cx* y, std::vector<Cx>& work) const {
+    work.resize(static_cast<size_t>(n_) * cols);
+    Cx* w = work.data();  // rows below a supernode
     const Cx* lx = f.l.data();
     const Cx* rx = symmetric_ ? lx : f.r.data();
     const Cx* fwd = transposed ? rx : lx;
@@ -350,10 +367,6 @@ void ShiftedFactor::Solve(const Numeric& f, bool transposed, int cols, Cx* x, st
             Gemm('N', 'N', cols, nscol, below, kMinusOne, w, cols, bwd + psx + nscol, nsrow, kOne, ys, cols);
         }
         Trsm('R', bu, bt, bd, cols, nscol, lx + psx, nsrow, ys, cols);
-    }
-    for (int c = 0; c < cols; ++c) {
-        Cx* xc = x + static_cast<size_t>(c) * n;
-        for (int k = 0; k < n; ++k) xc[perm_[k]] = y[static_cast<size_t>(k) * cols + c];
     }
 }
 

@@ -39,9 +39,17 @@ public:
     };
     int Factorise(const Cx* upper, const Cx* lower, Numeric& f) const;
 
-    // x (n x cols, leading dimension n) := M^{-1} x, or M^{-T} x when
-    // transposed. work: any vector, resized as needed.
-    void Solve(const Numeric& f, bool transposed, int cols, Cx* x, std::vector<Cx>& work) const;
+    // Right-hand sides are held by rows in the factor's order: row k holds
+    // the cols values of unknown perm[k]. Into that form from n x cols
+    // column-major x, and back.
+    void ToRows(int cols, const double* x, Cx* rows) const;
+    void ToRows(int cols, const Cx* x, Cx* rows) const;
+    void FromRows(int cols, const double* rows, double* x) const;
+    void FromRows(int cols, const Cx* rows, Cx* x) const;
+
+    // rows := M^{-1} rows, or M^{-T} rows when transposed. work: any vector,
+    // resized as needed.
+    void Solve(const Numeric& f, bool transposed, int cols, Cx* rows, std::vector<Cx>& work) const;
 
 private:
     int n_ = 0;

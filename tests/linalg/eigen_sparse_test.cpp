@@ -333,8 +333,10 @@ TEST(ContourEigenKit, ShiftedFactorSolves) {
         for (bool transposed : {false, true}) {
             SCOPED_TRACE(transposed ? "transposed" : "as is");
             auto r = RandomValues<cplx>(n * cols, 23);
-            std::vector<cplx> x = r;
-            factor.Solve(f, transposed, cols, x.data(), work);
+            std::vector<cplx> rows(n * cols), x(n * cols);
+            factor.ToRows(cols, r.data(), rows.data());
+            factor.Solve(f, transposed, cols, rows.data(), work);
+            factor.FromRows(cols, rows.data(), x.data());
             for (int c = 0; c < cols; ++c)
                 for (int i = 0; i < n; ++i) {
                     cplx got = 0;
