@@ -36,9 +36,6 @@ constexpr int kRealPositive = 2, kHermitianPositive = 4;
 // Directions whose B-norm squared is below this share of the largest are
 // dependent: the filter has left nothing of them but rounding.
 constexpr double kDependent = 1e-13;
-// A filtered column shorter than this share of the longest (each against its
-// input) holds mostly rounding.
-constexpr double kCrushed = 1e-10;
 
 struct Failure {
     int info;
@@ -481,25 +478,8 @@ Outcome<T> Run(const Problem<T>& pr, double* e, T* xout, double* res, bool userS
                 }
             }
             factor.FromRows(na, bq.data(), aq.data());
-            // A column the filter has crushed to rounding would bring noise
-            // into the span: its vector passes through instead.
-            std::vector<double> gain(static_cast<size_t>(na));
-            for (int k = 0; k < na; ++k) {
-                double in = 0.0, outn = 0.0;
-                const T* yk = y.data() + static_cast<size_t>(active[k]) * n;
-                const T* fk = aq.data() + static_cast<size_t>(k) * n;
-                for (int i = 0; i < n; ++i) {
-                    in += std::norm(yk[i]);
-                    outn += std::norm(fk[i]);
-                }
-                gain[k] = in > 0 ? std::sqrt(outn / in) : 0.0;
-            }
-            const double most = *std::max_element(gain.begin(), gain.end());
-            for (int k = 0; k < na; ++k) {
-                const T* from = gain[k] < kCrushed * most ? y.data() + static_cast<size_t>(active[k]) * n
-                                                          : aq.data() + static_cast<size_t>(k) * n;
-                std::copy_n(from, n, q.data() + static_cast<size_t>(active[k]) * n);
-            }
+            for (int k = 0; k < na; ++k)
+                std::copy_n(aq.data() + static_cast<size_t>(k) * n, n, q.data() + static_cast<size_t>(active[k]) * n);
         }
 
         RayleighRitz(pr, q, aq, bq, x, ax, bx, lambda, kept);
