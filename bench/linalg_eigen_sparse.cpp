@@ -19,6 +19,8 @@
 #include <numbers>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "kit/contour_eigen_factor.hpp"
 #include "kit/lapack.hpp"
 #include "zel/zel.h"
@@ -166,6 +168,10 @@ void LibraryAlone(benchmark::State& state) {
     for (auto _ : state) r = lib.Run();
     if (r.status != 0 || static_cast<int>(r.found) != kWanted) state.SkipWithError("count differs");
     state.counters["found"] = r.found;
+    // The process' peak so far: at the largest order, the solver's own peak.
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024;
 }
 
 }  // namespace
