@@ -441,6 +441,7 @@ Outcome<T> Run(const Problem<T>& pr, double* e, T* xout, double* res, bool userS
 
     Outcome<T> out;
     double tracePrev = 0.0;
+    int countPrev = -1;
     bool converged = false;
     int kept = 0;
     for (int pass = 0;; ++pass) {
@@ -517,6 +518,12 @@ Outcome<T> Run(const Problem<T>& pr, double* e, T* xout, double* res, bool userS
         }
         tracePrev = trace;
         if (converged || pass >= fpm[kLoops]) break;
+        // Once every vector inside has converged and their count held over a
+        // pass, the directions outside (there to speed the ones inside) have
+        // nothing left to do: the next pass only confirms the trace.
+        if (pass > 0 && vectorsDone && m == countPrev)
+            for (int j = 0; j < kept; ++j) settled[j] = 1;
+        countPrev = m;
         // Next pass: the Ritz vectors, and fresh directions for lost ones.
         y = x;
         for (size_t i = static_cast<size_t>(kept) * n; i < block; ++i) y[i] = stream.template Value<T>();
