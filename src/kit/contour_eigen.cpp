@@ -8,7 +8,8 @@
 // Each pass filters the current vectors Y (Q = P B Y) and runs Rayleigh-Ritz
 // on Q; the Ritz vectors are the next Y. A Ritz vector whose residual is
 // already below the vector target passes through a pass unfiltered: the
-// filter would only scale it.
+// filter would only scale it. Each node's factors are made once and serve
+// every pass, all of a pass's right-hand sides in one blocked solve.
 #include "kit/contour_eigen.hpp"
 
 #include <algorithm>
