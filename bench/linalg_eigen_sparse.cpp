@@ -2,9 +2,12 @@
 // the 5-point Laplacian of a k x k grid, the interval [0, emax] holding the
 // lowest 20 eigenvalues and m0 = 30. The reference restores its dense copy
 // before each call (the driver overwrites it); that copy costs a few
-// milliseconds against seconds. Also: the analysis and eight complex
-// factorisations the solver makes, alone (their share of its time), and the
-// library alone at order 10^4.
+// milliseconds against seconds. Also: the analysis and eight factorisations
+// of z_j I - A the solver makes, and one pass of its solves (30 right-hand
+// sides at each node), each beside the whole solve (their shares of its
+// time), and the library alone at orders 2500, 10^4 and 2.5 10^5. The peer
+// for those is scipy's eigsh in shift-invert mode, timed on the same
+// problems by bench/eigsh_laplacian.py.
 #include <benchmark/benchmark.h>
 
 #include "pair.hpp"
@@ -16,13 +19,16 @@
 #include <numbers>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "kit/dense/lapack.hpp"
+#include "kit/eigen/contour_eigen_factor.hpp"
 #include "kit/sparse/sparse_direct.hpp"
 #include "zel/zel.h"
 
 namespace {
 
-constexpr int kWanted = 20, kM0 = 30;
+constexpr int kWanted = 20, kM0 = 30, kNodes = 8;
 
 // The upper triangle of the grid Laplacian, row-compressed and 1-based.
 struct Grid {
@@ -111,34 +117,46 @@ void SparseVsDense(benchmark::State& state) {
     state.counters["found"] = r.found;
 }
 
-// The solver's analysis and factorisations of z_j I - A at its eight nodes,
-// through the same kit calls, beside the whole solve.
+// z_j I - A at the solver's eight nodes, in the factor's slot order.
+struct Nodes {
+    kit::ShiftedFactor factor;
+    std::vector<kit::ShiftedFactor::Numeric> numeric;
+    std::vector<std::complex<double>> values;
+    Nodes(const Grid& g, double emax) : numeric(kNodes), values(g.a.size()) {
+        if (factor.Analyse(g.n, g.ia.data(), g.ja.data(), true) != 0) return;
+        for (int j = 0; j < kNodes; ++j) {
+            const double theta = std::numbers::pi * (j + 0.5) / kNodes;
+            const std::complex<double> z = 0.5 * emax + 0.5 * emax * std::polar(1.0, theta);
+            for (int i = 0; i < g.n; ++i)
+                for (int p = g.ia[i] - 1; p < g.ia[i + 1] - 1; ++p) values[p] = (g.ja[p] == i + 1 ? z : 0.0) - g.a[p];
+            factor.Factorise(values.data(), nullptr, numeric[j]);
+        }
+    }
+};
+
+// The analysis and the eight factorisations, beside the whole solve.
 void FactorisationShare(benchmark::State& state) {
     const int k = static_cast<int>(state.range(0));
     const Grid g(k);
     Library lib(g, UpperEnd(k));
-    const int nodes = 8;
-    const double centre = 0.5 * lib.emax, radius = 0.5 * lib.emax;
-    std::vector<std::complex<double>> values(g.a.size());
+    bench::RunPair(
+        state, [&] { Nodes nodes(g, lib.emax); }, [&] { lib.Run(); });
+}
+
+// One pass of solves: m0 right-hand sides at each of the eight nodes.
+void SolveShare(benchmark::State& state) {
+    const int k = static_cast<int>(state.range(0));
+    const Grid g(k);
+    Library lib(g, UpperEnd(k));
+    Nodes nodes(g, lib.emax);
+    std::vector<std::complex<double>> x(static_cast<size_t>(g.n) * kM0), work;
     bench::RunPair(
         state,
         [&] {
-            void* pt[kit::kSparseHandleWords] = {};
-            int params[kit::kSparseParams] = {1, 2, 0, 0, 0, 0, 0, 0, 0, 13, 1};
-            int error = 0;
-            kit::SparseDirect(pt, nodes, 1, 6, 11, g.n, nullptr, g.ia.data(), g.ja.data(), nullptr, 1, params, 0,
-                              nullptr, nullptr, &error);
-            for (int j = 0; j < nodes; ++j) {
-                const double theta = std::numbers::pi * (j + 0.5) / nodes;
-                const std::complex<double> z = centre + radius * std::polar(1.0, theta);
-                for (int i = 0; i < g.n; ++i)
-                    for (int p = g.ia[i] - 1; p < g.ia[i + 1] - 1; ++p)
-                        values[p] = (g.ja[p] == i + 1 ? z : 0.0) - g.a[p];
-                kit::SparseDirect(pt, nodes, j + 1, 6, 22, g.n, values.data(), g.ia.data(), g.ja.data(), nullptr, 1,
-                                  params, 0, nullptr, nullptr, &error);
+            for (int j = 0; j < kNodes; ++j) {
+                std::fill(x.begin(), x.end(), 1.0);
+                nodes.factor.Solve(nodes.numeric[j], false, kM0, x.data(), work);  // x taken as rows
             }
-            kit::SparseDirect(pt, nodes, 1, 6, -1, g.n, nullptr, nullptr, nullptr, nullptr, 1, params, 0, nullptr,
-                              nullptr, &error);
         },
         [&] { lib.Run(); });
 }
@@ -151,12 +169,18 @@ void LibraryAlone(benchmark::State& state) {
     for (auto _ : state) r = lib.Run();
     if (r.status != 0 || static_cast<int>(r.found) != kWanted) state.SkipWithError("count differs");
     state.counters["found"] = r.found;
+    // The process' peak so far: at the largest order, the solver's own peak.
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024;
 }
 
 }  // namespace
 
 BENCHMARK(SparseVsDense)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(FactorisationShare)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(LibraryAlone)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(FactorisationShare)->Arg(50)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(SolveShare)->Arg(50)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(LibraryAlone)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(LibraryAlone)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kit/eigen/contour_eigen.hpp"
+#include "kit/eigen/contour_eigen_factor.hpp"
 #include "lsq_support.hpp"
 
 namespace {
@@ -238,10 +239,120 @@ TEST(EgvSolveS, VectorsBOrthonormal) {
         const auto values = run.Values();
         for (int i = 0; i < m; ++i) {
             for (int j = 0; j < m; ++j) EXPECT_NEAR(std::abs(gram[j * m + i] - (i == j ? 1.0 : 0.0)), 0.0, 1e-10);
-            // Vectors converge as the square root of the trace the iteration stops on.
-            for (int r = 0; r < n; ++r) EXPECT_NEAR(std::abs(ax[i * n + r] - values[i] * bx[i * n + r]), 0.0, 1e-6);
+            for (int r = 0; r < n; ++r) EXPECT_NEAR(std::abs(ax[i * n + r] - values[i] * bx[i * n + r]), 0.0, 1e-10);
         }
     }
+}
+
+// Every returned pair converged with its value, not only the trace: the
+// filter leaves the subspace's columns of very different lengths, and an
+// orthonormalisation that squares their spread stops the vectors near the
+// square root of the rounding. |A x - lambda B x|_2 / (|A| |x|_2), |A| the
+// largest column 2-norm (below the 2-norm, so the bound is the stricter).
+TEST(EgvSolveS, VectorsConverge) {
+    const std::vector<Problem> cases = {
+        {"laplacian 10", Tridiagonal(10, -1.0), {}, false, 0, 1, 6},
+        {"laplacian 10, B = 2I", Tridiagonal(10, -1.0), Diagonal(std::vector<double>(10, 2.0)), false, 0, 0.3, 6},
+        {"grid laplacian", Laplacian2D(20), {}, false, 0, 0.3, 30},
+        {"random SPD", RandomUpper(200, false, 6.0, 11), {}, false, 5.8, 6.0, 30},
+        {"random SPD, B SPD", RandomUpper(200, false, 6.0, 12), RandomUpper(200, false, 6.0, 13), false, 0.98, 1.0, 30},
+        {"hermitian", RandomUpper(200, true, 6.0, 14), {}, true, 5.8, 6.0, 30},
+        {"hermitian, B", RandomUpper(200, true, 6.0, 15), RandomUpper(200, true, 6.0, 16), true, 0.98, 1.0, 30},
+    };
+    for (const Problem& c : cases) {
+        SCOPED_TRACE(c.name);
+        Solved s(c);
+        const SparseRun& run = s.run;
+        ASSERT_EQ(run.r.status, 0);
+        ASSERT_GT(run.r.found, 0);
+        const int n = c.a.n, m = static_cast<int>(run.r.found);
+        const Upper one = Diagonal(std::vector<double>(n, 1.0));
+        const Upper& b = c.b.n > 0 ? c.b : one;
+        std::vector<cplx> ad(n * n), bd(n * n), x(n * m);
+        for (const Entry& e : c.a.entries) {
+            ad[(e.j - 1) * n + e.i - 1] = e.v;
+            ad[(e.i - 1) * n + e.j - 1] = std::conj(e.v);
+        }
+        for (const Entry& e : b.entries) {
+            bd[(e.j - 1) * n + e.i - 1] = e.v;
+            bd[(e.i - 1) * n + e.j - 1] = std::conj(e.v);
+        }
+        double anorm = 0;
+        for (int j = 0; j < n; ++j) {
+            double col = 0;
+            for (int i = 0; i < n; ++i) col += std::norm(ad[j * n + i]);
+            anorm = std::max(anorm, std::sqrt(col));
+        }
+        for (int k = 0; k < n * m; ++k)
+            x[k] = c.complex ? Data<cplx>(run.X.get())[k] : cplx(Data<double>(run.X.get())[k], 0);
+        const auto ax = Multiply(ad, n, n, x, m), bx = Multiply(bd, n, n, x, m);
+        const auto values = run.Values();
+        for (int i = 0; i < m; ++i) {
+            double r = 0, xn = 0;
+            for (int k = 0; k < n; ++k) {
+                r += std::norm(ax[i * n + k] - values[i] * bx[i * n + k]);
+                xn += std::norm(x[i * n + k]);
+            }
+            EXPECT_LE(std::sqrt(r) / (anorm * std::sqrt(xn)), 1e-10) << i;
+        }
+    }
+}
+
+// The no-pivot factorisations of z B - A under the solver: M X = R and
+// M^T X = R for several right-hand sides at once, M complex symmetric (real
+// problems) or general with a Hermitian pattern (Hermitian ones).
+TEST(ContourEigenKit, ShiftedFactorSolves) {
+    const int n = 300, cols = 3;
+    const std::complex<double> z(0.3, 0.05);
+    for (bool symmetric : {true, false}) {
+        SCOPED_TRACE(symmetric ? "L L^T" : "L U");
+        const Upper a = RandomUpper(n, !symmetric, 0.0, 21), b = RandomUpper(n, !symmetric, 6.0, 22);
+        // The union pattern, rows sorted: both tables hold the same slots.
+        std::vector<int> ia(1, 1), ja;
+        std::vector<cplx> upper, lower, dense(n * n);
+        for (int i = 1; i <= n; ++i) {
+            for (size_t k = 0; k < a.entries.size(); ++k) {
+                const Entry& e = a.entries[k];
+                if (e.i != i) continue;
+                ASSERT_EQ(b.entries[k].j, e.j);
+                const cplx av = e.i == e.j ? cplx(e.v.real()) : e.v;
+                const cplx bv = e.i == e.j ? cplx(b.entries[k].v.real()) : b.entries[k].v;
+                ja.push_back(e.j);
+                upper.push_back(z * bv - av);
+                lower.push_back(z * std::conj(bv) - std::conj(av));
+                dense[(e.j - 1) * n + e.i - 1] = upper.back();
+                dense[(e.i - 1) * n + e.j - 1] = symmetric ? upper.back() : lower.back();
+            }
+            ia.push_back(static_cast<int>(ja.size()) + 1);
+        }
+        kit::ShiftedFactor factor;
+        ASSERT_EQ(factor.Analyse(n, ia.data(), ja.data(), symmetric), 0);
+        kit::ShiftedFactor::Numeric f;
+        ASSERT_EQ(factor.Factorise(upper.data(), lower.data(), f), 0);
+        std::vector<cplx> work;
+        for (bool transposed : {false, true}) {
+            SCOPED_TRACE(transposed ? "transposed" : "as is");
+            auto r = RandomValues<cplx>(n * cols, 23);
+            std::vector<cplx> rows(n * cols), x(n * cols);
+            factor.ToRows(cols, r.data(), rows.data());
+            factor.Solve(f, transposed, cols, rows.data(), work);
+            factor.FromRows(cols, rows.data(), x.data());
+            for (int c = 0; c < cols; ++c)
+                for (int i = 0; i < n; ++i) {
+                    cplx got = 0;
+                    for (int j = 0; j < n; ++j)
+                        got += (transposed ? dense[i * n + j] : dense[j * n + i]) * x[c * n + j];
+                    EXPECT_NEAR(std::abs(got - r[c * n + i]), 0.0, 1e-12);
+                }
+        }
+    }
+    // A value that is not finite is refused.
+    std::vector<int> ia = {1, 2, 3}, ja = {1, 2};
+    std::vector<cplx> v = {cplx(1, 1), cplx(std::nan(""), 0)};
+    kit::ShiftedFactor factor;
+    ASSERT_EQ(factor.Analyse(2, ia.data(), ja.data(), true), 0);
+    kit::ShiftedFactor::Numeric f;
+    EXPECT_EQ(factor.Factorise(v.data(), nullptr, f), kit::ShiftedFactor::kFailed);
 }
 
 // ---- agreement with the dense solver ----

@@ -59,6 +59,13 @@ void zgemm_(const char* transa, const char* transb, const kit_int* m, const kit_
             const kit_complex* alpha, const kit_complex* a, const kit_int* lda, const kit_complex* b,
             const kit_int* ldb, const kit_complex* beta, kit_complex* c, const kit_int* ldc, size_t, size_t);
 
+void ztrsm_(const char* side, const char* uplo, const char* transa, const char* diag, const kit_int* m,
+            const kit_int* n, const kit_complex* alpha, const kit_complex* a, const kit_int* lda, kit_complex* b,
+            const kit_int* ldb, size_t, size_t, size_t, size_t);
+void zsyrk_(const char* uplo, const char* trans, const kit_int* n, const kit_int* k, const kit_complex* alpha,
+            const kit_complex* a, const kit_int* lda, const kit_complex* beta, kit_complex* c, const kit_int* ldc,
+            size_t, size_t);
+
 // Factorisations.
 void dgetrf_(const kit_int* m, const kit_int* n, double* a, const kit_int* lda, kit_int* ipiv, kit_int* info);
 void zgetrf_(const kit_int* m, const kit_int* n, kit_complex* a, const kit_int* lda, kit_int* ipiv, kit_int* info);

@@ -6,7 +6,10 @@
 // half's resolvent is the conjugate transpose of the upper one's, so each node
 // adds (w/4)(r e^{it} Q_j + r e^{-it} Q'_j) with Q'_j from the same factors.
 // Each pass filters the current vectors Y (Q = P B Y) and runs Rayleigh-Ritz
-// on Q; the Ritz vectors are the next Y.
+// on Q; the Ritz vectors are the next Y. A Ritz vector whose residual is
+// already below the vector target passes through a pass unfiltered: the
+// filter would only scale it. Each node's factors are made once and serve
+// every pass, all of a pass's right-hand sides in one blocked solve.
 #include "kit/eigen/contour_eigen.hpp"
 
 #include <algorithm>
@@ -18,6 +21,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "kit/eigen/contour_eigen_factor.hpp"
 #include "kit/dense/dense.hpp"
 #include "kit/sparse/sparse_direct.hpp"
 
@@ -28,8 +32,6 @@ using Cx = std::complex<double>;
 
 constexpr int kSilent = 0, kPoints = 1, kTolerance = 2, kLoops = 3, kStart = 4, kRule = 5, kSingle = 6;
 
-// Complex symmetric (real problems) and general complex (Hermitian ones).
-constexpr int kComplexSymmetric = 6, kComplexGeneral = 13;
 constexpr int kRealPositive = 2, kHermitianPositive = 4;
 
 // Directions whose B-norm squared is below this share of the largest are
@@ -72,16 +74,6 @@ int Eigen(int n, Cx* a, double* w) {
     std::vector<double> rwork(static_cast<size_t>(std::max(1, 3 * n)));
     return Heev('V', 'U', n, Z(a), w, Z(work.data()), static_cast<int>(work.size()), rwork.data());
 }
-int Generalized(int n, double* a, double* b, double* w) {
-    std::vector<double> work(static_cast<size_t>(std::max(1, 66 * n)));
-    return Sygv('V', 'U', n, a, b, w, work.data(), static_cast<int>(work.size()), nullptr);
-}
-int Generalized(int n, Cx* a, Cx* b, double* w) {
-    std::vector<Cx> work(static_cast<size_t>(std::max(1, 65 * n)));
-    std::vector<double> rwork(static_cast<size_t>(std::max(1, 3 * n)));
-    return Hegv('V', 'U', n, Z(a), Z(b), w, Z(work.data()), static_cast<int>(work.size()), rwork.data());
-}
-
 // A matrix given by its upper triangle.
 template <class T>
 struct Upper {
@@ -127,25 +119,32 @@ void UpperProduct(int n, const Upper<T>& mat, int cols, const T* x, T* y) {
     }
 }
 
-// z B - A on the union of the two patterns, in the form the sparse solver
-// takes: upper triangle for real problems, the full matrix for Hermitian ones
-// (the lower half conjugated). Each slot names its sources in A and B.
+// z B - A on the union of the two patterns, upper triangle, rows sorted.
+// Each slot names its sources in A and B.
 struct ShiftedPattern {
     std::vector<int> ia, ja;
     std::vector<int> fromA, fromB;  // source slot, -1 none
-    std::vector<char> lower;        // mirrored slot: values conjugated
-    std::vector<char> diagonal;
 };
 
 // Returns false when a row repeats a column.
-bool BuildShifted(int n, const int* ia, const int* ja, const int* ib, const int* jb, bool full, ShiftedPattern& s) {
+bool BuildShifted(int n, const int* ia, const int* ja, const int* ib, const int* jb, ShiftedPattern& s) {
     struct Entry {
         int col, a, b;
     };
-    std::vector<int> start(static_cast<size_t>(n) + 1, 0);
-    std::vector<Entry> upper;
-    upper.reserve(static_cast<size_t>(ia[n] - 1) + static_cast<size_t>(ib[n] - 1));
+    s.ia.assign(static_cast<size_t>(n) + 1, 1);
+    s.ja.clear();
+    s.fromA.clear();
+    s.fromB.clear();
+    const size_t most = static_cast<size_t>(ia[n] - 1) + static_cast<size_t>(ib[n] - 1);
+    s.ja.reserve(most);
+    s.fromA.reserve(most);
+    s.fromB.reserve(most);
     std::vector<Entry> row;
+    auto put = [&](const Entry& e) {
+        s.ja.push_back(e.col);
+        s.fromA.push_back(e.a);
+        s.fromB.push_back(e.b);
+    };
     for (int i = 0; i < n; ++i) {
         row.clear();
         for (int k = ia[i] - 1; k < ia[i + 1] - 1; ++k) row.push_back({ja[k], k, -1});
@@ -158,43 +157,14 @@ bool BuildShifted(int n, const int* ia, const int* ja, const int* ib, const int*
                 // One from each matrix merges; any other repeat is a fault.
                 if (row[p].a < 0 || row[p + 1].b < 0 || (p + 2 < row.size() && row[p + 2].col == row[p].col))
                     return false;
-                upper.push_back({row[p].col, row[p].a, row[p + 1].b});
+                put({row[p].col, row[p].a, row[p + 1].b});
                 ++p;
             } else {
-                upper.push_back(row[p]);
+                put(row[p]);
             }
         }
-        start[i + 1] = static_cast<int>(upper.size());
+        s.ia[i + 1] = static_cast<int>(s.ja.size()) + 1;
     }
-    std::vector<int> count(static_cast<size_t>(n), 0);
-    for (int i = 0; i < n; ++i) {
-        count[i] += start[i + 1] - start[i];
-        if (full)
-            for (int p = start[i]; p < start[i + 1]; ++p)
-                if (upper[p].col - 1 != i) ++count[upper[p].col - 1];
-    }
-    s.ia.assign(static_cast<size_t>(n) + 1, 1);
-    for (int i = 0; i < n; ++i) s.ia[i + 1] = s.ia[i] + count[i];
-    const size_t nnz = static_cast<size_t>(s.ia[n] - 1);
-    s.ja.assign(nnz, 0);
-    s.fromA.assign(nnz, -1);
-    s.fromB.assign(nnz, -1);
-    s.lower.assign(nnz, 0);
-    s.diagonal.assign(nnz, 0);
-    std::vector<int> fill(s.ia.begin(), s.ia.end() - 1);
-    auto put = [&](int r, int col, int a, int b, bool low) {
-        const int q = fill[r]++ - 1;
-        s.ja[q] = col;
-        s.fromA[q] = a;
-        s.fromB[q] = b;
-        s.lower[q] = low;
-        s.diagonal[q] = col - 1 == r;
-    };
-    for (int i = 0; i < n; ++i)
-        for (int p = start[i]; p < start[i + 1]; ++p) {
-            put(i, upper[p].col, upper[p].a, upper[p].b, false);
-            if (full && upper[p].col - 1 != i) put(upper[p].col - 1, i + 1, upper[p].a, upper[p].b, true);
-        }
     return true;
 }
 
@@ -268,42 +238,6 @@ struct StartStream {
     }
 };
 
-// The kit's sparse solver holding one factorisation per node.
-class NodeSolver {
-public:
-    NodeSolver(int n, int nodes, int mtype, const ShiftedPattern& p) : n_(n), nodes_(nodes), mtype_(mtype), p_(p) {
-        std::fill(params_, params_ + kSparseParams, 0);
-        params_[0] = 1;   // the values below, not the defaults
-        params_[1] = 2;   // nested dissection
-        params_[7] = 0;   // no refinement: the filter needs no more than the factors give
-        params_[9] = 13;  // pivot perturbation 1e-13
-        params_[10] = 1;  // scaling
-    }
-    ~NodeSolver() { Call(1, -1, 1, nullptr, nullptr, nullptr); }
-
-    int Analyse() { return Call(1, 11, 1, nullptr, nullptr, nullptr); }
-    int Factorise(int node, const std::vector<Cx>& values) {
-        return Call(node + 1, 22, 1, values.data(), nullptr, nullptr);
-    }
-    // X = (z B - A)^{-1} R, or with the conjugate-transposed system.
-    int Solve(int node, bool adjoint, int cols, Cx* r, Cx* x) {
-        params_[11] = adjoint ? 1 : 0;
-        return Call(node + 1, 33, cols, nullptr, r, x);
-    }
-
-private:
-    int Call(int mnum, int phase, int nrhs, const Cx* values, Cx* b, Cx* x) {
-        int error = 0;
-        SparseDirect(handle_, nodes_, mnum, mtype_, phase, n_, values, p_.ia.data(), p_.ja.data(), nullptr, nrhs,
-                     params_, 0, b, x, &error);
-        return error;
-    }
-    void* handle_[kSparseHandleWords] = {};
-    int params_[kSparseParams];
-    int n_, nodes_, mtype_;
-    const ShiftedPattern& p_;
-};
-
 // Whether B is positive definite: a Cholesky factorisation by the sparse solver.
 template <class T>
 int CheckPositive(int n, const Upper<T>& b) {
@@ -332,37 +266,82 @@ struct Outcome {
     int loop = 0, m = 0, info = 0;
 };
 
-// The Rayleigh-Ritz step: Q's span into B-orthonormal Ritz pairs, inside the
-// interval first. x, ax, bx receive X, A X, B X (n x m0); the lost columns
-// are zero.
+// The first k columns of q become an orthonormal basis of their span by
+// classical Gram-Schmidt run twice on columns scaled to unit length: stable
+// columnwise, so a short column keeps its own digits. A column with nothing
+// left beyond rounding is dropped. Returns the basis' size.
 template <class T>
-void RayleighRitz(const Problem<T>& pr, const std::vector<T>& q, std::vector<T>& aq, std::vector<T>& bq,
-                  std::vector<T>& x, std::vector<T>& ax, std::vector<T>& bx, std::vector<double>& lambda, int& kept) {
-    const int n = pr.n, m0 = pr.m0;
-    const size_t sq = static_cast<size_t>(m0) * m0;
-    UpperProduct(n, pr.a, m0, q.data(), aq.data());
-    UpperProduct(n, pr.b, m0, q.data(), bq.data());
-    std::vector<T> ar(sq), br(sq);
-    Product(true, m0, m0, n, q.data(), n, aq.data(), n, ar.data());
-    Product(true, m0, m0, n, q.data(), n, bq.data(), n, br.data());
+int GramSchmidt(int n, int k, std::vector<T>& q, std::vector<T>& h) {
+    h.resize(static_cast<size_t>(k));
+    int kept = 0;
+    for (int j = 0; j < k; ++j) {
+        T* v = q.data() + static_cast<size_t>(j) * n;
+        double norm = 0.0;
+        for (int i = 0; i < n; ++i) norm += std::norm(v[i]);
+        if (!(norm > 0) || !std::isfinite(norm)) continue;
+        norm = 1.0 / std::sqrt(norm);
+        for (int i = 0; i < n; ++i) v[i] *= norm;
+        for (int twice = 0; twice < 2 && kept > 0; ++twice) {
+            Product(true, kept, 1, n, q.data(), n, v, n, h.data());
+            Gemm('N', 'N', n, 1, kept, Scalar(T{-1}), Z(q.data()), n, Z(h.data()), kept, Scalar(T{1}), Z(v), n);
+        }
+        double rest = 0.0;
+        for (int i = 0; i < n; ++i) rest += std::norm(v[i]);
+        if (!(rest > kDependent * kDependent)) continue;  // only rounding left
+        rest = 1.0 / std::sqrt(rest);
+        T* to = q.data() + static_cast<size_t>(kept) * n;
+        for (int i = 0; i < n; ++i) to[i] = v[i] * rest;
+        ++kept;
+    }
+    return kept;
+}
 
-    // Dependent directions: B-inner products near zero.
-    std::vector<double> s(static_cast<size_t>(m0));
-    if (Eigen(m0, br.data(), s.data()) != 0) throw Failure{-3};
-    const double smax = s[m0 - 1];
+// The first k columns of q, orthonormal, become B-orthonormal by the
+// eigenvectors of their B-inner products; bq receives B times the basis, tmp
+// is scratch of q's size. Returns the basis' size.
+template <class T>
+int Orthonormalise(const Problem<T>& pr, int k, std::vector<T>& q, std::vector<T>& bq, std::vector<T>& tmp) {
+    const int n = pr.n;
+    UpperProduct(n, pr.b, k, q.data(), bq.data());
+    std::vector<T> g(static_cast<size_t>(k) * k);
+    Product(true, k, k, n, q.data(), n, bq.data(), n, g.data());
+    std::vector<double> s(static_cast<size_t>(k));
+    if (Eigen(k, g.data(), s.data()) != 0) throw Failure{-3};
+    const double smax = s[k - 1];
     if (!(smax > 0) || !std::isfinite(smax)) throw Failure{-3};
     int first = 0;
-    while (first < m0 && !(s[first] > smax * kDependent)) ++first;
-    const int k = m0 - first;
-    const T* v = br.data() + static_cast<size_t>(first) * m0;  // kept eigenvectors of Q^H B Q
+    while (first < k && !(s[first] > smax * kDependent)) ++first;
+    const int kept = k - first;
+    T* v = g.data() + static_cast<size_t>(first) * k;
+    for (int j = 0; j < kept; ++j) {
+        const double f = 1.0 / std::sqrt(s[first + j]);
+        for (int i = 0; i < k; ++i) v[static_cast<size_t>(j) * k + i] *= f;
+    }
+    Product(false, n, kept, k, q.data(), n, v, k, tmp.data());
+    Product(false, n, kept, k, bq.data(), n, v, k, q.data());
+    std::swap(q, tmp);
+    std::swap(bq, tmp);
+    return kept;
+}
 
-    // Reduced problem on the kept directions: (V^H Aq V) w = lambda diag(s) w.
-    std::vector<T> av(static_cast<size_t>(m0) * k), red(static_cast<size_t>(k) * k), diag(static_cast<size_t>(k) * k);
-    Product(false, m0, k, m0, ar.data(), m0, v, m0, av.data());
-    Product(true, k, k, m0, v, m0, av.data(), m0, red.data());
-    for (int i = 0; i < k; ++i) diag[static_cast<size_t>(i) * k + i] = s[first + i];
+// The Rayleigh-Ritz step: Q's span into B-orthonormal Ritz pairs, inside the
+// interval first. x, ax, bx receive X, A X, B X (n x m0); the lost columns
+// are zero. The filter leaves Q's columns of very different lengths: an
+// orthonormalisation through their inner products alone would square that
+// spread and cost the vectors half their digits, so Gram-Schmidt comes first.
+template <class T>
+void RayleighRitz(const Problem<T>& pr, std::vector<T>& q, std::vector<T>& aq, std::vector<T>& bq, std::vector<T>& x,
+                  std::vector<T>& ax, std::vector<T>& bx, std::vector<double>& lambda, int& kept) {
+    const int n = pr.n, m0 = pr.m0;
+    std::vector<T> h;
+    int k = GramSchmidt(n, m0, q, h);
+    if (k == 0) throw Failure{-3};
+    k = Orthonormalise(pr, k, q, bq, x);
+    UpperProduct(n, pr.a, k, q.data(), aq.data());
+    std::vector<T> red(static_cast<size_t>(k) * k);
+    Product(true, k, k, n, q.data(), n, aq.data(), n, red.data());
     std::vector<double> w(static_cast<size_t>(k));
-    if (Generalized(k, red.data(), diag.data(), w.data()) != 0) throw Failure{-3};
+    if (Eigen(k, red.data(), w.data()) != 0) throw Failure{-3};
 
     // Inside the interval first, ascending; the rest ascending.
     std::vector<int> order(static_cast<size_t>(k));
@@ -370,19 +349,33 @@ void RayleighRitz(const Problem<T>& pr, const std::vector<T>& q, std::vector<T>&
     auto inside = [&](int i) { return w[i] >= pr.emin && w[i] <= pr.emax; };
     std::stable_sort(order.begin(), order.end(),
                      [&](int l, int r) { return inside(l) != inside(r) ? inside(l) : w[l] < w[r]; });
-    // Coefficients of the Ritz vectors in Q: C = V W, columns in that order.
-    std::vector<T> c(static_cast<size_t>(m0) * m0, T{}), wo(static_cast<size_t>(k) * k);
+    std::vector<T> c(static_cast<size_t>(k) * m0, T{});
     lambda.assign(static_cast<size_t>(m0), 0.0);
     for (int j = 0; j < k; ++j) {
-        std::copy_n(red.data() + static_cast<size_t>(order[j]) * k, k, wo.data() + static_cast<size_t>(j) * k);
+        std::copy_n(red.data() + static_cast<size_t>(order[j]) * k, k, c.data() + static_cast<size_t>(j) * k);
         lambda[j] = w[order[j]];
     }
-    if (k > 0) Product(false, m0, k, k, v, m0, wo.data(), k, c.data());
-    Product(false, n, m0, m0, q.data(), n, c.data(), m0, x.data());
-    Product(false, n, m0, m0, aq.data(), n, c.data(), m0, ax.data());
-    Product(false, n, m0, m0, bq.data(), n, c.data(), m0, bx.data());
+    Product(false, n, m0, k, q.data(), n, c.data(), k, x.data());
+    Product(false, n, m0, k, aq.data(), n, c.data(), k, ax.data());
+    Product(false, n, m0, k, bq.data(), n, c.data(), k, bx.data());
     kept = k;
 }
+
+// The largest column 2-norm of M: a lower bound of |M|_2.
+template <class T>
+double ColumnNorm(int n, const Upper<T>& mat) {
+    std::vector<double> sq(static_cast<size_t>(n), 0.0);
+    for (int i = 0; i < n; ++i)
+        for (int k = mat.ia[i] - 1; k < mat.ia[i + 1] - 1; ++k) {
+            const int j = mat.ja[k] - 1;
+            const double v = std::norm(j == i ? T(Real(mat.v[k])) : mat.v[k]);
+            sq[j] += v;
+            if (j != i) sq[i] += v;
+        }
+    return std::sqrt(*std::max_element(sq.begin(), sq.end()));
+}
+
+int FromFactor(int rc) { return rc == ShiftedFactor::kMemory ? -1 : -2; }
 
 template <class T>
 Outcome<T> Run(const Problem<T>& pr, double* e, T* xout, double* res, bool userStart) {
@@ -391,13 +384,18 @@ Outcome<T> Run(const Problem<T>& pr, double* e, T* xout, double* res, bool userS
     const int* fpm = pr.fpm;
     const int points = fpm[kPoints];
     const double tol = std::pow(10.0, -fpm[kTolerance]);
+    // Vectors count as converged when |A x - lambda B x| <= vectorTol |A| |x|;
+    // rounding sets the floor.
+    const double vectorTol = std::max(100 * tol, 1e-13);
     const double scale = std::max(std::fabs(pr.emin), std::fabs(pr.emax));
     const double centre = 0.5 * (pr.emin + pr.emax), radius = 0.5 * (pr.emax - pr.emin);
+    const double anorm = ColumnNorm(n, pr.a);
 
     ShiftedPattern pattern;
-    if (!BuildShifted(n, pr.a.ia, pr.a.ja, pr.b.ia, pr.b.ja, !kReal<T>, pattern)) throw Failure{-2};
-    NodeSolver solver(n, points, kReal<T> ? kComplexSymmetric : kComplexGeneral, pattern);
-    if (int rc = solver.Analyse()) throw Failure{FromSparse(rc)};
+    if (!BuildShifted(n, pr.a.ia, pr.a.ja, pr.b.ia, pr.b.ja, pattern)) throw Failure{-2};
+    ShiftedFactor factor;
+    if (int rc = factor.Analyse(n, pattern.ia.data(), pattern.ja.data(), kReal<T>)) throw Failure{FromFactor(rc)};
+    std::vector<ShiftedFactor::Numeric> numeric(static_cast<size_t>(points));
 
     std::vector<double> gt, gw;
     GaussLegendre(points, gt, gw);
@@ -407,10 +405,36 @@ Outcome<T> Run(const Problem<T>& pr, double* e, T* xout, double* res, bool userS
         phase[j] = radius * Cx{std::cos(theta), std::sin(theta)};
         shift[j] = centre + phase[j];
     }
+    {
+        // The factors of every node, kept across the passes.
+        const size_t slots = pattern.ja.size();
+        std::vector<Cx> upper(slots), lower(kReal<T> ? 0 : slots);
+        for (int j = 0; j < points; ++j) {
+            const Cx z = shift[j];
+            for (size_t p = 0; p < slots; ++p) {
+                Cx a = pattern.fromA[p] >= 0 ? Cx(pr.a.v[pattern.fromA[p]]) : Cx{};
+                Cx b = pattern.fromB[p] >= 0 ? Cx(pr.b.v[pattern.fromB[p]]) : Cx{};
+                upper[p] = z * b - a;
+                if constexpr (!kReal<T>) lower[p] = z * std::conj(b) - std::conj(a);
+            }
+            // Hermitian diagonals: real parts only.
+            if constexpr (!kReal<T>)
+                for (int i = 0; i < n; ++i)
+                    for (int p = pattern.ia[i] - 1; p < pattern.ia[i + 1] - 1; ++p)
+                        if (pattern.ja[p] == i + 1) {
+                            const double a = pattern.fromA[p] >= 0 ? Real(pr.a.v[pattern.fromA[p]]) : 0.0;
+                            const double b = pattern.fromB[p] >= 0 ? Real(pr.b.v[pattern.fromB[p]]) : 0.0;
+                            upper[p] = lower[p] = z * b - a;
+                        }
+            if (int rc = factor.Factorise(upper.data(), lower.data(), numeric[j])) throw Failure{FromFactor(rc)};
+        }
+    }
 
     std::vector<T> y(block), q(block), aq(block), bq(block), x(block), ax(block), bx(block);
-    std::vector<Cx> rhs(block), sol(block), values(pattern.ja.size());
+    std::vector<Cx> rhs, sol, work;
     std::vector<double> lambda;
+    std::vector<char> settled(static_cast<size_t>(m0), 0);
+    std::vector<int> active;
     StartStream stream;
     if (userStart) std::copy_n(xout, block, y.data());
     else
@@ -418,68 +442,89 @@ Outcome<T> Run(const Problem<T>& pr, double* e, T* xout, double* res, bool userS
 
     Outcome<T> out;
     double tracePrev = 0.0;
+    int countPrev = -1;
     bool converged = false;
     int kept = 0;
     for (int pass = 0;; ++pass) {
-        UpperProduct(n, pr.b, m0, y.data(), bq.data());
-        for (size_t i = 0; i < block; ++i) rhs[i] = bq[i];
-        std::fill(q.begin(), q.end(), T{});
-        for (int j = 0; j < points; ++j) {
-            if (pass == 0) {
-                const Cx z = shift[j];
-                for (size_t p = 0; p < values.size(); ++p) {
-                    Cx a = pattern.fromA[p] >= 0 ? Cx(pr.a.v[pattern.fromA[p]]) : Cx{};
-                    Cx b = pattern.fromB[p] >= 0 ? Cx(pr.b.v[pattern.fromB[p]]) : Cx{};
-                    if (pattern.diagonal[p]) {
-                        a = a.real();
-                        b = b.real();
-                    } else if (pattern.lower[p]) {
-                        a = std::conj(a);
-                        b = std::conj(b);
-                    }
-                    values[p] = z * b - a;
+        // Settled columns pass through; the others are filtered together.
+        active.clear();
+        for (int c = 0; c < m0; ++c) {
+            if (settled[c])
+                std::copy_n(y.data() + static_cast<size_t>(c) * n, n, q.data() + static_cast<size_t>(c) * n);
+            else active.push_back(c);
+        }
+        const int na = static_cast<int>(active.size());
+        const size_t ablock = static_cast<size_t>(n) * na;
+        if (na > 0) {
+            for (int k = 0; k < na; ++k)
+                std::copy_n(y.data() + static_cast<size_t>(active[k]) * n, n, x.data() + static_cast<size_t>(k) * n);
+            UpperProduct(n, pr.b, na, x.data(), bq.data());
+            // Right-hand sides and the filtered block (in bq) by rows.
+            rhs.resize(ablock);
+            factor.ToRows(na, bq.data(), rhs.data());
+            std::fill_n(bq.begin(), ablock, T{});
+            for (int j = 0; j < points; ++j) {
+                sol = rhs;
+                factor.Solve(numeric[j], false, na, sol.data(), work);
+                if constexpr (kReal<T>) {
+                    const Cx coef = 0.5 * gw[j] * phase[j];
+                    for (size_t i = 0; i < ablock; ++i) bq[i] += (coef * sol[i]).real();
+                } else {
+                    const Cx coef = 0.25 * gw[j] * phase[j];
+                    for (size_t i = 0; i < ablock; ++i) bq[i] += coef * sol[i];
+                    // (z B - A)^{-H} r = conj((z B - A)^{-T} conj(r)).
+                    for (size_t i = 0; i < ablock; ++i) sol[i] = std::conj(rhs[i]);
+                    factor.Solve(numeric[j], true, na, sol.data(), work);
+                    const Cx back = std::conj(coef);
+                    for (size_t i = 0; i < ablock; ++i) bq[i] += back * std::conj(sol[i]);
                 }
-                if (int rc = solver.Factorise(j, values)) throw Failure{FromSparse(rc)};
             }
-            if (int rc = solver.Solve(j, false, m0, rhs.data(), sol.data())) throw Failure{FromSparse(rc)};
-            if constexpr (kReal<T>) {
-                const Cx coef = 0.5 * gw[j] * phase[j];
-                for (size_t i = 0; i < block; ++i) q[i] += (coef * sol[i]).real();
-            } else {
-                const Cx coef = 0.25 * gw[j] * phase[j];
-                for (size_t i = 0; i < block; ++i) q[i] += coef * sol[i];
-                if (int rc = solver.Solve(j, true, m0, rhs.data(), sol.data())) throw Failure{FromSparse(rc)};
-                const Cx back = std::conj(coef);
-                for (size_t i = 0; i < block; ++i) q[i] += back * sol[i];
-            }
+            factor.FromRows(na, bq.data(), aq.data());
+            for (int k = 0; k < na; ++k)
+                std::copy_n(aq.data() + static_cast<size_t>(k) * n, n, q.data() + static_cast<size_t>(active[k]) * n);
         }
 
         RayleighRitz(pr, q, aq, bq, x, ax, bx, lambda, kept);
         int m = 0;
         double trace = 0.0, worst = 0.0;
+        bool vectorsDone = true;
         for (int j = 0; j < m0; ++j) {
-            double num = 0.0, den = 0.0;
+            double num = 0.0, den = 0.0, num2 = 0.0, x2 = 0.0;
             const T* axj = ax.data() + static_cast<size_t>(j) * n;
             const T* bxj = bx.data() + static_cast<size_t>(j) * n;
+            const T* xj = x.data() + static_cast<size_t>(j) * n;
             for (int i = 0; i < n; ++i) {
-                num += std::abs(axj[i] - lambda[j] * bxj[i]);
+                const T r = axj[i] - lambda[j] * bxj[i];
+                num += std::abs(r);
+                num2 += std::norm(r);
                 den += std::abs(bxj[i]);
+                x2 += std::norm(xj[i]);
             }
             res[j] = j < kept && den > 0 ? num / (scale * den) : 1.0;
+            const double size = anorm * std::sqrt(x2);
+            const double relative = size > 0 ? std::sqrt(num2) / size : num2 > 0 ? HUGE_VAL : 0.0;
+            settled[j] = j < kept && relative <= vectorTol;
             if (j < kept && lambda[j] >= pr.emin && lambda[j] <= pr.emax) {
                 ++m;
                 trace += lambda[j];
                 worst = std::max(worst, res[j]);
+                vectorsDone = vectorsDone && settled[j];
             }
         }
         out.m = m;
         out.loop = pass;
         if (pass > 0) {
             out.epsout = std::fabs(trace - tracePrev) / scale;
-            converged = fpm[kRule] == 1 ? worst < tol : out.epsout < tol;
+            converged = fpm[kRule] == 1 ? worst < tol : out.epsout < tol && vectorsDone;
         }
         tracePrev = trace;
         if (converged || pass >= fpm[kLoops]) break;
+        // Once every vector inside has converged and their count held over a
+        // pass, the directions outside (there to speed the ones inside) have
+        // nothing left to do: the next pass only confirms the trace.
+        if (pass > 0 && vectorsDone && m == countPrev)
+            for (int j = 0; j < kept; ++j) settled[j] = 1;
+        countPrev = m;
         // Next pass: the Ritz vectors, and fresh directions for lost ones.
         y = x;
         for (size_t i = static_cast<size_t>(kept) * n; i < block; ++i) y[i] = stream.template Value<T>();

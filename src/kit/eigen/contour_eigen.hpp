@@ -15,8 +15,10 @@
 //   3  refinement loops after the first pass, at most (>= 0, default 20)
 //   4  start subspace: 0 made by the solver from a fixed seed (runs repeat),
 //      1 the caller's x
-//   5  stopping rule: 0 the trace as above, 1 the largest residual inside the
-//      interval below 10^-p
+//   5  stopping rule: 0 the trace as above, with every vector inside the
+//      interval converged (|A x - lambda B x|_2 <= max(100 10^-p, 10^-13)
+//      |A| |x|_2, |A| the largest column 2-norm of A), 1 the largest residual
+//      inside the interval below 10^-p
 //   6  5 (kept for callers that set it; not read)
 //   every other entry 0 (not read).
 //
@@ -37,10 +39,10 @@
 // (also a row-compressed pattern it refuses); -3 failure of the reduced
 // eigenproblem; -4 B not positive definite.
 //
-// Each shifted matrix z B - A is factorised once, by the kit's sparse direct
-// solver (complex symmetric for real problems; general complex for Hermitian
-// ones, whose conjugate node is solved with the conjugate-transposed system
-// of the same factors), and kept across the loops.
+// Each shifted matrix z B - A is factorised once, without pivots, by the
+// supernodal factorisation of kit/contour_eigen_factor.hpp (L L^T for real
+// problems; L U for Hermitian ones, whose conjugate node is solved with the
+// transposed system of the same factors), and kept across the loops.
 #pragma once
 
 #include "zel/zel_base.h"
