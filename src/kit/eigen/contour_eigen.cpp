@@ -21,8 +21,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "kit/eigen/contour_eigen_factor.hpp"
 #include "kit/dense/dense.hpp"
+#include "kit/eigen/contour_eigen_factor.hpp"
 #include "kit/sparse/sparse_direct.hpp"
 
 namespace kit {
