@@ -11,16 +11,17 @@
 // FFTW_ESTIMATE, in place, on buffers of one alignment.
 #include "kit/convolution.hpp"
 
-#include <fftw3.h>
-
 #include <algorithm>
 #include <cstring>
 #include <new>
 
+#include "kit/fft.hpp"
 #include "kit/service.hpp"
 #include "zel/zel_base.h"
 
 namespace kit::conv {
+
+namespace fft = kit::fft;
 
 struct Task {
     Kind kind;
@@ -61,12 +62,50 @@ struct Buffer {
     Buffer& operator=(const Buffer&) = delete;
 };
 
-struct PlanOwner {
-    fftw_plan p = nullptr;
-    ~PlanOwner() {
-        if (p != nullptr) fftw_destroy_plan(p);
+// Per-thread FFT buffers: three arrays of `doubles` doubles from the kit's
+// allocator (64-byte aligned), kept for the next call unless larger than
+// kKeptDoubles.
+constexpr int64_t kKeptDoubles = int64_t{1} << 19;
+
+struct Workspace {
+    double* block = nullptr;
+    int64_t doubles = 0;  // per array
+    ~Workspace() { Free(block); }
+    double* Array(int i) const { return block + i * doubles; }
+    bool Reserve(int64_t n) {
+        if (n <= doubles) return true;
+        Free(block);
+        const int64_t per = (n + 7) / 8 * 8;
+        block = static_cast<double*>(Malloc(static_cast<std::size_t>(3 * per) * sizeof(double)));
+        doubles = block != nullptr ? per : 0;
+        return block != nullptr;
+    }
+    void Trim() {
+        if (doubles > kKeptDoubles) {
+            Free(block);
+            block = nullptr;
+            doubles = 0;
+        }
     }
 };
+
+thread_local Workspace t_workspace;
+
+struct TrimOnExit {
+    ~TrimOnExit() { t_workspace.Trim(); }
+};
+
+// The shared estimated plan of a one-dimensional transform of length n on
+// 64-byte aligned, distinct arrays.
+fft::PlanRef OneDimensional(int domain, int direction, int64_t n) {
+    fft::Problem p;
+    p.domain = domain;
+    p.direction = direction;
+    p.lengths = {n};
+    p.source_strides = p.destination_strides = {1};
+    p.measured = false;
+    return fft::AcquirePlan(p);
+}
 
 constexpr int64_t kBlock = 1024;  // results per cache block of the direct sums
 
@@ -96,54 +135,48 @@ int FftSums(View<double> a, View<double> b, int64_t m, double* z) {
     const int64_t n = FftLength(a.n + b.n - 1);
     const int64_t half = n / 2 + 1;
     if (n > INT32_MAX) return kMemory;
-    Buffer<double> fa(2 * half), fb(2 * half);
-    if (fa.p == nullptr || fb.p == nullptr) return kMemory;
-    Gather(a, fa.p, 2 * half);
-    Gather(b, fb.p, 2 * half);
-    auto* sa = reinterpret_cast<fftw_complex*>(fa.p);
-    auto* sb = reinterpret_cast<fftw_complex*>(fb.p);
-    const int length = static_cast<int>(n);
-    PlanOwner forward{fftw_plan_dft_r2c_1d(length, fa.p, sa, FFTW_ESTIMATE)};
-    PlanOwner backward{fftw_plan_dft_c2r_1d(length, sa, fa.p, FFTW_ESTIMATE)};
-    if (forward.p == nullptr || backward.p == nullptr) return kMemory;
-    fftw_execute_dft_r2c(forward.p, fa.p, sa);
-    fftw_execute_dft_r2c(forward.p, fb.p, sb);
+    const fft::PlanRef forward = OneDimensional(fft::kReal, -1, n);
+    const fft::PlanRef backward = OneDimensional(fft::kReal, +1, n);
+    TrimOnExit trim;
+    if (forward == nullptr || backward == nullptr || !t_workspace.Reserve(2 * half)) return kMemory;
+    double* real = t_workspace.Array(0);
+    auto* sa = reinterpret_cast<ZelComplex*>(t_workspace.Array(1));
+    auto* sb = reinterpret_cast<ZelComplex*>(t_workspace.Array(2));
+    Gather(a, real, n);
+    fft::Execute(*forward, real, sa);
+    Gather(b, real, n);
+    fft::Execute(*forward, real, sb);
     const double scale = 1.0 / static_cast<double>(n);
     for (int64_t k = 0; k < half; ++k) {
-        const double re = sa[k][0] * sb[k][0] - sa[k][1] * sb[k][1];
-        const double im = sa[k][0] * sb[k][1] + sa[k][1] * sb[k][0];
-        sa[k][0] = re * scale;
-        sa[k][1] = im * scale;
+        const ZelComplex p = Mul(sa[k], sb[k]);
+        sa[k] = {p.re * scale, p.im * scale};
     }
-    fftw_execute_dft_c2r(backward.p, sa, fa.p);
-    std::memcpy(z, fa.p, static_cast<std::size_t>(m) * sizeof(double));
+    fft::Execute(*backward, sa, real);
+    std::memcpy(z, real, static_cast<std::size_t>(m) * sizeof(double));
     return kOk;
 }
 
 int FftSums(View<ZelComplex> a, View<ZelComplex> b, int64_t m, ZelComplex* z) {
     const int64_t n = FftLength(a.n + b.n - 1);
     if (n > INT32_MAX) return kMemory;
-    Buffer<double> fa(2 * n), fb(2 * n);
-    if (fa.p == nullptr || fb.p == nullptr) return kMemory;
-    auto* ca = reinterpret_cast<ZelComplex*>(fa.p);
-    auto* cb = reinterpret_cast<ZelComplex*>(fb.p);
-    Gather(a, ca, n);
-    Gather(b, cb, n);
-    auto* sa = reinterpret_cast<fftw_complex*>(fa.p);
-    auto* sb = reinterpret_cast<fftw_complex*>(fb.p);
-    const int length = static_cast<int>(n);
-    PlanOwner forward{fftw_plan_dft_1d(length, sa, sa, FFTW_FORWARD, FFTW_ESTIMATE)};
-    PlanOwner backward{fftw_plan_dft_1d(length, sa, sa, FFTW_BACKWARD, FFTW_ESTIMATE)};
-    if (forward.p == nullptr || backward.p == nullptr) return kMemory;
-    fftw_execute_dft(forward.p, sa, sa);
-    fftw_execute_dft(forward.p, sb, sb);
+    const fft::PlanRef forward = OneDimensional(fft::kComplex, -1, n);
+    const fft::PlanRef backward = OneDimensional(fft::kComplex, +1, n);
+    TrimOnExit trim;
+    if (forward == nullptr || backward == nullptr || !t_workspace.Reserve(2 * n)) return kMemory;
+    auto* in = reinterpret_cast<ZelComplex*>(t_workspace.Array(0));
+    auto* sa = reinterpret_cast<ZelComplex*>(t_workspace.Array(1));
+    auto* sb = reinterpret_cast<ZelComplex*>(t_workspace.Array(2));
+    Gather(a, in, n);
+    fft::Execute(*forward, in, sa);
+    Gather(b, in, n);
+    fft::Execute(*forward, in, sb);
     const double scale = 1.0 / static_cast<double>(n);
     for (int64_t k = 0; k < n; ++k) {
-        const ZelComplex p = Mul(ca[k], cb[k]);
-        ca[k] = {p.re * scale, p.im * scale};
+        const ZelComplex p = Mul(sa[k], sb[k]);
+        sa[k] = {p.re * scale, p.im * scale};
     }
-    fftw_execute_dft(backward.p, sa, sa);
-    std::memcpy(z, ca, static_cast<std::size_t>(m) * sizeof(ZelComplex));
+    fft::Execute(*backward, sa, in);
+    std::memcpy(z, in, static_cast<std::size_t>(m) * sizeof(ZelComplex));
     return kOk;
 }
 

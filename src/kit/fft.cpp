@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -155,14 +156,15 @@ void SideSpan(const Problem& p, bool source, int64_t* low, int64_t* high) {
     *high = *high * width + width - 1;
 }
 
-// Scratch of `doubles` doubles plus room to start at the given alignment.
+// Zeroed scratch of `doubles` doubles plus room to start at any alignment.
 struct Scratch {
     double* raw = nullptr;
-    explicit Scratch(int64_t doubles)
-        : raw(fftw_alloc_real(static_cast<std::size_t>(doubles) + kPlanAlignment / sizeof(double))) {
-        if (raw != nullptr) std::memset(raw, 0, (static_cast<std::size_t>(doubles) * sizeof(double)) + kPlanAlignment);
+    explicit Scratch(int64_t doubles) {
+        const std::size_t bytes = static_cast<std::size_t>(doubles) * sizeof(double) + 2 * kPlanAlignment;
+        raw = static_cast<double*>(std::aligned_alloc(kPlanAlignment, bytes - bytes % kPlanAlignment));
+        if (raw != nullptr) std::memset(raw, 0, bytes - bytes % kPlanAlignment);
     }
-    ~Scratch() { fftw_free(raw); }
+    ~Scratch() { std::free(raw); }
     Scratch(const Scratch&) = delete;
     Scratch& operator=(const Scratch&) = delete;
     // The array origin whose lowest reach is the scratch start, at `alignment`.
@@ -198,7 +200,7 @@ std::shared_ptr<SharedPlan> Measure(const Problem& p) {
     bool estimate = false;
     {
         std::lock_guard<std::mutex> g(t.lock);
-        estimate = std::find(t.estimated.begin(), t.estimated.end(), p) != t.estimated.end();
+        estimate = !p.measured || std::find(t.estimated.begin(), t.estimated.end(), p) != t.estimated.end();
     }
     double* source = nullptr;
     double* destination = nullptr;

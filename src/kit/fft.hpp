@@ -85,7 +85,8 @@ const char* StatusText(int status);
 // geometry and alignment (so no caller's data is touched), within a planning
 // time limit, and then shared: every descriptor and convolution task asking
 // for the same problem runs the same plan, so threads agree bit for bit.
-// Plans no one holds stay for reuse up to a bound.
+// Plans no one holds stay for reuse up to a bound. A problem may also ask
+// for the backend's estimate, for callers that cannot afford a measurement.
 
 // Addresses agree in alignment when they agree modulo this many bytes.
 inline constexpr int kPlanAlignment = 64;
@@ -102,6 +103,7 @@ struct Problem {
     int64_t transforms = 1, source_distance = 0, destination_distance = 0;
     int source_alignment = 0, destination_alignment = 0;
     bool in_place = false;
+    bool measured = true;  // false: the backend's estimate, planned at once
 
     bool operator==(const Problem&) const = default;
 };
