@@ -99,21 +99,28 @@ struct Reference {
     }
 };
 
-// The first plan of a problem in the process and a repeat, each creation
-// plus one run each way.
+// Planning time of the first plan of a problem in the process and of a
+// repeat: creation plus one run each way, less the time the two runs take
+// once planned.
 void PlanningTimes() {
-    std::printf("%-22s %12s %12s\n", "planning", "first_s", "repeat_ms");
+    std::printf("%-22s %10s %10s %10s\n", "planning", "first_s", "repeat_ms", "runs_ms");
     for (const Problem& pb : kProblems) {
         double took[2] = {0, 0};
+        double runs = 0;
         for (double& t : took) {
             const auto start = std::chrono::steady_clock::now();
             ZelFftPlan* p = MakePlan(pb);
-            const int32_t st = p == nullptr ? -1 : ZelFftComputeFoward(p, 0, 0) | ZelFftComputeBackward(p, 0, 0);
+            int32_t st = p == nullptr ? -1 : ZelFftComputeFoward(p, 0, 0) | ZelFftComputeBackward(p, 0, 0);
             t = Since(start);
+            if (st == 0) {
+                const auto again = std::chrono::steady_clock::now();
+                st = ZelFftComputeFoward(p, 0, 0) | ZelFftComputeBackward(p, 0, 0);
+                runs = Since(again);
+            }
             ZelFftFree(p);
             if (st != 0) std::printf("%s: plan failed\n", pb.name);
         }
-        std::printf("%-22s %12.3f %12.3f\n", pb.name, took[0], took[1] * 1e3);
+        std::printf("%-22s %10.3f %10.3f %10.3f\n", pb.name, took[0] - runs, (took[1] - runs) * 1e3, runs * 1e3);
     }
     std::fflush(stdout);
 }

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "kit/fft.hpp"
 #include "kit/service.hpp"
@@ -131,39 +132,20 @@ void Gather(View<T> v, T* to, int64_t length) {
     std::fill(to + v.n, to + length, T{});
 }
 
-int FftSums(View<double> a, View<double> b, int64_t m, double* z) {
-    const int64_t n = FftLength(a.n + b.n - 1);
-    const int64_t half = n / 2 + 1;
-    if (n > INT32_MAX) return kMemory;
-    const fft::PlanRef forward = OneDimensional(fft::kReal, -1, n);
-    const fft::PlanRef backward = OneDimensional(fft::kReal, +1, n);
-    TrimOnExit trim;
-    if (forward == nullptr || backward == nullptr || !t_workspace.Reserve(2 * half)) return kMemory;
-    double* real = t_workspace.Array(0);
-    auto* sa = reinterpret_cast<ZelComplex*>(t_workspace.Array(1));
-    auto* sb = reinterpret_cast<ZelComplex*>(t_workspace.Array(2));
-    Gather(a, real, n);
-    fft::Execute(*forward, real, sa);
-    Gather(b, real, n);
-    fft::Execute(*forward, real, sb);
-    const double scale = 1.0 / static_cast<double>(n);
-    for (int64_t k = 0; k < half; ++k) {
-        const ZelComplex p = Mul(sa[k], sb[k]);
-        sa[k] = {p.re * scale, p.im * scale};
-    }
-    fft::Execute(*backward, sa, real);
-    std::memcpy(z, real, static_cast<std::size_t>(m) * sizeof(double));
-    return kOk;
-}
-
-int FftSums(View<ZelComplex> a, View<ZelComplex> b, int64_t m, ZelComplex* z) {
+// z[0..m) = a * b through transforms: real ones for doubles (n/2 + 1 bins),
+// complex ones otherwise (n bins).
+template <class T>
+int FftSums(View<T> a, View<T> b, int64_t m, T* z) {
+    constexpr bool real = std::is_same_v<T, double>;
     const int64_t n = FftLength(a.n + b.n - 1);
     if (n > INT32_MAX) return kMemory;
-    const fft::PlanRef forward = OneDimensional(fft::kComplex, -1, n);
-    const fft::PlanRef backward = OneDimensional(fft::kComplex, +1, n);
+    const int64_t bins = real ? n / 2 + 1 : n;
+    const int domain = real ? fft::kReal : fft::kComplex;
+    const fft::PlanRef forward = OneDimensional(domain, -1, n);
+    const fft::PlanRef backward = OneDimensional(domain, +1, n);
     TrimOnExit trim;
-    if (forward == nullptr || backward == nullptr || !t_workspace.Reserve(2 * n)) return kMemory;
-    auto* in = reinterpret_cast<ZelComplex*>(t_workspace.Array(0));
+    if (forward == nullptr || backward == nullptr || !t_workspace.Reserve(2 * bins)) return kMemory;
+    T* in = reinterpret_cast<T*>(t_workspace.Array(0));
     auto* sa = reinterpret_cast<ZelComplex*>(t_workspace.Array(1));
     auto* sb = reinterpret_cast<ZelComplex*>(t_workspace.Array(2));
     Gather(a, in, n);
@@ -171,12 +153,12 @@ int FftSums(View<ZelComplex> a, View<ZelComplex> b, int64_t m, ZelComplex* z) {
     Gather(b, in, n);
     fft::Execute(*forward, in, sb);
     const double scale = 1.0 / static_cast<double>(n);
-    for (int64_t k = 0; k < n; ++k) {
+    for (int64_t k = 0; k < bins; ++k) {
         const ZelComplex p = Mul(sa[k], sb[k]);
         sa[k] = {p.re * scale, p.im * scale};
     }
     fft::Execute(*backward, sa, in);
-    std::memcpy(z, in, static_cast<std::size_t>(m) * sizeof(ZelComplex));
+    std::memcpy(z, in, static_cast<std::size_t>(m) * sizeof(T));
     return kOk;
 }
 
