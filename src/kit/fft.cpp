@@ -20,10 +20,9 @@
 // FFTW does not normalise, so a run scales what it writes. A complex-to-real
 // transform destroys its input (always beyond one dimension, and preserving
 // it in one costs more than a copy): it runs on a scaled copy of its source
-// in the descriptor's scratch. A scaled complex run over compact, like-shaped,
-// disjoint buffers copies its scaled source into the destination and
-// transforms there in place; any other scaled run multiplies its result
-// afterwards.
+// in the descriptor's scratch. Any other scaled run multiplies its result
+// afterwards, while it is still in cache: measured, that beats copying the
+// scaled source into the destination and transforming there in place.
 #include "kit/fft.hpp"
 
 #include <fftw3.h>
@@ -80,8 +79,12 @@ void Span(const std::vector<Extent>& dims, int64_t* low, int64_t* high) {
     }
 }
 
+// The two passes that scale run on every scaled transform: wide vectors
+// where the processor has them.
+#define ZEL_WIDE_LOOP __attribute__((target_clones("avx2", "default")))
+
 // to[i] = from[i] * scale for count doubles; a plain copy for scale 1.
-void ScaledCopy(const double* from, double* to, int64_t count, double scale) {
+ZEL_WIDE_LOOP void ScaledCopy(const double* from, double* to, int64_t count, double scale) {
     if (scale == 1.0) {
         std::memcpy(to, from, static_cast<std::size_t>(count) * sizeof(double));
     } else {
@@ -92,10 +95,14 @@ void ScaledCopy(const double* from, double* to, int64_t count, double scale) {
 // Multiplies every element reached by the walk; width is 1 for doubles and
 // 2 for complex elements. Compact layouts take one flat loop; `index` is
 // the caller's odometer storage.
+ZEL_WIDE_LOOP void Scale(double* base, int64_t count, double scale) {
+    for (int64_t i = 0; i < count; ++i) base[i] *= scale;
+}
+
 void ScaleElements(double* base, int width, const std::vector<Extent>& dims, double scale,
                    std::vector<int64_t>& index) {
     if (const int64_t total = CompactCount(dims)) {
-        for (int64_t i = 0, e = total * width; i < e; ++i) base[i] *= scale;
+        Scale(base, total * width, scale);
         return;
     }
     // Odometer over all but the innermost dimension.
@@ -404,20 +411,8 @@ int Descriptor::Run(int direction, void* source, void* destination) {
     // c2r destroys its source: it runs on a scaled copy.
     if (real() && !forward) return RunOnCopy(src, dst);
     const double scale = forward ? forward_scale : backward_scale;
-    bool scaled = scale == 1.0;
-    if (!scaled && !real() && src != dst && input_strides == output_strides && input_distance == output_distance) {
-        // Scaling the source on its way into the destination and transforming
-        // there in place saves the pass over the result.
-        const int64_t count = CompactCount(Walk(input_strides, input_distance, false)) * 2;
-        const bool apart = src + count <= dst || dst + count <= src;
-        if (count > 0 && apart) {
-            ScaledCopy(src, dst, count, scale);
-            scaled = true;
-            src = dst;
-        }
-    }
     const int status = Execute(direction, src, dst);
-    if (status != kOk || scaled) return status;
+    if (status != kOk || scale == 1.0) return status;
     ScaleElements(dst, destination_width, Walk(output_strides, output_distance, real() && forward), scale, odometer);
     return kOk;
 }
