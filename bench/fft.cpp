@@ -3,9 +3,11 @@
 // Plans: forward and backward runs of ZelFftComputeFoward/Backward against
 // FFTW_MEASURE plans of the same problem (out of place, unbounded planning
 // time, made here on the reference's own arrays) executed directly. The
-// plan's backward runs also apply the 1/d scale, which bare FFTW leaves out,
-// and a real backward run copies the spectrum it must keep, while the
-// reference destroys its input. Before the timed runs, the time of the first
+// plan's backward runs also apply the 1/d scale, which bare FFTW leaves out.
+// A real backward transform destroys its input: the plan runs it on a copy
+// of the spectrum it must keep, and the reference restores its input from a
+// copy before each run (run on what the previous run left, its time drifts
+// with the values left there). Before the timed runs, the time of the first
 // plan of each problem (creation and a run each way, planning included) and
 // of a repeat plan is printed.
 //
@@ -67,6 +69,7 @@ struct Reference {
     double* in = nullptr;
     double* out = nullptr;
     fftw_plan plan = nullptr;
+    std::vector<double> pristine;  // input of a real backward transform
 
     Reference(const Problem& pb, bool forward, int64_t d, int64_t c) {
         const int rank = static_cast<int>(pb.lengths.size());
@@ -91,6 +94,11 @@ struct Reference {
         }
         fftw_forget_wisdom();
         Fill(in, static_cast<size_t>(in_doubles), 1);
+        if (pb.real && !forward) pristine.assign(in, in + in_doubles);
+    }
+    void Run() {
+        if (!pristine.empty()) std::copy(pristine.begin(), pristine.end(), in);
+        fftw_execute(plan);
     }
     ~Reference() {
         fftw_destroy_plan(plan);
@@ -100,27 +108,31 @@ struct Reference {
 };
 
 // Planning time of the first plan of a problem in the process and of a
-// repeat: creation plus one run each way, less the time the two runs take
-// once planned.
+// repeat, each way: the first run of a new plan less the best of three
+// runs after it.
 void PlanningTimes() {
-    std::printf("%-22s %10s %10s %10s\n", "planning", "first_s", "repeat_ms", "runs_ms");
+    std::printf("%-22s %12s %12s %12s %12s\n", "planning", "forward_s", "backward_s", "repeat_f_ms", "repeat_b_ms");
     for (const Problem& pb : kProblems) {
-        double took[2] = {0, 0};
-        double runs = 0;
-        for (double& t : took) {
-            const auto start = std::chrono::steady_clock::now();
+        double took[2][2] = {};
+        for (auto& t : took) {
             ZelFftPlan* p = MakePlan(pb);
-            int32_t st = p == nullptr ? -1 : ZelFftComputeFoward(p, 0, 0) | ZelFftComputeBackward(p, 0, 0);
-            t = Since(start);
-            if (st == 0) {
-                const auto again = std::chrono::steady_clock::now();
-                st = ZelFftComputeFoward(p, 0, 0) | ZelFftComputeBackward(p, 0, 0);
-                runs = Since(again);
+            if (p == nullptr) continue;
+            for (int way = 0; way < 2; ++way) {
+                auto run = [&] {
+                    const auto start = std::chrono::steady_clock::now();
+                    if ((way == 0 ? ZelFftComputeFoward(p, 0, 0) : ZelFftComputeBackward(p, 0, 0)) != 0)
+                        std::printf("%s: run failed\n", pb.name);
+                    return Since(start);
+                };
+                const double first = run();
+                double best = run();
+                for (int k = 0; k < 2; ++k) best = std::min(best, run());
+                t[way] = first - best;
             }
             ZelFftFree(p);
-            if (st != 0) std::printf("%s: plan failed\n", pb.name);
         }
-        std::printf("%-22s %10.3f %10.3f %10.3f\n", pb.name, took[0] - runs, (took[1] - runs) * 1e3, runs * 1e3);
+        std::printf("%-22s %12.3f %12.3f %12.3f %12.3f\n", pb.name, took[0][0], took[0][1], took[1][0] * 1e3,
+                    took[1][1] * 1e3);
     }
     std::fflush(stdout);
 }
@@ -142,7 +154,7 @@ void Transform(benchmark::State& state, const Problem& pb, bool forward) {
             if ((forward ? ZelFftComputeFoward(p, 0, 0) : ZelFftComputeBackward(p, 0, 0)) != 0)
                 state.SkipWithError("run failed");
         },
-        [&] { fftw_execute(ref.plan); });
+        [&] { ref.Run(); });
     ZelFftFree(p);
 }
 

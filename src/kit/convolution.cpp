@@ -228,11 +228,15 @@ int Exec(const Task* task, const void* x, int64_t xstride, const void* y, int64_
     if (xstride < 1) return kBadXStride;
     if (ystride < 1) return kBadYStride;
     if (zstride < 1) return kBadZStride;
-    if (task->type == Type::Double)
-        return Run(*task, static_cast<const double*>(x), xstride, static_cast<const double*>(y), ystride,
-                   static_cast<double*>(z), zstride);
-    return Run(*task, static_cast<const ZelComplex*>(x), xstride, static_cast<const ZelComplex*>(y), ystride,
-               static_cast<ZelComplex*>(z), zstride);
+    try {  // the shared plans' table may be short of memory
+        if (task->type == Type::Double)
+            return Run(*task, static_cast<const double*>(x), xstride, static_cast<const double*>(y), ystride,
+                       static_cast<double*>(z), zstride);
+        return Run(*task, static_cast<const ZelComplex*>(x), xstride, static_cast<const ZelComplex*>(y), ystride,
+                   static_cast<ZelComplex*>(z), zstride);
+    } catch (const std::bad_alloc&) {
+        return kMemory;
+    }
 }
 
 int DeleteTask(Task** task) {

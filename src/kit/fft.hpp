@@ -93,7 +93,7 @@ inline constexpr int kPlanAlignment = 64;
 int AlignmentOf(const void* p);
 
 // Seconds one measurement may take; past it the backend's estimate stands.
-inline constexpr double kPlanningSeconds = 1.5;
+inline constexpr double kPlanningSeconds = 1.8;
 
 struct Problem {
     int domain = kComplex;  // kComplex, or kReal with the real side as source (forward) or destination
