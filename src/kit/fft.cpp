@@ -20,9 +20,13 @@
 // FFTW does not normalise, so a run scales what it writes. A complex-to-real
 // transform destroys its input (always beyond one dimension, and preserving
 // it in one costs more than a copy): it runs on a scaled copy of its source
-// in the descriptor's scratch. Any other scaled run multiplies its result
-// afterwards, while it is still in cache: measured, that beats copying the
-// scaled source into the destination and transforming there in place.
+// in the descriptor's scratch. A complex run of at least kInPlaceFrom
+// elements over compact, like-shaped, disjoint buffers copies its (scaled)
+// source into the destination and transforms there in place: measuring an
+// out-of-place plan of that size takes longer than the time limit (the
+// estimate it falls back to runs up to twice as long), an in-place one
+// does not. Any other scaled run multiplies its result afterwards, while it
+// is still in cache, which beats the copy for smaller sizes.
 #include "kit/fft.hpp"
 
 #include <fftw3.h>
@@ -53,6 +57,7 @@ constexpr int kForward = FFTW_FORWARD;
 constexpr int kBackward = FFTW_BACKWARD;
 constexpr std::size_t kCachedPlans = 8;  // per descriptor
 constexpr std::size_t kKeptPlans = 64;   // held by the table alone
+constexpr int64_t kInPlaceFrom = int64_t{1} << 19;
 
 // One dimension of a walk over a buffer, in elements.
 struct Extent {
@@ -411,6 +416,17 @@ int Descriptor::Run(int direction, void* source, void* destination) {
     // c2r destroys its source: it runs on a scaled copy.
     if (real() && !forward) return RunOnCopy(src, dst);
     const double scale = forward ? forward_scale : backward_scale;
+    if (!real() && src != dst && input_strides == output_strides && input_distance == output_distance) {
+        // Large complex runs copy (and scale) the source into the destination
+        // and transform there in place: such plans measure within the time
+        // limit where out-of-place ones do not.
+        const int64_t elements = CompactCount(Walk(input_strides, input_distance, false));
+        const bool apart = src + 2 * elements <= dst || dst + 2 * elements <= src;
+        if (elements >= kInPlaceFrom && apart) {
+            ScaledCopy(src, dst, 2 * elements, scale);
+            return Execute(direction, dst, dst);
+        }
+    }
     const int status = Execute(direction, src, dst);
     if (status != kOk || scale == 1.0) return status;
     ScaleElements(dst, destination_width, Walk(output_strides, output_distance, real() && forward), scale, odometer);

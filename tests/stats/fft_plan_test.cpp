@@ -261,6 +261,42 @@ TEST(FftPlan, AllocationFailures) {
     kit::FailNextAllocations(0);
 }
 
+// Large complex runs take another way (the source copied, and scaled, into
+// the destination and transformed there): a spike at j on page p has the
+// spectrum e^(-2 pi i jk/n), the scale applies once, the source stays, and
+// the backward run gives the spike back.
+TEST(FftPlan, LargeComplexRunsMatchTheirSpectra) {
+    const int32_t n = 131072, pages = 4;
+    Plan p = Make(kComplex, {n}, pages);
+    ASSERT_NE(p, nullptr);
+    auto* in = static_cast<ZelComplex*>(p->input);
+    for (int32_t page = 0; page < pages; ++page) in[page * n + 7 * page + 1] = {1.0, 0.0};
+    ASSERT_EQ(ZelFftSetFowardScale(p.get(), 0.5), 0);
+    ASSERT_EQ(ZelFftComputeFoward(p.get(), 0, 0), 0);
+    const double pi = 3.141592653589793;
+    double worst = 0;
+    for (int32_t page = 0; page < pages; ++page) {
+        const int64_t j = 7 * page + 1;
+        EXPECT_EQ(in[page * n + j].re, 1.0);
+        for (int64_t k = 0; k < n; ++k) {
+            const double a = -2 * pi * static_cast<double>((j * k) % n) / n;
+            const ZelComplex z = p->output[page * n + k];
+            worst = std::max(worst, std::hypot(z.re - 0.5 * std::cos(a), z.im - 0.5 * std::sin(a)));
+        }
+    }
+    EXPECT_LT(worst, 1e-12);
+    for (int64_t k = 0; k < int64_t{n} * pages; ++k) in[k] = {-3.0, -3.0};
+    ASSERT_EQ(ZelFftComputeBackward(p.get(), 0, 0), 0);
+    worst = 0;
+    for (int32_t page = 0; page < pages; ++page)
+        for (int64_t k = 0; k < n; ++k) {
+            const double want = k == 7 * page + 1 ? 0.5 : 0.0;
+            const ZelComplex z = in[page * n + k];
+            worst = std::max(worst, std::hypot(z.re - want, z.im));
+        }
+    EXPECT_LT(worst, 1e-14);
+}
+
 // ---- transforms against numpy -------------------------------------------
 
 struct FftCase {
