@@ -19,11 +19,24 @@
  * Objects resized or reallocated after creation are refused the same way
  * (status 3) by the run or element access that would touch them.
  *
+ * Transforms are planned by measuring (on scratch arrays of the plan's own
+ * geometry and alignment, never on the host's data) at the first run of a
+ * page range, within a bounded time (about two seconds for the largest
+ * sizes), and the plans are kept for the process: a repeat plan of the same
+ * problem is at once and runs the same arithmetic, so results agree bit for
+ * bit across plans and threads of one process. Another process may measure
+ * a different plan, whose results differ in rounding (a few ulp).
+ *
+ * The record is the library's: besides the status and the current page, a
+ * host that changes a field (or the lengths and stride arrays) finds the
+ * plan refused with status 5 by every run, element access, page and scale
+ * call until the field is set back; ZelFftFree frees what the plan made.
+ *
  * Statuses: 0 success; 1 to 9 from the transform kit (1 memory, 2 invalid
  * configuration, 3 inconsistent configuration or an unfit object, 5 not
- * committed or a current page outside 1..pages, 6 not implemented, 7 internal, 9 a size beyond 2^31 - 1
- * elements); -9999 index count differs from n; -9998 index out of range;
- * -6 element access of the other kind's type; -2 a null plan or argument.
+ * committed, a changed record or a current page outside 1..pages, 6 not
+ * implemented, 7 internal, 9 a size beyond 2^31 - 1 elements); -9999 index count differs from n; -9998 index out of
+ * range; -6 element access of the other kind's type; -2 a null plan or argument.
  */
 #ifndef ZEL_FFT_H
 #define ZEL_FFT_H
@@ -94,7 +107,7 @@ ZEL_API int32_t ZelFftSetBackwardScale(ZelFftPlan* plan, double scale);
 /* The getters answer 0 for a null plan. */
 ZEL_API int32_t ZelFftGetPage(const ZelFftPlan* plan);
 ZEL_API int32_t ZelFftGetPages(const ZelFftPlan* plan);
-/* Clamps to 1..pages; returns 1 (-2 for a null plan). */
+/* Clamps to 1..pages; returns 1 (-2 for a null plan, 5 a changed record). */
 ZEL_API int32_t ZelFftSetPage(ZelFftPlan* plan, int32_t page);
 
 /* Input elements on the current page: the double forms serve real plans,

@@ -8,14 +8,18 @@
 // the input starts at (p - 1) * d, of the output at (p - 1) * output distance.
 // Own buffers are row-major; a lent object's storage is column-major in its
 // first two indices. Invariants kept from creation on: every length >= 1,
-// pages * d <= 2^31 - 1. Checked before every use (hosts can write the
-// record and resize their objects): the current page lies in 1..pages, and
-// every object still lends the buffer it lent and reaches no element outside
-// its storage for any index in range, so neither runs nor copies overrun.
+// pages * d <= 2^31 - 1. Hosts can write the record and resize their
+// objects, so before every use: the record's fields and the arrays they
+// point to still match the private copy that follows the record (taken at
+// creation; only the status and the current page are the host's to write),
+// the current page lies in 1..pages, and every object still lends the
+// buffer it lent and reaches no element outside its storage for any index
+// in range, so neither runs nor copies overrun.
 #include "stats/fft_plan.hpp"
 
 #include <atomic>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "frame/frame.hpp"
@@ -33,13 +37,46 @@ void SetLastStatus(int32_t status) { g_last_status.store(status, std::memory_ord
 
 bool Tagged(const ZelFftPlan* p) { return p != nullptr && p->tag == ZEL_FFT_PLAN_TAG && p->descriptor != nullptr; }
 
-// 0 for a usable plan; -2 none, -6 another object, 5 a record whose current
-// page has left 1..pages (the field is the host's to write, and every
-// position is computed from it).
+// The private copy after the record: the record as made (its status and
+// current page aside) with the contents of its three arrays, and the kit's
+// stride arrays of both sides, made once so that runs allocate nothing.
+struct Kept {
+    bool made = false;  // set once creation succeeded
+    ZelFftPlan record{};
+    std::vector<int32_t> lengths, input_strides, output_strides;
+    std::vector<int64_t> wide_input, wide_output;
+};
+
+constexpr std::size_t kKeptOffset = (sizeof(ZelFftPlan) + alignof(Kept) - 1) / alignof(Kept) * alignof(Kept);
+Kept& KeptOf(const ZelFftPlan* p) {
+    return *reinterpret_cast<Kept*>(reinterpret_cast<char*>(const_cast<ZelFftPlan*>(p)) + kKeptOffset);
+}
+
+bool SameArray(const int32_t* a, const std::vector<int32_t>& b) {
+    return std::memcmp(a, b.data(), b.size() * sizeof(int32_t)) == 0;
+}
+
+// The record's fields and arrays are still those of its creation.
+bool Unchanged(const ZelFftPlan* p) {
+    const Kept& k = KeptOf(p);
+    const ZelFftPlan& r = k.record;
+    if (!k.made || p->input != r.input || p->output != r.output || p->descriptor != r.descriptor ||
+        p->domain != r.domain || p->dims != r.dims || p->lengths != r.lengths || p->input_strides != r.input_strides ||
+        p->input_distance != r.input_distance || p->output_strides != r.output_strides ||
+        p->output_distance != r.output_distance || p->pages != r.pages || p->input_object != r.input_object ||
+        p->output_object != r.output_object)
+        return false;
+    return SameArray(p->lengths, k.lengths) && SameArray(p->input_strides, k.input_strides) &&
+           SameArray(p->output_strides, k.output_strides);
+}
+
+// 0 for a usable plan; -2 none, -6 another object, 5 a record whose fields
+// no longer match its creation or whose current page has left 1..pages (the
+// field is the host's to write, and every position is computed from it).
 int32_t PlanStatus(const ZelFftPlan* p) {
     if (p == nullptr) return ZEL_E_MISSING;
     if (!Tagged(p)) return ZEL_E_TYPE;
-    if (p->pages < 1 || p->page < 1 || p->page > p->pages) return fft::kUncommitted;
+    if (!Unchanged(p) || p->page < 1 || p->page > p->pages) return fft::kUncommitted;
     return 0;
 }
 bool Valid(const ZelFftPlan* p) { return PlanStatus(p) == 0; }
@@ -59,10 +96,11 @@ void FillStrides(int32_t* s, int32_t n, const int32_t* lengths, int64_t last) {
 }
 
 // A lent object is read column-major in its first two indices (one for n = 1).
+// Only a matrix record holds rows; any other object is refused by CanLend.
 void LendStrides(int32_t* s, int32_t n, const ZelArray* object) {
     s[0] = 0;
     s[1] = 1;
-    if (n >= 2) s[2] = reinterpret_cast<const ZelMatrix*>(object)->rows;
+    if (n >= 2 && zel::KindOf(object).matrix) s[2] = reinterpret_cast<const ZelMatrix*>(object)->rows;
 }
 
 // An object lending its storage: dense, of the element type, a general matrix
@@ -162,16 +200,13 @@ void FoldBack(const ZelFftPlan* p) {
                        [](const ZelComplex& object, ZelComplex& buffer, bool c) { buffer = ConjugateIf(object, c); });
 }
 
-// Widens a 32-bit stride array's entries 0..n for the kit.
-std::vector<int64_t> Wide(const int32_t* s, int32_t n) { return std::vector<int64_t>(s, s + n + 1); }
-
 int32_t Run(ZelFftPlan* p, int32_t first, int32_t last, bool forward) {
     if (int32_t st = PlanStatus(p)) return st;
     if (int32_t st = ObjectsFit(p, true, true)) return p->status = st;
     fft::Descriptor* d = Kit(p);
     // Strides and distances describe the source and destination of this run.
-    const std::vector<int64_t> in = Wide(p->input_strides, p->dims);
-    const std::vector<int64_t> out = Wide(p->output_strides, p->dims);
+    const std::vector<int64_t>& in = KeptOf(p).wide_input;
+    const std::vector<int64_t>& out = KeptOf(p).wide_output;
     fft::SetStrides(d, fft::kInputStrides, forward ? in.data() : out.data());
     fft::SetStrides(d, fft::kOutputStrides, forward ? out.data() : in.data());
     fft::SetValue(d, fft::kInputDistance, forward ? p->input_distance : p->output_distance);
@@ -320,7 +355,32 @@ int32_t Build(ZelFftPlan* p, int32_t kind, int32_t n, const int32_t* lengths, in
     fft::SetValue(descriptor, fft::kPlacement, fft::kNotInPlace);
     fft::SetScale(descriptor, fft::kBackwardScale, 1.0 / static_cast<double>(d));
     p->status = fft::Commit(descriptor);
-    return p->status;
+    if (p->status != 0) return p->status;
+    Kept& k = KeptOf(p);
+    k.record = *p;
+    k.lengths.assign(p->lengths, p->lengths + n);
+    k.input_strides.assign(p->input_strides, p->input_strides + n + 2);
+    k.output_strides.assign(p->output_strides, p->output_strides + n + 2);
+    k.wide_input.assign(p->input_strides, p->input_strides + n + 1);
+    k.wide_output.assign(p->output_strides, p->output_strides + n + 1);
+    k.made = true;
+    return 0;
+}
+
+// Frees what the plan made, whatever the record says now.
+void Release(ZelFftPlan* p) {
+    Kept& k = KeptOf(p);
+    if (k.made) *p = k.record;
+    k.~Kept();
+    fft::Descriptor* d = Kit(p);
+    fft::FreeDescriptor(&d);
+    if (p->input_object == nullptr) ZelFree(p->input);
+    if (p->output_object == nullptr || Real(p)) ZelFree(p->output);
+    ZelFree(p->lengths);
+    ZelFree(p->input_strides);
+    ZelFree(p->output_strides);
+    p->tag = 0;
+    ZelFree(p);
 }
 
 }  // namespace
@@ -342,7 +402,7 @@ extern "C" {
 
 ZEL_API ZelFftPlan* ZelFftAlloc(int32_t kind, int32_t n, const int32_t* lengths, int32_t pages, ZelArray* input_object,
                                 ZelArray* output_object) {
-    auto* p = static_cast<ZelFftPlan*>(ZelAlloc(1, sizeof(ZelFftPlan)));
+    auto* p = static_cast<ZelFftPlan*>(ZelAlloc(1, kKeptOffset + sizeof(Kept)));
     if (p == nullptr) {
         SetLastStatus(fft::kMemory);
         return nullptr;
@@ -353,6 +413,7 @@ ZEL_API ZelFftPlan* ZelFftAlloc(int32_t kind, int32_t n, const int32_t* lengths,
         ZelFree(p);
         return nullptr;
     }
+    new (&KeptOf(p)) Kept;
     p->tag = ZEL_FFT_PLAN_TAG;
     p->input_object = input_object;
     p->output_object = output_object;
@@ -363,23 +424,14 @@ ZEL_API ZelFftPlan* ZelFftAlloc(int32_t kind, int32_t n, const int32_t* lengths,
     }
     SetLastStatus(status);
     if (status != 0) {
-        ZelFftFree(p);
+        Release(p);
         return nullptr;
     }
     return p;
 }
 
 ZEL_API void ZelFftFree(ZelFftPlan* p) {
-    if (p == nullptr || p->tag != ZEL_FFT_PLAN_TAG) return;
-    fft::Descriptor* d = Kit(p);
-    fft::FreeDescriptor(&d);
-    if (p->input_object == nullptr) ZelFree(p->input);
-    if (p->output_object == nullptr || Real(p)) ZelFree(p->output);
-    ZelFree(p->lengths);
-    ZelFree(p->input_strides);
-    ZelFree(p->output_strides);
-    p->tag = 0;
-    ZelFree(p);
+    if (Tagged(p)) Release(p);
 }
 
 ZEL_API int32_t ZelFftComputeFoward(ZelFftPlan* p, int32_t first, int32_t last) {
@@ -409,7 +461,7 @@ ZEL_API int32_t ZelFftGetPages(const ZelFftPlan* p) { return Valid(p) ? p->pages
 ZEL_API int32_t ZelFftSetPage(ZelFftPlan* p, int32_t page) {
     if (p == nullptr) return ZEL_E_MISSING;
     if (!Tagged(p)) return ZEL_E_TYPE;
-    if (p->pages < 1) return fft::kUncommitted;  // a damaged page field may be set right
+    if (!Unchanged(p)) return fft::kUncommitted;  // a damaged page field may be set right
     p->page = page < 1 ? 1 : page > p->pages ? p->pages : page;
     return 1;
 }

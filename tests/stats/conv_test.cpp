@@ -247,9 +247,10 @@ TEST(Convolution, StatusesAndLastError) {
             EXPECT_EQ(ZelGetLastError(), c.status) << c.what;
         }
     }
-    // Memory for the FFT path.
-    zel::VectorOwner big1(ZelVectorAlloc(100, kDouble)), big2(ZelVectorAlloc(100, kDouble));
-    zel::VectorOwner big3(ZelVectorAlloc(199, kDouble));
+    // Memory for the FFT path (long enough that no workspace of an earlier
+    // call is kept for it).
+    zel::VectorOwner big1(ZelVectorAlloc(300000, kDouble)), big2(ZelVectorAlloc(300000, kDouble));
+    zel::VectorOwner big3(ZelVectorAlloc(599999, kDouble));
     kit::FailNextAllocations(1);
     EXPECT_EQ(vslConv(A(big1), A(big2), A(big3)), -2001);
     EXPECT_EQ(ZelGetLastError(), -2001);

@@ -1,8 +1,13 @@
 // The kit's transform descriptor: configuration numbers and values it takes
-// or refuses, commit bookkeeping, and its status texts.
+// or refuses, commit bookkeeping, its status texts, and its measured plans
+// (which leave the caller's arrays alone, follow the arrays' alignment and
+// are shared by every descriptor of a problem).
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <complex>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -84,6 +89,93 @@ TEST(FftKit, RunsNeedACommitAfterEveryChange) {
     EXPECT_EQ(fft::CreateDescriptor(&none, 34, 1, &zero), fft::kBadConfig);
     EXPECT_EQ(none, nullptr);
     EXPECT_EQ(fft::FreeDescriptor(&none), 0);
+}
+
+// A direct DFT in long double: element k of each of `count` transforms of
+// length n, e^(sign 2 pi i jk/n).
+std::vector<std::complex<double>> Dft(const std::vector<std::complex<double>>& x, int n, int count, int sign) {
+    std::vector<std::complex<double>> y(x.size());
+    const long double pi = 3.141592653589793238462643383279502884L;
+    for (int t = 0; t < count; ++t)
+        for (int k = 0; k < n; ++k) {
+            std::complex<long double> s = 0;
+            for (int j = 0; j < n; ++j) {
+                const long double a = sign * 2 * pi * static_cast<long double>((int64_t{j} * k) % n) / n;
+                s += std::complex<long double>(x[t * n + j].real(), x[t * n + j].imag()) *
+                     std::complex<long double>(std::cos(a), std::sin(a));
+            }
+            y[t * n + k] = {static_cast<double>(s.real()), static_cast<double>(s.imag())};
+        }
+    return y;
+}
+
+double MaxDistance(const std::complex<double>* a, const std::vector<std::complex<double>>& b) {
+    double d = 0;
+    for (size_t k = 0; k < b.size(); ++k) d = std::max(d, std::abs(a[k] - b[k]));
+    return d;
+}
+
+// Every run plans its problem by measuring, which overwrites the arrays it
+// measures on: the caller's arrays must come out as a direct DFT says, the
+// source untouched, whatever the alignment of either (a plan made for one
+// alignment may not run on another) and whichever plan the backend chose.
+TEST(FftKit, MeasuredPlansLeaveTheArraysAloneAndFollowTheirAlignment) {
+    const int n = 120, count = 3;
+    std::vector<std::complex<double>> x(n * count);
+    for (size_t k = 0; k < x.size(); ++k) x[k] = {std::sin(0.3 * k), std::cos(0.7 * k) - 0.25};
+    const std::vector<std::complex<double>> want = Dft(x, n, count, -1);
+    const std::vector<std::complex<double>> back = Dft(want, n, count, +1);
+    DescriptorOwner t(fft::kComplex, {n});
+    ASSERT_EQ(fft::SetValue(t.d, fft::kNumberOfTransforms, count), 0);
+    ASSERT_EQ(fft::SetScale(t.d, fft::kBackwardScale, 0.5), 0);
+    ASSERT_EQ(fft::Commit(t.d), 0);
+    // Offsets in doubles give every alignment a double can have.
+    for (int in_shift : {0, 1, 5})
+        for (int out_shift : {0, 3}) {
+            SCOPED_TRACE(testing::Message() << "shifts " << in_shift << ", " << out_shift);
+            std::vector<double> in_store(2 * x.size() + 16), out_store(2 * x.size() + 16);
+            auto* in = reinterpret_cast<std::complex<double>*>(in_store.data() + in_shift);
+            auto* out = reinterpret_cast<std::complex<double>*>(out_store.data() + out_shift);
+            std::memcpy(in, x.data(), x.size() * sizeof x[0]);
+            ASSERT_EQ(fft::ComputeForward(t.d, in, out), 0);
+            EXPECT_EQ(std::memcmp(in, x.data(), x.size() * sizeof x[0]), 0);
+            EXPECT_LT(MaxDistance(out, want), 1e-12);
+            // Scaled backward: through the destination, in place.
+            ASSERT_EQ(fft::ComputeBackward(t.d, out, in), 0);
+            EXPECT_LT(MaxDistance(out, want), 1e-12);
+            for (size_t k = 0; k < x.size(); ++k) EXPECT_LT(std::abs(in[k] - 0.5 * back[k]), 1e-10) << k;
+        }
+}
+
+// Descriptors of one problem share its plan: they agree bit for bit, and a
+// real backward run on its copy of the source leaves the source alone.
+TEST(FftKit, DescriptorsOfOneProblemAgreeBitForBit) {
+    const std::vector<int64_t> lengths = {12, 18};
+    std::vector<double> x(12 * 18);
+    for (size_t k = 0; k < x.size(); ++k) x[k] = std::sin(0.37 * k) + 0.1 * k;
+    std::vector<std::vector<double>> spectra, reals;
+    for (int round = 0; round < 3; ++round) {
+        DescriptorOwner t(fft::kReal, lengths);
+        ASSERT_EQ(fft::SetScale(t.d, fft::kBackwardScale, 1.0 / (12 * 18)), 0);
+        ASSERT_EQ(fft::Commit(t.d), 0);
+        std::vector<double> spectrum(2 * 12 * 10), real(x.size());
+        ASSERT_EQ(fft::ComputeForward(t.d, x.data(), spectrum.data()), 0);
+        const std::vector<double> kept = spectrum;
+        // Backward swaps the sides: the complex strides describe the source.
+        const int64_t complex_strides[3] = {0, 10, 1}, real_strides[3] = {0, 18, 1};
+        ASSERT_EQ(fft::SetStrides(t.d, fft::kInputStrides, complex_strides), 0);
+        ASSERT_EQ(fft::SetStrides(t.d, fft::kOutputStrides, real_strides), 0);
+        ASSERT_EQ(fft::Commit(t.d), 0);
+        ASSERT_EQ(fft::ComputeBackward(t.d, spectrum.data(), real.data()), 0);
+        EXPECT_EQ(spectrum, kept);
+        for (size_t k = 0; k < x.size(); ++k) EXPECT_NEAR(real[k], x[k], 1e-12) << k;
+        spectra.push_back(spectrum);
+        reals.push_back(real);
+    }
+    for (int round = 1; round < 3; ++round) {
+        EXPECT_EQ(std::memcmp(spectra[round].data(), spectra[0].data(), spectra[0].size() * sizeof(double)), 0);
+        EXPECT_EQ(std::memcmp(reals[round].data(), reals[0].data(), reals[0].size() * sizeof(double)), 0);
+    }
 }
 
 TEST(FftKit, StatusTexts) {

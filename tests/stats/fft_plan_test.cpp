@@ -261,6 +261,42 @@ TEST(FftPlan, AllocationFailures) {
     kit::FailNextAllocations(0);
 }
 
+// Large complex runs take another way (the source copied, and scaled, into
+// the destination and transformed there): a spike at j on page p has the
+// spectrum e^(-2 pi i jk/n), the scale applies once, the source stays, and
+// the backward run gives the spike back.
+TEST(FftPlan, LargeComplexRunsMatchTheirSpectra) {
+    const int32_t n = 131072, pages = 4;
+    Plan p = Make(kComplex, {n}, pages);
+    ASSERT_NE(p, nullptr);
+    auto* in = static_cast<ZelComplex*>(p->input);
+    for (int32_t page = 0; page < pages; ++page) in[page * n + 7 * page + 1] = {1.0, 0.0};
+    ASSERT_EQ(ZelFftSetFowardScale(p.get(), 0.5), 0);
+    ASSERT_EQ(ZelFftComputeFoward(p.get(), 0, 0), 0);
+    const double pi = 3.141592653589793;
+    double worst = 0;
+    for (int32_t page = 0; page < pages; ++page) {
+        const int64_t j = 7 * page + 1;
+        EXPECT_EQ(in[page * n + j].re, 1.0);
+        for (int64_t k = 0; k < n; ++k) {
+            const double a = -2 * pi * static_cast<double>((j * k) % n) / n;
+            const ZelComplex z = p->output[page * n + k];
+            worst = std::max(worst, std::hypot(z.re - 0.5 * std::cos(a), z.im - 0.5 * std::sin(a)));
+        }
+    }
+    EXPECT_LT(worst, 1e-12);
+    for (int64_t k = 0; k < int64_t{n} * pages; ++k) in[k] = {-3.0, -3.0};
+    ASSERT_EQ(ZelFftComputeBackward(p.get(), 0, 0), 0);
+    worst = 0;
+    for (int32_t page = 0; page < pages; ++page)
+        for (int64_t k = 0; k < n; ++k) {
+            const double want = k == 7 * page + 1 ? 0.5 : 0.0;
+            const ZelComplex z = in[page * n + k];
+            worst = std::max(worst, std::hypot(z.re - want, z.im));
+        }
+    EXPECT_LT(worst, 1e-14);
+}
+
 // ---- transforms against numpy -------------------------------------------
 
 struct FftCase {
@@ -627,6 +663,80 @@ TEST(FftPlan, DamagedCurrentPageIsRefused) {
     EXPECT_EQ(ZelFftSetPage(p.get(), 2), 1);
     EXPECT_EQ(ZelFftSetValComplex(p.get(), &z, 1, &i, 0), 0);
     EXPECT_EQ(static_cast<ZelComplex*>(p->input)[8 + 7].im, 2.0);
+}
+
+// Every other field of the record, and the arrays it points to, are the
+// plan's: a plan whose fields no longer match their creation refuses every
+// run, element access, page and scale call, writes nothing, is freed as
+// made, and works again once the field is set back.
+TEST(FftPlan, ChangedRecordFieldsAreRefused) {
+    static int32_t other_lengths[2] = {400, 6};
+    static double elsewhere[4096];
+    static ZelComplex elsewhere_complex[2048];
+    zel::VectorOwner lend(ZelVectorAlloc(2048, kDoubleVector));
+    struct Case {
+        const char* what;
+        std::function<void(ZelFftPlan*)> change;
+    };
+    const Case cases[] = {
+        {"pages raised", [](ZelFftPlan* p) { p->pages = 40; }},
+        {"pages lowered", [](ZelFftPlan* p) { p->pages = 1; }},
+        {"dimensions changed", [](ZelFftPlan* p) { p->dims = 1; }},
+        {"domain changed", [](ZelFftPlan* p) { p->domain = 32; }},
+        {"input distance raised", [](ZelFftPlan* p) { p->input_distance = 1000; }},
+        {"output distance raised", [](ZelFftPlan* p) { p->output_distance = 1000; }},
+        {"a length raised", [](ZelFftPlan* p) { p->lengths[0] = 400; }},
+        {"lengths array replaced", [](ZelFftPlan* p) { p->lengths = other_lengths; }},
+        {"an input stride raised", [](ZelFftPlan* p) { p->input_strides[1] = 1000; }},
+        {"an output stride raised", [](ZelFftPlan* p) { p->output_strides[1] = 1000; }},
+        {"input buffer moved", [](ZelFftPlan* p) { p->input = elsewhere; }},
+        {"output buffer moved", [](ZelFftPlan* p) { p->output = elsewhere_complex; }},
+        {"input object added", [&](ZelFftPlan* p) { p->input_object = Obj(lend); }},
+        {"output object added", [&](ZelFftPlan* p) { p->output_object = Obj(lend); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Plan p = Make(kReal, {4, 6}, 2);
+        ASSERT_NE(p, nullptr);
+        auto* in = static_cast<double*>(p->input);
+        for (int k = 0; k < 48; ++k) in[k] = k;
+        ASSERT_EQ(ZelFftComputeFoward(p.get(), 0, 0), 0);
+        const std::vector<double> input_before(in, in + 48);
+        const std::vector<ZelComplex> output_before(p->output, p->output + 32);
+        const ZelFftPlan record = *p;
+        const std::vector<int32_t> lengths(p->lengths, p->lengths + 2);
+        const std::vector<int32_t> in_strides(p->input_strides, p->input_strides + 4);
+        const std::vector<int32_t> out_strides(p->output_strides, p->output_strides + 4);
+
+        c.change(p.get());
+        const int32_t ij[2] = {3, 5};
+        const ZelComplex z{9.0, 9.0};
+        EXPECT_EQ(ZelFftSetValDouble(p.get(), 9.0, 2, ij, 0), 5);
+        EXPECT_EQ(ZelFftGetValDouble(p.get(), 2, ij, 0).status, 5);
+        EXPECT_EQ(ZelFftSetValComplex(p.get(), &z, 2, ij, 0), 5);
+        EXPECT_EQ(ZelFftSetFftValComplex(p.get(), &z, 2, ij, 0), 5);
+        EXPECT_EQ(ZelFftGetFftValComplex(p.get(), 2, ij, 0).status, 5);
+        EXPECT_EQ(ZelFftComputeFoward(p.get(), 0, 0), 5);
+        EXPECT_EQ(ZelFftComputeBackward(p.get(), 0, 0), 5);
+        EXPECT_EQ(ZelFftSetPage(p.get(), 40), 5);
+        EXPECT_EQ(ZelFftGetPages(p.get()), 0);
+        EXPECT_EQ(ZelFftGetPage(p.get()), 0);
+        EXPECT_EQ(ZelFftSetBackwardScale(p.get(), 2.0), 5);
+        EXPECT_EQ(ZelFftGetFowardScale(p.get()).status, 5);
+        EXPECT_EQ(std::vector<double>(in, in + 48), input_before);
+        for (int k = 0; k < 32; ++k) EXPECT_EQ(record.output[k].re, output_before[k].re) << k;
+        for (double e : elsewhere) EXPECT_EQ(e, 0.0);
+        for (const ZelComplex& e : elsewhere_complex) EXPECT_EQ(e.re, 0.0);
+
+        *p = record;
+        std::copy(lengths.begin(), lengths.end(), p->lengths);
+        std::copy(in_strides.begin(), in_strides.end(), p->input_strides);
+        std::copy(out_strides.begin(), out_strides.end(), p->output_strides);
+        EXPECT_EQ(ZelFftGetPages(p.get()), 2);
+        EXPECT_EQ(ZelFftComputeFoward(p.get(), 0, 0), 0);
+        // Freed as made, with the field changed again.
+        c.change(p.get());
+    }
 }
 
 TEST(FftPlan, SizesBeyondThirtyTwoBitsAreRefused) {

@@ -233,6 +233,37 @@ TEST(HostileStats, FftObjectsDamagedAfterCreation) {
     }
 }
 
+// A vector record lent where a plan of two or more dimensions wants a matrix
+// ends where a matrix's row count would start: it is refused without a read
+// past it.
+TEST(HostileStats, FftVectorRecordWhereAMatrixBelongs) {
+    struct Case {
+        const char* what;
+        int32_t kind;
+        std::vector<int32_t> lengths;
+        uint32_t type;
+        bool input;
+    };
+    const Case cases[] = {
+        {"complex 2-D input", ZEL_FFT_COMPLEX, {4, 4}, kCVec, true},
+        {"complex 2-D output", ZEL_FFT_COMPLEX, {4, 4}, kCVec, false},
+        {"real 2-D input", ZEL_FFT_REAL, {4, 4}, kDVec, true},
+        {"real 2-D spectrum", ZEL_FFT_REAL, {4, 4}, kCVec, false},
+        {"complex 3-D input", ZEL_FFT_COMPLEX, {2, 2, 4}, kCVec, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AnyObject v(KindFor(c.type), 64);
+        PageEnd page;
+        ZelArray* record = page.Record(Header(v.object));
+        ZelFftPlan* p = ZelFftAlloc(c.kind, static_cast<int32_t>(c.lengths.size()), c.lengths.data(), 1,
+                                    c.input ? record : nullptr, c.input ? nullptr : record);
+        EXPECT_EQ(p, nullptr);
+        EXPECT_EQ(ZelFftLastStatus(), 3);
+        ZelFftFree(p);
+    }
+}
+
 // Arrays the plan exports trust by count: lengths (n entries) and indices
 // (count entries) read no further; null arrays and handles are refused.
 TEST(HostileStats, FftArraysAndHandles) {

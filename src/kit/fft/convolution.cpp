@@ -11,16 +11,18 @@
 // FFTW_ESTIMATE, in place, on buffers of one alignment.
 #include "kit/fft/convolution.hpp"
 
-#include <fftw3.h>
-
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
+#include "kit/fft/fft.hpp"
 #include "kit/service.hpp"
 #include "zel/zel_base.h"
 
 namespace kit::conv {
+
+namespace fft = kit::fft;
 
 struct Task {
     Kind kind;
@@ -61,12 +63,50 @@ struct Buffer {
     Buffer& operator=(const Buffer&) = delete;
 };
 
-struct PlanOwner {
-    fftw_plan p = nullptr;
-    ~PlanOwner() {
-        if (p != nullptr) fftw_destroy_plan(p);
+// Per-thread FFT buffers: three arrays of `doubles` doubles from the kit's
+// allocator (64-byte aligned), kept for the next call unless larger than
+// kKeptDoubles.
+constexpr int64_t kKeptDoubles = int64_t{1} << 19;
+
+struct Workspace {
+    double* block = nullptr;
+    int64_t doubles = 0;  // per array
+    ~Workspace() { Free(block); }
+    double* Array(int i) const { return block + i * doubles; }
+    bool Reserve(int64_t n) {
+        if (n <= doubles) return true;
+        Free(block);
+        const int64_t per = (n + 7) / 8 * 8;
+        block = static_cast<double*>(Malloc(static_cast<std::size_t>(3 * per) * sizeof(double)));
+        doubles = block != nullptr ? per : 0;
+        return block != nullptr;
+    }
+    void Trim() {
+        if (doubles > kKeptDoubles) {
+            Free(block);
+            block = nullptr;
+            doubles = 0;
+        }
     }
 };
+
+thread_local Workspace t_workspace;
+
+struct TrimOnExit {
+    ~TrimOnExit() { t_workspace.Trim(); }
+};
+
+// The shared estimated plan of a one-dimensional transform of length n on
+// 64-byte aligned, distinct arrays.
+fft::PlanRef OneDimensional(int domain, int direction, int64_t n) {
+    fft::Problem p;
+    p.domain = domain;
+    p.direction = direction;
+    p.lengths = {n};
+    p.source_strides = p.destination_strides = {1};
+    p.measured = false;
+    return fft::AcquirePlan(p);
+}
 
 constexpr int64_t kBlock = 1024;  // results per cache block of the direct sums
 
@@ -92,58 +132,33 @@ void Gather(View<T> v, T* to, int64_t length) {
     std::fill(to + v.n, to + length, T{});
 }
 
-int FftSums(View<double> a, View<double> b, int64_t m, double* z) {
-    const int64_t n = FftLength(a.n + b.n - 1);
-    const int64_t half = n / 2 + 1;
-    if (n > INT32_MAX) return kMemory;
-    Buffer<double> fa(2 * half), fb(2 * half);
-    if (fa.p == nullptr || fb.p == nullptr) return kMemory;
-    Gather(a, fa.p, 2 * half);
-    Gather(b, fb.p, 2 * half);
-    auto* sa = reinterpret_cast<fftw_complex*>(fa.p);
-    auto* sb = reinterpret_cast<fftw_complex*>(fb.p);
-    const int length = static_cast<int>(n);
-    PlanOwner forward{fftw_plan_dft_r2c_1d(length, fa.p, sa, FFTW_ESTIMATE)};
-    PlanOwner backward{fftw_plan_dft_c2r_1d(length, sa, fa.p, FFTW_ESTIMATE)};
-    if (forward.p == nullptr || backward.p == nullptr) return kMemory;
-    fftw_execute_dft_r2c(forward.p, fa.p, sa);
-    fftw_execute_dft_r2c(forward.p, fb.p, sb);
-    const double scale = 1.0 / static_cast<double>(n);
-    for (int64_t k = 0; k < half; ++k) {
-        const double re = sa[k][0] * sb[k][0] - sa[k][1] * sb[k][1];
-        const double im = sa[k][0] * sb[k][1] + sa[k][1] * sb[k][0];
-        sa[k][0] = re * scale;
-        sa[k][1] = im * scale;
-    }
-    fftw_execute_dft_c2r(backward.p, sa, fa.p);
-    std::memcpy(z, fa.p, static_cast<std::size_t>(m) * sizeof(double));
-    return kOk;
-}
-
-int FftSums(View<ZelComplex> a, View<ZelComplex> b, int64_t m, ZelComplex* z) {
+// z[0..m) = a * b through transforms: real ones for doubles (n/2 + 1 bins),
+// complex ones otherwise (n bins).
+template <class T>
+int FftSums(View<T> a, View<T> b, int64_t m, T* z) {
+    constexpr bool real = std::is_same_v<T, double>;
     const int64_t n = FftLength(a.n + b.n - 1);
     if (n > INT32_MAX) return kMemory;
-    Buffer<double> fa(2 * n), fb(2 * n);
-    if (fa.p == nullptr || fb.p == nullptr) return kMemory;
-    auto* ca = reinterpret_cast<ZelComplex*>(fa.p);
-    auto* cb = reinterpret_cast<ZelComplex*>(fb.p);
-    Gather(a, ca, n);
-    Gather(b, cb, n);
-    auto* sa = reinterpret_cast<fftw_complex*>(fa.p);
-    auto* sb = reinterpret_cast<fftw_complex*>(fb.p);
-    const int length = static_cast<int>(n);
-    PlanOwner forward{fftw_plan_dft_1d(length, sa, sa, FFTW_FORWARD, FFTW_ESTIMATE)};
-    PlanOwner backward{fftw_plan_dft_1d(length, sa, sa, FFTW_BACKWARD, FFTW_ESTIMATE)};
-    if (forward.p == nullptr || backward.p == nullptr) return kMemory;
-    fftw_execute_dft(forward.p, sa, sa);
-    fftw_execute_dft(forward.p, sb, sb);
+    const int64_t bins = real ? n / 2 + 1 : n;
+    const int domain = real ? fft::kReal : fft::kComplex;
+    const fft::PlanRef forward = OneDimensional(domain, -1, n);
+    const fft::PlanRef backward = OneDimensional(domain, +1, n);
+    TrimOnExit trim;
+    if (forward == nullptr || backward == nullptr || !t_workspace.Reserve(2 * bins)) return kMemory;
+    T* in = reinterpret_cast<T*>(t_workspace.Array(0));
+    auto* sa = reinterpret_cast<ZelComplex*>(t_workspace.Array(1));
+    auto* sb = reinterpret_cast<ZelComplex*>(t_workspace.Array(2));
+    Gather(a, in, n);
+    fft::Execute(*forward, in, sa);
+    Gather(b, in, n);
+    fft::Execute(*forward, in, sb);
     const double scale = 1.0 / static_cast<double>(n);
-    for (int64_t k = 0; k < n; ++k) {
-        const ZelComplex p = Mul(ca[k], cb[k]);
-        ca[k] = {p.re * scale, p.im * scale};
+    for (int64_t k = 0; k < bins; ++k) {
+        const ZelComplex p = Mul(sa[k], sb[k]);
+        sa[k] = {p.re * scale, p.im * scale};
     }
-    fftw_execute_dft(backward.p, sa, sa);
-    std::memcpy(z, ca, static_cast<std::size_t>(m) * sizeof(ZelComplex));
+    fft::Execute(*backward, sa, in);
+    std::memcpy(z, in, static_cast<std::size_t>(m) * sizeof(T));
     return kOk;
 }
 
@@ -213,11 +228,15 @@ int Exec(const Task* task, const void* x, int64_t xstride, const void* y, int64_
     if (xstride < 1) return kBadXStride;
     if (ystride < 1) return kBadYStride;
     if (zstride < 1) return kBadZStride;
-    if (task->type == Type::Double)
-        return Run(*task, static_cast<const double*>(x), xstride, static_cast<const double*>(y), ystride,
-                   static_cast<double*>(z), zstride);
-    return Run(*task, static_cast<const ZelComplex*>(x), xstride, static_cast<const ZelComplex*>(y), ystride,
-               static_cast<ZelComplex*>(z), zstride);
+    try {  // the shared plans' table may be short of memory
+        if (task->type == Type::Double)
+            return Run(*task, static_cast<const double*>(x), xstride, static_cast<const double*>(y), ystride,
+                       static_cast<double*>(z), zstride);
+        return Run(*task, static_cast<const ZelComplex*>(x), xstride, static_cast<const ZelComplex*>(y), ystride,
+                   static_cast<ZelComplex*>(z), zstride);
+    } catch (const std::bad_alloc&) {
+        return kMemory;
+    }
 }
 
 int DeleteTask(Task** task) {

@@ -2,57 +2,62 @@
 //
 // Dimension k of a run maps to the FFTW dimension {Lk, source stride k,
 // destination stride k} and the transforms to the one loop dimension
-// {count, source distance, destination distance}. FFTW plans are made on the
-// first run that needs them, with FFTW_ESTIMATE (the only planning mode that
-// leaves the caller's arrays alone), and kept per descriptor keyed by
-// everything a plan depends on: direction, geometry, the SIMD alignment of
-// both pointers and whether they coincide. Runs go through the new-array
-// execute functions, which are safe to call on several threads at once.
+// {count, source distance, destination distance}. Backend plans are
+// measured (FFTW_MEASURE under a time limit) on scratch arrays of the same
+// geometry and alignment, since measuring overwrites the arrays it is given,
+// and shared through a process-wide table keyed by everything a plan depends
+// on: domain, direction, geometry, the alignment of both pointers and
+// whether they coincide. A problem is planned once (later requests wait for
+// it), FFTW keeps its wisdom in the process, and runs go through the
+// new-array execute functions, which are safe to call on several threads at
+// once. Each descriptor keeps the few plans it ran last, so a run neither
+// allocates nor takes a lock.
 //
 // FFTW's planner keeps global tables; the load-time constructor below makes
-// it thread-safe once (libfftw3_threads), so hosts may create and run
-// separate descriptors on several threads.
+// it thread-safe once (libfftw3_threads), and our own planning is serialised
+// so that the time limit, a planner-wide setting, is ours while we plan.
 //
 // FFTW does not normalise, so a run scales what it writes. A complex-to-real
 // transform destroys its input (always beyond one dimension, and preserving
-// it in one costs more than a copy): it runs on a scaled copy of its source.
-// A scaled complex run over compact, like-shaped, disjoint buffers copies its
-// scaled source into the destination and transforms there in place; any
-// other scaled run multiplies its result afterwards.
+// it in one costs more than a copy): it runs on a scaled copy of its source
+// in the descriptor's scratch. A complex run of at least kInPlaceFrom
+// elements over compact, like-shaped, disjoint buffers copies its (scaled)
+// source into the destination and transforms there in place: measuring an
+// out-of-place plan of that size takes longer than the time limit (the
+// estimate it falls back to runs up to twice as long), an in-place one
+// does not. Any other scaled run multiplies its result afterwards, while it
+// is still in cache, which beats the copy for smaller sizes.
 #include "kit/fft/fft.hpp"
 
 #include <fftw3.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
-#include <vector>
 
 namespace kit::fft {
+
+struct SharedPlan {
+    fftw_plan plan = nullptr;
+    int domain = kComplex;
+    int direction = FFTW_FORWARD;
+    ~SharedPlan() {
+        if (plan != nullptr) fftw_destroy_plan(plan);
+    }
+};
+
 namespace {
 
 __attribute__((constructor)) void MakePlannerThreadSafe() { fftw_make_planner_thread_safe(); }
 
 constexpr int kForward = FFTW_FORWARD;
 constexpr int kBackward = FFTW_BACKWARD;
-constexpr std::size_t kCachedPlans = 8;
-
-// What a backend plan depends on besides the data.
-struct PlanKey {
-    int direction = 0;
-    int64_t transforms = 0;
-    std::vector<int64_t> source_strides, destination_strides;
-    int64_t source_distance = 0, destination_distance = 0;
-    int source_alignment = 0, destination_alignment = 0;
-    bool in_place = false;
-
-    bool operator==(const PlanKey&) const = default;
-};
-
-struct CachedPlan {
-    PlanKey key;
-    fftw_plan plan = nullptr;
-};
+constexpr std::size_t kCachedPlans = 8;  // per descriptor
+constexpr std::size_t kKeptPlans = 64;   // held by the table alone
+constexpr int64_t kInPlaceFrom = int64_t{1} << 19;
 
 // One dimension of a walk over a buffer, in elements.
 struct Extent {
@@ -60,8 +65,6 @@ struct Extent {
     int64_t stride;
 };
 
-// Multiplies every element reached by the walk; width is 1 for doubles and
-// 2 for complex elements. Compact layouts take one flat loop.
 // Elements a walk reaches when they lie side by side from its start, else 0.
 int64_t CompactCount(const std::vector<Extent>& dims) {
     int64_t total = 1;
@@ -72,8 +75,21 @@ int64_t CompactCount(const std::vector<Extent>& dims) {
     return total;
 }
 
+// Lowest and highest element offset a walk reaches, relative to its start.
+void Span(const std::vector<Extent>& dims, int64_t* low, int64_t* high) {
+    *low = *high = 0;
+    for (const Extent& e : dims) {
+        const int64_t reach = (e.n - 1) * e.stride;
+        (reach < 0 ? *low : *high) += reach;
+    }
+}
+
+// The two passes that scale run on every scaled transform: wide vectors
+// where the processor has them.
+#define ZEL_WIDE_LOOP __attribute__((target_clones("avx2", "default")))
+
 // to[i] = from[i] * scale for count doubles; a plain copy for scale 1.
-void ScaledCopy(const double* from, double* to, int64_t count, double scale) {
+ZEL_WIDE_LOOP void ScaledCopy(const double* from, double* to, int64_t count, double scale) {
     if (scale == 1.0) {
         std::memcpy(to, from, static_cast<std::size_t>(count) * sizeof(double));
     } else {
@@ -81,14 +97,22 @@ void ScaledCopy(const double* from, double* to, int64_t count, double scale) {
     }
 }
 
-void ScaleElements(double* base, int width, const std::vector<Extent>& dims, double scale) {
+// Multiplies every element reached by the walk; width is 1 for doubles and
+// 2 for complex elements. Compact layouts take one flat loop; `index` is
+// the caller's odometer storage.
+ZEL_WIDE_LOOP void Scale(double* base, int64_t count, double scale) {
+    for (int64_t i = 0; i < count; ++i) base[i] *= scale;
+}
+
+void ScaleElements(double* base, int width, const std::vector<Extent>& dims, double scale,
+                   std::vector<int64_t>& index) {
     if (const int64_t total = CompactCount(dims)) {
-        for (int64_t i = 0, e = total * width; i < e; ++i) base[i] *= scale;
+        Scale(base, total * width, scale);
         return;
     }
     // Odometer over all but the innermost dimension.
     const std::size_t last = dims.size() - 1;
-    std::vector<int64_t> index(last, 0);
+    index.assign(last, 0);
     for (;;) {
         int64_t offset = 0;
         for (std::size_t k = 0; k < last; ++k) offset += index[k] * dims[k].stride;
@@ -106,7 +130,159 @@ void ScaleElements(double* base, int width, const std::vector<Extent>& dims, dou
     }
 }
 
+// ---- the process's plans ------------------------------------------------------
+
+struct Entry {
+    Problem key;
+    std::once_flag once;
+    std::shared_ptr<SharedPlan> plan;  // set once; may hold a null backend plan
+    uint64_t used = 0;                 // stamp of the latest request
+};
+
+struct Table {
+    std::mutex lock;
+    std::vector<std::shared_ptr<Entry>> entries;
+    std::vector<Problem> estimated;  // problems whose measurement ran out of time
+    uint64_t clock = 0;
+    std::mutex planning;  // one of our plans at a time
+};
+
+Table& Plans() {
+    static Table* table = new Table;  // outlives every descriptor a host frees late
+    return *table;
+}
+
+// Doubles a side of the problem spans, and the lowest offset, in doubles.
+void SideSpan(const Problem& p, bool source, int64_t* low, int64_t* high) {
+    const bool real_side = p.domain == kReal && (source == (p.direction == kForward));
+    const int width = real_side ? 1 : 2;
+    std::vector<Extent> dims;
+    dims.push_back({p.transforms, source ? p.source_distance : p.destination_distance});
+    for (std::size_t k = 0; k < p.lengths.size(); ++k) {
+        int64_t n = p.lengths[k];
+        if (p.domain == kReal && !real_side && k + 1 == p.lengths.size()) n = n / 2 + 1;
+        dims.push_back({n, source ? p.source_strides[k] : p.destination_strides[k]});
+    }
+    Span(dims, low, high);
+    *low *= width;
+    *high = *high * width + width - 1;
+}
+
+// Zeroed scratch of `doubles` doubles plus room to start at any alignment.
+struct Scratch {
+    double* raw = nullptr;
+    explicit Scratch(int64_t doubles) {
+        const std::size_t bytes = static_cast<std::size_t>(doubles) * sizeof(double) + 2 * kPlanAlignment;
+        raw = static_cast<double*>(std::aligned_alloc(kPlanAlignment, bytes - bytes % kPlanAlignment));
+        if (raw != nullptr) std::memset(raw, 0, bytes - bytes % kPlanAlignment);
+    }
+    ~Scratch() { std::free(raw); }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    // The array origin whose lowest reach is the scratch start, at `alignment`.
+    double* Origin(int64_t low, int alignment) const {
+        auto* start = reinterpret_cast<double*>(reinterpret_cast<char*>(raw) + alignment);
+        return start - low;
+    }
+};
+
+fftw_plan PlanOn(const Problem& p, double* source, double* destination, unsigned flags) {
+    const int r = static_cast<int>(p.lengths.size());
+    std::vector<fftw_iodim64> dims(static_cast<std::size_t>(r));
+    for (int k = 0; k < r; ++k) dims[k] = {p.lengths[k], p.source_strides[k], p.destination_strides[k]};
+    const fftw_iodim64 loop = {p.transforms, p.source_distance, p.destination_distance};
+    auto* cs = reinterpret_cast<fftw_complex*>(source);
+    auto* cd = reinterpret_cast<fftw_complex*>(destination);
+    if (p.domain == kComplex) return fftw_plan_guru64_dft(r, dims.data(), 1, &loop, cs, cd, p.direction, flags);
+    if (p.direction == kForward) return fftw_plan_guru64_dft_r2c(r, dims.data(), 1, &loop, source, cd, flags);
+    return fftw_plan_guru64_dft_c2r(r, dims.data(), 1, &loop, cs, destination, flags);
+}
+
+// Measures the problem on scratch arrays; the estimate where time ran out
+// before (so a problem planned again gets the plan it had).
+std::shared_ptr<SharedPlan> Measure(const Problem& p) {
+    auto shared = std::make_shared<SharedPlan>();
+    shared->domain = p.domain;
+    shared->direction = p.direction;
+    int64_t slow = 0, shigh = 0, dlow = 0, dhigh = 0;
+    SideSpan(p, true, &slow, &shigh);
+    SideSpan(p, false, &dlow, &dhigh);
+    Table& t = Plans();
+    std::lock_guard<std::mutex> planning(t.planning);
+    bool estimate = false;
+    {
+        std::lock_guard<std::mutex> g(t.lock);
+        estimate = !p.measured || std::find(t.estimated.begin(), t.estimated.end(), p) != t.estimated.end();
+    }
+    double* source = nullptr;
+    double* destination = nullptr;
+    Scratch s(p.in_place ? std::max(shigh, dhigh) - std::min(slow, dlow) + 1 : shigh - slow + 1);
+    Scratch d(p.in_place ? 0 : dhigh - dlow + 1);
+    if (s.raw == nullptr || (!p.in_place && d.raw == nullptr)) return shared;
+    if (p.in_place) {
+        source = destination = s.Origin(std::min(slow, dlow), p.source_alignment);
+    } else {
+        source = s.Origin(slow, p.source_alignment);
+        destination = d.Origin(dlow, p.destination_alignment);
+    }
+    if (estimate) {
+        shared->plan = PlanOn(p, source, destination, FFTW_ESTIMATE);
+        return shared;
+    }
+    fftw_set_timelimit(kPlanningSeconds);
+    const auto start = std::chrono::steady_clock::now();
+    shared->plan = PlanOn(p, source, destination, FFTW_MEASURE);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    fftw_set_timelimit(FFTW_NO_TIMELIMIT);
+    if (took >= kPlanningSeconds) {
+        std::lock_guard<std::mutex> g(t.lock);
+        t.estimated.push_back(p);
+    }
+    return shared;
+}
+
 }  // namespace
+
+int AlignmentOf(const void* p) { return static_cast<int>(reinterpret_cast<uintptr_t>(p) % kPlanAlignment); }
+
+PlanRef AcquirePlan(const Problem& problem) {
+    Table& t = Plans();
+    std::shared_ptr<Entry> e;
+    {
+        std::lock_guard<std::mutex> g(t.lock);
+        for (const auto& c : t.entries)
+            if (c->key == problem) e = c;
+        if (e == nullptr) {
+            // Let go of the longest unused plans no one holds.
+            while (t.entries.size() >= kKeptPlans) {
+                auto idle = t.entries.end();
+                for (auto it = t.entries.begin(); it != t.entries.end(); ++it)
+                    if (it->use_count() == 1 && ((*it)->plan == nullptr || (*it)->plan.use_count() == 1) &&
+                        (idle == t.entries.end() || (*it)->used < (*idle)->used))
+                        idle = it;
+                if (idle == t.entries.end()) break;
+                t.entries.erase(idle);
+            }
+            e = std::make_shared<Entry>();
+            e->key = problem;
+            t.entries.push_back(e);
+        }
+        e->used = ++t.clock;
+    }
+    std::call_once(e->once, [&] { e->plan = Measure(problem); });
+    if (e->plan == nullptr || e->plan->plan == nullptr) return nullptr;
+    return e->plan;
+}
+
+void Execute(const SharedPlan& p, void* source, void* destination) {
+    if (p.domain == kComplex) {
+        fftw_execute_dft(p.plan, static_cast<fftw_complex*>(source), static_cast<fftw_complex*>(destination));
+    } else if (p.direction == kForward) {
+        fftw_execute_dft_r2c(p.plan, static_cast<double*>(source), static_cast<fftw_complex*>(destination));
+    } else {
+        fftw_execute_dft_c2r(p.plan, static_cast<fftw_complex*>(source), static_cast<double*>(destination));
+    }
+}
 
 class Descriptor {
 public:
@@ -119,36 +295,43 @@ public:
     double forward_scale = 1.0, backward_scale = 1.0;
     bool committed = false;
 
-    std::vector<CachedPlan> plans;
+    struct Cached {
+        Problem key;
+        PlanRef plan;
+    };
+    std::vector<Cached> plans;
     std::size_t next_victim = 0;
-    fftw_complex* scratch = nullptr;  // copy of a multi-dimensional c2r source
+    fftw_complex* scratch = nullptr;  // scaled copy of a c2r source
     int64_t scratch_size = 0;
+    // Reused per run, so that a run allocates nothing once warm.
+    Problem probe;
+    std::vector<Extent> walk;
+    std::vector<int64_t> odometer;
 
-    ~Descriptor() {
-        for (CachedPlan& c : plans) fftw_destroy_plan(c.plan);
-        fftw_free(scratch);
-    }
+    ~Descriptor() { fftw_free(scratch); }
 
     int rank() const { return static_cast<int>(lengths.size()); }
     bool real() const { return domain == kReal; }
     // Elements of the complex side's last dimension.
     int64_t ComplexLast() const { return real() ? lengths.back() / 2 + 1 : lengths.back(); }
 
-    // Extents of the real side (or either side of a complex transform) and
-    // of the complex side of a real one, one entry per dimension.
-    std::vector<Extent> Extents(const std::vector<int64_t>& strides, bool complex_side) const {
-        std::vector<Extent> e(lengths.size());
-        for (std::size_t k = 0; k < lengths.size(); ++k) e[k] = {lengths[k], strides[k + 1]};
-        if (complex_side) e.back().n = ComplexLast();
-        return e;
+    // The loop over transforms, then one extent per dimension of the real
+    // side (or either side of a complex transform) or of the complex side
+    // of a real one.
+    const std::vector<Extent>& Walk(const std::vector<int64_t>& strides, int64_t distance, bool complex_side) {
+        walk.resize(lengths.size() + 1);
+        walk[0] = {transforms, distance};
+        for (std::size_t k = 0; k < lengths.size(); ++k) walk[k + 1] = {lengths[k], strides[k + 1]};
+        if (complex_side) walk.back().n = ComplexLast();
+        return walk;
     }
 
     int Run(int direction, void* source, void* destination);
 
 private:
     int Execute(int direction, double* src, double* dst);
-    int RunOnCopy(double* src, double* dst, const std::vector<Extent>& source_dims);
-    fftw_plan Plan(const PlanKey& key, void* source, void* destination);
+    int RunOnCopy(double* src, double* dst);
+    const SharedPlan* Plan();
     double* Scratch(int64_t elements);
 };
 
@@ -165,15 +348,6 @@ std::vector<int64_t> CompactStrides(const std::vector<int64_t>& lengths, int64_t
     return s;
 }
 
-// Lowest and highest element offset a walk reaches, relative to its start.
-void Span(const std::vector<Extent>& dims, int64_t* low, int64_t* high) {
-    *low = *high = 0;
-    for (const Extent& e : dims) {
-        const int64_t reach = (e.n - 1) * e.stride;
-        (reach < 0 ? *low : *high) += reach;
-    }
-}
-
 }  // namespace
 
 double* Descriptor::Scratch(int64_t elements) {
@@ -185,61 +359,44 @@ double* Descriptor::Scratch(int64_t elements) {
     return reinterpret_cast<double*>(scratch);
 }
 
-fftw_plan Descriptor::Plan(const PlanKey& key, void* source, void* destination) {
-    for (const CachedPlan& c : plans)
-        if (c.key == key) return c.plan;
-    const int r = rank();
-    std::vector<fftw_iodim64> dims(static_cast<std::size_t>(r));
-    for (int k = 0; k < r; ++k) dims[k] = {lengths[k], key.source_strides[k + 1], key.destination_strides[k + 1]};
-    const fftw_iodim64 loop = {key.transforms, key.source_distance, key.destination_distance};
-    fftw_plan p = nullptr;
-    if (!real()) {
-        p = fftw_plan_guru64_dft(r, dims.data(), 1, &loop, static_cast<fftw_complex*>(source),
-                                 static_cast<fftw_complex*>(destination), key.direction, FFTW_ESTIMATE);
-    } else if (key.direction == kForward) {
-        p = fftw_plan_guru64_dft_r2c(r, dims.data(), 1, &loop, static_cast<double*>(source),
-                                     static_cast<fftw_complex*>(destination), FFTW_ESTIMATE);
-    } else {
-        p = fftw_plan_guru64_dft_c2r(r, dims.data(), 1, &loop, static_cast<fftw_complex*>(source),
-                                     static_cast<double*>(destination), FFTW_ESTIMATE);
-    }
+// The plan for the problem in `probe`: one this descriptor ran before, else
+// the process's (which may measure it now).
+const SharedPlan* Descriptor::Plan() {
+    for (const Cached& c : plans)
+        if (c.key == probe) return c.plan.get();
+    PlanRef p = AcquirePlan(probe);
     if (p == nullptr) return nullptr;
     if (plans.size() < kCachedPlans) {
-        plans.push_back({key, p});
+        plans.push_back({probe, p});
     } else {
-        fftw_destroy_plan(plans[next_victim].plan);
-        plans[next_victim] = {key, p};
+        plans[next_victim] = {probe, p};
         next_victim = (next_victim + 1) % kCachedPlans;
     }
-    return p;
+    return p.get();
 }
 
 int Descriptor::Execute(int direction, double* src, double* dst) {
-    PlanKey key;
-    key.direction = direction;
-    key.transforms = transforms;
-    key.source_strides = input_strides;
-    key.destination_strides = output_strides;
-    key.source_distance = input_distance;
-    key.destination_distance = output_distance;
-    key.source_alignment = fftw_alignment_of(src);
-    key.destination_alignment = fftw_alignment_of(dst);
-    key.in_place = src == dst;
-    fftw_plan p = Plan(key, src, dst);
+    Problem& k = probe;
+    k.domain = domain;
+    k.direction = direction;
+    k.lengths = lengths;
+    k.source_strides.assign(input_strides.begin() + 1, input_strides.end());
+    k.destination_strides.assign(output_strides.begin() + 1, output_strides.end());
+    k.transforms = transforms;
+    k.source_distance = input_distance;
+    k.destination_distance = output_distance;
+    k.source_alignment = AlignmentOf(src);
+    k.destination_alignment = AlignmentOf(dst);
+    k.in_place = src == dst;
+    const SharedPlan* p = Plan();
     if (p == nullptr) return kInternal;
-    if (!real()) {
-        fftw_execute_dft(p, reinterpret_cast<fftw_complex*>(src), reinterpret_cast<fftw_complex*>(dst));
-    } else if (direction == kForward) {
-        fftw_execute_dft_r2c(p, src, reinterpret_cast<fftw_complex*>(dst));
-    } else {
-        fftw_execute_dft_c2r(p, reinterpret_cast<fftw_complex*>(src), dst);
-    }
+    kit::fft::Execute(*p, src, dst);
     return kOk;
 }
 
-int Descriptor::RunOnCopy(double* src, double* dst, const std::vector<Extent>& source_dims) {
+int Descriptor::RunOnCopy(double* src, double* dst) {
     int64_t low = 0, high = 0;
-    Span(source_dims, &low, &high);
+    Span(Walk(input_strides, input_distance, true), &low, &high);
     double* copy = Scratch(high - low + 1);
     if (copy == nullptr) return kMemory;
     ScaledCopy(src + low * 2, copy, (high - low + 1) * 2, backward_scale);
@@ -256,28 +413,23 @@ int Descriptor::Run(int direction, void* source, void* destination) {
     double* src = static_cast<double*>(source) + input_strides[0] * source_width;
     double* dst = static_cast<double*>(destination) + output_strides[0] * destination_width;
 
-    std::vector<Extent> source_dims = Extents(input_strides, real() && !forward);
-    source_dims.insert(source_dims.begin(), Extent{transforms, input_distance});
     // c2r destroys its source: it runs on a scaled copy.
-    if (real() && !forward) return RunOnCopy(src, dst, source_dims);
+    if (real() && !forward) return RunOnCopy(src, dst);
     const double scale = forward ? forward_scale : backward_scale;
-    bool scaled = scale == 1.0;
-    if (!scaled && !real() && src != dst && input_strides == output_strides && input_distance == output_distance) {
-        // Scaling the source on its way into the destination and transforming
-        // there in place saves the pass over the result.
-        const int64_t count = CompactCount(source_dims) * 2;
-        const bool apart = src + count <= dst || dst + count <= src;
-        if (count > 0 && apart) {
-            ScaledCopy(src, dst, count, scale);
-            scaled = true;
-            src = dst;
+    if (!real() && src != dst && input_strides == output_strides && input_distance == output_distance) {
+        // Large complex runs copy (and scale) the source into the destination
+        // and transform there in place: such plans measure within the time
+        // limit where out-of-place ones do not.
+        const int64_t elements = CompactCount(Walk(input_strides, input_distance, false));
+        const bool apart = src + 2 * elements <= dst || dst + 2 * elements <= src;
+        if (elements >= kInPlaceFrom && apart) {
+            ScaledCopy(src, dst, 2 * elements, scale);
+            return Execute(direction, dst, dst);
         }
     }
     const int status = Execute(direction, src, dst);
-    if (status != kOk || scaled) return status;
-    std::vector<Extent> destination_dims = Extents(output_strides, real() && forward);
-    destination_dims.insert(destination_dims.begin(), Extent{transforms, output_distance});
-    ScaleElements(dst, destination_width, destination_dims, scale);
+    if (status != kOk || scale == 1.0) return status;
+    ScaleElements(dst, destination_width, Walk(output_strides, output_distance, real() && forward), scale, odometer);
     return kOk;
 }
 

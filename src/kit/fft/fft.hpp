@@ -14,6 +14,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace kit::fft {
 
@@ -76,5 +78,42 @@ int ComputeBackward(Descriptor* d, void* source, void* destination);
 
 // One fixed text per status; "Incorrect status" for any other code.
 const char* StatusText(int status);
+
+// ---- Measured backend plans, shared across the process ----------------------
+//
+// A backend plan is measured once per problem on scratch arrays of the same
+// geometry and alignment (so no caller's data is touched), within a planning
+// time limit, and then shared: every descriptor and convolution task asking
+// for the same problem runs the same plan, so threads agree bit for bit.
+// Plans no one holds stay for reuse up to a bound. A problem may also ask
+// for the backend's estimate, for callers that cannot afford a measurement.
+
+// Addresses agree in alignment when they agree modulo this many bytes.
+inline constexpr int kPlanAlignment = 64;
+int AlignmentOf(const void* p);
+
+// Seconds one measurement may take; past it the backend's estimate stands.
+inline constexpr double kPlanningSeconds = 1.8;
+
+struct Problem {
+    int domain = kComplex;  // kComplex, or kReal with the real side as source (forward) or destination
+    int direction = -1;     // -1 forward, +1 backward
+    std::vector<int64_t> lengths;
+    std::vector<int64_t> source_strides, destination_strides;  // one per dimension, in each side's elements
+    int64_t transforms = 1, source_distance = 0, destination_distance = 0;
+    int source_alignment = 0, destination_alignment = 0;
+    bool in_place = false;
+    bool measured = true;  // false: the backend's estimate, planned at once
+
+    bool operator==(const Problem&) const = default;
+};
+
+struct SharedPlan;  // holds the backend plan
+using PlanRef = std::shared_ptr<const SharedPlan>;
+
+// The process's plan for the problem; null if the backend has none.
+PlanRef AcquirePlan(const Problem& problem);
+// Runs the plan on arrays of the problem's geometry and alignment.
+void Execute(const SharedPlan& plan, void* source, void* destination);
 
 }  // namespace kit::fft
