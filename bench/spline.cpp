@@ -32,7 +32,8 @@ ZelArray* A(ZelVector* v) { return reinterpret_cast<ZelArray*>(v); }
 
 struct Problem {
     ZelVector *x, *y, *sites, *out;
-    Problem() : x(NewVector(kBreakpoints)), y(NewVector(kBreakpoints)), sites(NewVector(kSites)), out(NewVector(kSites)) {
+    Problem()
+        : x(NewVector(kBreakpoints)), y(NewVector(kBreakpoints)), sites(NewVector(kSites)), out(NewVector(kSites)) {
         std::mt19937_64 g(7);
         std::uniform_real_distribution<double> u(0.1, 1.0);
         double at = 0;
