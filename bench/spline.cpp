@@ -103,20 +103,29 @@ const char* const kKindNames[] = {"natural", "not-a-knot", "akima", "bessel", "h
 
 int32_t Edit(ZelDfTask* t, const Kind& k) { return ZelDfEditSpline(t, k.order, k.type, k.bc, 0.0, 0.0); }
 
-void Construction(benchmark::State& state) {
-    const Kind& kind = kKinds[state.range(0)];
-    state.SetLabel(kKindNames[state.range(0)]);
+// A task of the benchmark's kind, edited and evaluated once, so that its
+// buffers have grown.
+struct KeptTask {
     Problem p;
-    ZelDfTask* t = ZelDfAlloc(A(p.x), A(p.y));
-    Edit(t, kind);
+    const Kind& kind;
+    ZelDfTask* t;
+    explicit KeptTask(benchmark::State& state) : kind(kKinds[state.range(0)]), t(ZelDfAlloc(A(p.x), A(p.y))) {
+        state.SetLabel(kKindNames[state.range(0)]);
+        Edit(t, kind);
+        ZelDfComputeAt3(t, A(p.sites), A(p.out));
+    }
+    ~KeptTask() { ZelDfFree(t); }
+};
+
+void Construction(benchmark::State& state) {
+    KeptTask k(state);
     ThomasSpline ref;
     RunPair(
-        state, [&] { benchmark::DoNotOptimize(Edit(t, kind)); },
+        state, [&] { benchmark::DoNotOptimize(Edit(k.t, k.kind)); },
         [&] {
-            ref.Build(Data(p.x), Data(p.y), kBreakpoints);
+            ref.Build(Data(k.p.x), Data(k.p.y), kBreakpoints);
             benchmark::DoNotOptimize(ref.coeffs.data());
         });
-    ZelDfFree(t);
 }
 
 void FreshConstruction(benchmark::State& state) {
@@ -136,43 +145,33 @@ void FreshConstruction(benchmark::State& state) {
 }
 
 void Evaluation(benchmark::State& state) {
-    Problem p;
-    ZelDfTask* t = ZelDfAlloc(A(p.x), A(p.y));
-    Edit(t, kKinds[0]);
-    ZelDfComputeAt3(t, A(p.sites), A(p.out));
+    KeptTask k(state);
     ThomasSpline ref;
-    ref.Build(Data(p.x), Data(p.y), kBreakpoints);
+    ref.Build(Data(k.p.x), Data(k.p.y), kBreakpoints);
     std::vector<double> out(kSites);
     RunPair(
-        state, [&] { benchmark::DoNotOptimize(ZelDfComputeAt3(t, A(p.sites), A(p.out))); },
+        state, [&] { benchmark::DoNotOptimize(ZelDfComputeAt3(k.t, A(k.p.sites), A(k.p.out))); },
         [&] {
-            ref.Evaluate(Data(p.x), kBreakpoints, Data(p.sites), kSites, out.data());
+            ref.Evaluate(Data(k.p.x), kBreakpoints, Data(k.p.sites), kSites, out.data());
             benchmark::DoNotOptimize(out.data());
         });
-    ZelDfFree(t);
 }
 
 void ConstructionAndEvaluation(benchmark::State& state) {
-    const Kind& kind = kKinds[state.range(0)];
-    state.SetLabel(kKindNames[state.range(0)]);
-    Problem p;
-    ZelDfTask* t = ZelDfAlloc(A(p.x), A(p.y));
-    Edit(t, kind);
-    ZelDfComputeAt3(t, A(p.sites), A(p.out));
+    KeptTask k(state);
     ThomasSpline ref;
     std::vector<double> out(kSites);
     RunPair(
         state,
         [&] {
-            Edit(t, kind);
-            benchmark::DoNotOptimize(ZelDfComputeAt3(t, A(p.sites), A(p.out)));
+            Edit(k.t, k.kind);
+            benchmark::DoNotOptimize(ZelDfComputeAt3(k.t, A(k.p.sites), A(k.p.out)));
         },
         [&] {
-            ref.Build(Data(p.x), Data(p.y), kBreakpoints);
-            ref.Evaluate(Data(p.x), kBreakpoints, Data(p.sites), kSites, out.data());
+            ref.Build(Data(k.p.x), Data(k.p.y), kBreakpoints);
+            ref.Evaluate(Data(k.p.x), kBreakpoints, Data(k.p.sites), kSites, out.data());
             benchmark::DoNotOptimize(out.data());
         });
-    ZelDfFree(t);
 }
 
 // A task made, used once and freed, against the reference allocating its
@@ -200,7 +199,7 @@ void FreshConstructionAndEvaluation(benchmark::State& state) {
 
 BENCHMARK(Construction)->DenseRange(0, 6)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(FreshConstruction)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(Evaluation)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Evaluation)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ConstructionAndEvaluation)->DenseRange(0, 6)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK(FreshConstructionAndEvaluation)->UseManualTime()->Unit(benchmark::kMillisecond);

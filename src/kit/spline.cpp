@@ -11,10 +11,29 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <vector>
 
 namespace kit::df {
+
+// A work array that only grows, left unfilled: every entry is written
+// before it is read.
+class WorkArray {
+public:
+    double* Reserve(std::size_t n) {
+        if (n > size_) {
+            data_.reset(new double[n]);
+            size_ = n;
+        }
+        return data_.get();
+    }
+    double* data() { return data_.get(); }
+
+private:
+    std::unique_ptr<double[]> data_;
+    std::size_t size_ = 0;
+};
 
 struct Task {
     int32_t nx = 0, ny = 0;
@@ -28,7 +47,8 @@ struct Task {
     // Construction's work arrays, kept between edits (they only grow): chord
     // slopes and reciprocal cell widths, the slopes at the breakpoints and
     // the eliminated upper diagonal of the tridiagonal solve.
-    std::vector<double> chords, inverse_widths, d, upper;
+    WorkArray chords, inverse_widths, upper;
+    std::vector<double> d;
 };
 
 namespace {
@@ -87,8 +107,7 @@ struct Cells {
 // them all first.
 Cells MakeCells(Task* t, const double* y, bool fill) {
     const int32_t n = t->nx;
-    t->chords.resize(n), t->inverse_widths.resize(n);
-    const Cells c{t->x, y, n, t->chords.data(), t->inverse_widths.data()};
+    const Cells c{t->x, y, n, t->chords.Reserve(n), t->inverse_widths.Reserve(n)};
     if (fill)
         for (int32_t i = 0; i + 1 < n; ++i) c.Fill(i);
     return c;
@@ -148,8 +167,8 @@ void BesselSlopes(const Cells& c, std::vector<double>& d);
 // The standard cubic's slopes into d; with *eliminated the system is only
 // brought to upper form (d holds the right-hand side, `upper` the upper
 // diagonal, unit diagonal), and the back substitution is the caller's.
-int32_t StandardSlopes(const Cells& c, int32_t bc_type, const double* bc, std::vector<double>& d,
-                       std::vector<double>& upper, bool* eliminated) {
+int32_t StandardSlopes(const Cells& c, int32_t bc_type, const double* bc, std::vector<double>& d, WorkArray& upper,
+                       bool* eliminated) {
     const int32_t n = c.n;
     *eliminated = false;
     if (bc_type & kBcPeriodic) {
@@ -237,8 +256,8 @@ int32_t StandardSlopes(const Cells& c, int32_t bc_type, const double* bc, std::v
     // Thomas elimination with the rows made as it goes: row i (0 < i < n-1)
     // is h_i d_{i-1} + 2 (h_{i-1} + h_i) d_i + h_{i-1} d_{i+1}
     // = 3 (h_i s_{i-1} + h_{i-1} s_i); one reciprocal per row.
-    d.resize(n), upper.resize(n);
-    double *r = d.data(), *u = upper.data();
+    d.resize(n);
+    double *r = d.data(), *u = upper.Reserve(n);
     double inv = 1.0 / left.a;
     u[0] = left.b * inv;
     r[0] = left.rhs * inv;
