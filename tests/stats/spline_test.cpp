@@ -515,7 +515,9 @@ TEST(SplineTask, RecordFieldsWrittenByTheHostAreRefused) {
         EXPECT_EQ(ZelDfIntegrate3(task.t, sites.a(), sites.a(), out.a()), c.want) << c.name;
         EXPECT_EQ(ZelDfComputeAt1(task.t, 0.5).status, c.want) << c.name;
         EXPECT_EQ(ZelDfEditSpline(task.t, 4, ZEL_DF_TYPE_NATURAL, ZEL_DF_BC_FREE_END, 0, 0), c.want) << c.name;
-        if (c.want != 0) EXPECT_EQ(out.buf, std::vector<double>(400, 7.0)) << c.name;
+        if (c.want != 0) {
+            EXPECT_EQ(out.buf, std::vector<double>(400, 7.0)) << c.name;
+        }
     }
 }
 
