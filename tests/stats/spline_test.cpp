@@ -521,4 +521,28 @@ TEST(SplineTask, RecordFieldsWrittenByTheHostAreRefused) {
     }
 }
 
+// Resident memory of the process, from /proc/self/statm.
+int64_t ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    int64_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * 4096;
+}
+
+// The result buffer keeps its size rule, (sites + 1)(order + 1)(ny + 1)
+// doubles, 80 MB for 10^6 sites of a cubic, but reads as zero without being
+// filled: a call makes resident only the 8 MB it writes.
+TEST(SplineTask, ResultBufferIsNotFilled) {
+    Obj x({0, 1, 2, 3}), y({1, 2, 0, 1});
+    Obj sites(std::vector<double>(1000000, 1.5)), out(std::vector<double>(1000000));
+    Task task(ZelDfAlloc(x.a(), y.a()));
+    ASSERT_EQ(ZelDfEditSpline(task.t, 4, ZEL_DF_TYPE_NATURAL, ZEL_DF_BC_FREE_END, 0, 0), 0);
+    const int64_t before = ResidentBytes();
+    ASSERT_EQ(ZelDfComputeAt3(task.t, sites.a(), out.a()), 0);
+    EXPECT_EQ(task.t->result_capacity, 1000001 * 5 * 2 * 8);
+    EXPECT_LT(ResidentBytes() - before, 40 << 20);
+    EXPECT_EQ(task.t->results[1000000], 0.0);  // past what the call wrote
+    EXPECT_EQ(out.buf[0], ZelDfComputeAt1(task.t, 1.5).value);
+}
+
 }  // namespace
