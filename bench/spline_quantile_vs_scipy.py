@@ -3,7 +3,8 @@
 alternating one call of each per round, and prints the library's mean time,
 the peer's and their ratio (library / peer).
 
-  - natural cubic spline, 10^5 breakpoints, evaluated at 10^6 sites:
+  - natural cubic spline, 10^5 breakpoints, evaluated at 10^6 sites (random,
+    then an ascending grid, which scipy's search exploits):
     ZelDfEditSpline + ZelDfComputeAt3 on a kept task, and on a fresh task
     (ZelDfAlloc ... ZelDfFree), against CubicSpline(bc_type="natural") and
     its evaluation; the other types against their nearest scipy peers;
@@ -81,14 +82,15 @@ def pair(name, library, peer, rounds):
                 lib += d
             else:
                 ref += d
-    print(f"{name:48s} library {1e3 * lib / rounds:8.2f} ms  peer {1e3 * ref / rounds:8.2f} ms  ratio {lib / ref:.3f}")
+    print(f"{name:60s} library {1e3 * lib / rounds:8.2f} ms  peer {1e3 * ref / rounds:8.2f} ms  ratio {lib / ref:.3f}")
 
 
-def splines(rounds):
+def splines(rounds, grid):
     g = np.random.default_rng(7)
     x = np.cumsum(g.uniform(0.1, 1.0, 100000))
     y = np.sin(0.01 * x) + 0.1 * g.uniform(0.1, 1.0, x.size)
-    sites = g.uniform(x[0], x[-1], 1000000)
+    sites = np.linspace(x[0], x[-1], 1000000) if grid else g.uniform(x[0], x[-1], 1000000)
+    where = "grid" if grid else "random sites"
     out = np.empty(sites.size)
     rx, ry, rs, ro = record(x), record(y), record(sites), record(out)
     p = lambda r: C.byref(r)  # noqa: E731
@@ -109,7 +111,7 @@ def splines(rounds):
             LIB.ZelDfEditSpline(task, order, kind, bc, 0.0, 0.0)
             assert LIB.ZelDfComputeAt3(task, p(rs), p(ro)) == 0
 
-        pair(f"{name}, kept task", kept, peer, rounds)
+        pair(f"{name}, {where}, kept task", kept, peer, rounds)
         if name == "natural cubic":
             ours = out.copy()
             assert np.allclose(ours, CubicSpline(x, y, bc_type="natural")(sites), rtol=1e-9, atol=1e-12)
@@ -120,7 +122,7 @@ def splines(rounds):
                 assert LIB.ZelDfComputeAt3(t, p(rs), p(ro)) == 0
                 LIB.ZelDfFree(t)
 
-            pair(f"{name}, fresh task", fresh, peer, rounds)
+            pair(f"{name}, {where}, fresh task", fresh, peer, rounds)
     LIB.ZelDfFree(task)
 
 
@@ -142,5 +144,6 @@ def quantiles(rounds):
 
 
 if __name__ == "__main__":
-    splines(10)
+    splines(10, grid=False)
+    splines(10, grid=True)
     quantiles(10)

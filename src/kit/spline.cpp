@@ -367,10 +367,44 @@ void CellsOf(const Task* t, const double* sites, std::size_t m, int32_t* cells) 
     for (std::size_t k = 0; k < m; ++k) cells[k] = std::min(static_cast<int32_t>(pos[k]), t->nx - 2);
 }
 
+// Ascending sites (a grid, sorted data) are walked instead: each cell is
+// found from the one before, so a block costs one search and a pass over
+// the breakpoints it spans. The same cells as the search, which finds the
+// last breakpoint <= site, or the first when there is none.
+template <bool kStrict>
+bool WalkAscending(const Task* t, const double* sites, std::size_t m, int32_t* cells) {
+    for (std::size_t k = 1; k < m; ++k)
+        if (!(sites[k - 1] <= sites[k])) return false;  // also when a NaN is among them
+    CellsOf<kStrict>(t, sites, 1, cells);
+    std::size_t pos = static_cast<std::size_t>(cells[0]);
+    const auto nx = static_cast<std::size_t>(t->nx);
+    const int32_t last = t->nx - 2;
+    auto before = [](double at, double s) { return kStrict ? at < s : at <= s; };
+    for (std::size_t k = 0; k < m; ++k) {
+        const double s = sites[k];
+        // A few steps, then a search over the rest: a long jump costs a
+        // search, not a pass.
+        for (int steps = 0; pos + 1 < nx && before(t->x[pos + 1], s); ++pos) {
+            if (++steps == 8) {
+                pos = static_cast<std::size_t>(
+                    std::partition_point(t->x + pos + 1, t->x + nx, [&](double at) { return before(at, s); }) - t->x -
+                    1);
+                break;
+            }
+        }
+        cells[k] = std::min(static_cast<int32_t>(pos), last);
+    }
+    return true;
+}
+
 void CellsOf(const Task* t, const double* sites, std::size_t m, int32_t* cells) {
+    const bool strict = t->type == kTypeStepLeft;
+    if (m > kSearchLanes &&
+        (strict ? WalkAscending<true>(t, sites, m, cells) : WalkAscending<false>(t, sites, m, cells)))
+        return;
     for (std::size_t i = 0; i < m; i += kSearchLanes) {
         const std::size_t lanes = std::min(kSearchLanes, m - i);
-        if (t->type == kTypeStepLeft) CellsOf<true>(t, sites + i, lanes, cells + i);
+        if (strict) CellsOf<true>(t, sites + i, lanes, cells + i);
         else CellsOf<false>(t, sites + i, lanes, cells + i);
     }
 }

@@ -545,4 +545,44 @@ TEST(SplineTask, ResultBufferIsNotFilled) {
     EXPECT_EQ(out.buf[0], ZelDfComputeAt1(task.t, 1.5).value);
 }
 
+// Ascending sites are walked from cell to cell instead of searched; they
+// must land in the same cells as one site at a time: sites at breakpoints
+// (where the left-continuous steps differ), before the first and after the
+// last, several in one cell, and jumps over many cells.
+TEST(SplineTask, AscendingSitesFindTheCellsOfOneSiteAtATime) {
+    std::vector<double> xs(60), ys(60);
+    for (int i = 0; i < 60; ++i) xs[i] = i + 0.1 * (i % 7), ys[i] = std::sin(0.3 * i);
+    std::vector<double> ascending = {-3.0, xs[0], xs[0]};
+    for (int i = 0; i < 20; ++i) ascending.push_back(xs[i]), ascending.push_back(0.5 * (xs[i] + xs[i + 1]));
+    ascending.push_back(xs[21] + 0.25);
+    ascending.push_back(xs[45]);  // a jump over two dozen cells
+    ascending.push_back(xs[46] - 1e-12);
+    ascending.push_back(xs[59]);
+    ascending.push_back(xs[59] + 4.0);
+    std::vector<double> on_breakpoints(xs.begin(), xs.end());
+    const struct {
+        const char* name;
+        int32_t order, type, bc;
+        const std::vector<double>* sites;
+    } rows[] = {
+        {"natural", ZEL_DF_ORDER_CUBIC, ZEL_DF_TYPE_NATURAL, ZEL_DF_BC_FREE_END, &ascending},
+        {"linear", ZEL_DF_ORDER_LINEAR, ZEL_DF_TYPE_DEFAULT, ZEL_DF_BC_NONE, &ascending},
+        {"step right", ZEL_DF_ORDER_LINEAR, ZEL_DF_TYPE_STEP_RIGHT, ZEL_DF_BC_NONE, &ascending},
+        {"step left", ZEL_DF_ORDER_LINEAR, ZEL_DF_TYPE_STEP_LEFT, ZEL_DF_BC_NONE, &ascending},
+        {"look-up", ZEL_DF_ORDER_LINEAR, ZEL_DF_TYPE_LOOKUP, ZEL_DF_BC_NONE, &on_breakpoints},
+    };
+    Obj x(xs), y(ys);
+    for (const auto& r : rows) {
+        Task task(ZelDfAlloc(x.a(), y.a()));
+        ASSERT_EQ(ZelDfEditSpline(task.t, r.order, r.type, r.bc, 0, 0), 0) << r.name;
+        Obj sites(*r.sites), out(std::vector<double>(r.sites->size()));
+        ASSERT_EQ(ZelDfComputeAt3(task.t, sites.a(), out.a()), 0) << r.name;
+        for (size_t i = 0; i < r.sites->size(); ++i) {
+            const ZelDoubleResult one = ZelDfComputeAt1(task.t, (*r.sites)[i]);
+            ASSERT_EQ(one.status, 0) << r.name << " " << i;
+            EXPECT_EQ(out.buf[i], one.value) << r.name << " site " << (*r.sites)[i];
+        }
+    }
+}
+
 }  // namespace
