@@ -13,6 +13,8 @@
 #include <cstring>
 #include <new>
 
+#include <sys/mman.h>
+
 // OpenBLAS and OpenMP entry points, weak so that whichever OpenBLAS build the
 // process already holds still loads; the pool shutdown is OpenBLAS's own,
 // exported but not in its header.
@@ -67,6 +69,17 @@ void* Allocate(std::size_t bytes) {
     return p + 1;
 }
 
+// A large block's pages are faulted in as a caller first touches them, one
+// fault per page: let the kernel back its aligned 2 MB stretches with huge
+// pages, each made resident (and zeroed) in one fault.
+void AllowHugePages(void* block, std::size_t bytes) {
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    if (bytes < 4 * kHuge) return;
+    const auto from = (reinterpret_cast<std::uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
+    const auto to = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(kHuge - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
 // calloc takes large blocks as fresh pages that read as zero without being
 // written, so only the pages a caller touches are ever faulted in; it clears
 // only memory it reuses.
@@ -78,6 +91,7 @@ void* AllocateZeroed(std::size_t bytes) {
     auto* p = reinterpret_cast<Prefix*>(at);
     p->bytes = bytes;
     p->raw = raw;
+    AllowHugePages(p + 1, bytes);
     return p + 1;
 }
 
