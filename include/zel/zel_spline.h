@@ -56,7 +56,14 @@ enum {
 };
 
 /* A spline task. Buffers only grow: coefficients (nx+1)(order+1)(ny+1)
- * doubles, results (sites+1)(order+1)(ny+1) doubles, capacities in bytes. */
+ * doubles, results (sites+1)(order+1)(ny+1) doubles, capacities in bytes;
+ * they read as zero where no call has written, and a call touches only the
+ * part it writes or reads. The fields are for reading: the task keeps its
+ * own copy of each one a call relies on (all but type and status), and a
+ * record whose fields no longer match that copy answers -1000 to every call
+ * and touches nothing; ZelDfFree releases what the library made. Only a
+ * record made by ZelDfAlloc is a task: one built by the host with the task
+ * tag cannot be told apart and must not be passed. */
 typedef struct ZelDfTask {
     uint32_t type; /* 0x40100000 */
     int32_t status;
@@ -87,7 +94,16 @@ ZEL_LAYOUT_CHECK(sizeof(ZelDfTask) == 56);
  * when the handle cannot be had, the objects are missing, damaged or too
  * short, or the kit refuses a matrix task. A refused vector task comes back
  * and answers the kit's complaint (-1004 too few breakpoints, -1006 not
- * strictly increasing) to every later call. */
+ * strictly increasing) to every later call.
+ * The task does not copy them: it keeps the addresses of both objects and
+ * of their data, and reads the data at every edit, evaluation and
+ * integration, so values changed in place are what the next edit fits. The
+ * objects must live as long as the task. Before every call that reads them
+ * each object is checked: one whose data moved since ZelDfAlloc (re-allocated,
+ * which frees the old block), that holds fewer than nx values per function, a
+ * value matrix of other than nx rows, or a damaged record answers -1005
+ * (breakpoints) or -1008 (values), which also becomes the task's status,
+ * and nothing is read or written. */
 ZEL_API ZelDfTask* ZelDfAlloc(const ZelArray* breakpoints, const ZelArray* values);
 ZEL_API int32_t ZelDfEditSpline(ZelDfTask* task, int32_t order, int32_t type, int32_t bc_type, double bc1, double bc2);
 /* Results function by function: the value of function f at site i is entry

@@ -57,13 +57,13 @@ void ZelReadProcessorCount() {
 void* ZelAlloc(uint64_t count, uint64_t size) {
     std::size_t bytes = 0;
     if (!ByteCount(count, size, &bytes)) return nullptr;
-    void* block = kit::Malloc(bytes);
+    // Zeroed by the system, not by a fill: large blocks come as fresh pages,
+    // and a caller that uses a part of one never faults in the rest.
+    void* block = kit::Calloc(bytes);
     if (block == nullptr) {
         kit::FreeBuffers();
-        block = kit::Malloc(bytes);
-        if (block == nullptr) return nullptr;
+        block = kit::Calloc(bytes);
     }
-    std::memset(block, 0, bytes);
     return block;
 }
 

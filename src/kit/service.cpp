@@ -7,10 +7,13 @@
 #include "kit/service.hpp"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include <sys/mman.h>
 
 // OpenBLAS and OpenMP entry points, weak so that whichever OpenBLAS build the
 // process already holds still loads; the pool shutdown is OpenBLAS's own,
@@ -25,8 +28,11 @@ void omp_set_num_threads(int) __attribute__((weak));
 namespace kit {
 namespace {
 
+// Sits just below the block: its size, and where the C runtime's allocation
+// starts (a zeroed block is aligned inside a larger one).
 struct alignas(kAlignment) Prefix {
     std::size_t bytes;
+    void* raw;
 };
 static_assert(sizeof(Prefix) == kAlignment);
 
@@ -59,6 +65,33 @@ void* Allocate(std::size_t bytes) {
     if (raw == nullptr) return nullptr;
     auto* p = static_cast<Prefix*>(raw);
     p->bytes = bytes;
+    p->raw = raw;
+    return p + 1;
+}
+
+// A large block's pages are faulted in as a caller first touches them, one
+// fault per page: let the kernel back its aligned 2 MB stretches with huge
+// pages, each made resident (and zeroed) in one fault.
+void AllowHugePages(void* block, std::size_t bytes) {
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    if (bytes < 4 * kHuge) return;
+    const auto from = (reinterpret_cast<std::uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
+    const auto to = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(kHuge - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
+// calloc takes large blocks as fresh pages that read as zero without being
+// written, so only the pages a caller touches are ever faulted in; it clears
+// only memory it reuses.
+void* AllocateZeroed(std::size_t bytes) {
+    if (bytes > SIZE_MAX - 3 * kAlignment) return nullptr;
+    void* raw = std::calloc(1, sizeof(Prefix) + bytes + kAlignment);
+    if (raw == nullptr) return nullptr;
+    const auto at = (reinterpret_cast<std::uintptr_t>(raw) + kAlignment - 1) / kAlignment * kAlignment;
+    auto* p = reinterpret_cast<Prefix*>(at);
+    p->bytes = bytes;
+    p->raw = raw;
+    AllowHugePages(p + 1, bytes);
     return p + 1;
 }
 
@@ -67,6 +100,11 @@ void* Allocate(std::size_t bytes) {
 void* Malloc(std::size_t bytes) {
     if (ShouldFail()) return nullptr;
     return Allocate(bytes);
+}
+
+void* Calloc(std::size_t bytes) {
+    if (ShouldFail()) return nullptr;
+    return AllocateZeroed(bytes);
 }
 
 void* Realloc(void* block, std::size_t bytes) {
@@ -80,7 +118,7 @@ void* Realloc(void* block, std::size_t bytes) {
 }
 
 void Free(void* block) {
-    if (block != nullptr) std::free(PrefixOf(block));
+    if (block != nullptr) std::free(PrefixOf(block)->raw);
 }
 
 void FreeBuffers() { g_free_buffers_calls.fetch_add(1, std::memory_order_relaxed); }

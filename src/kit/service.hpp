@@ -11,6 +11,7 @@ namespace kit {
 inline constexpr std::size_t kAlignment = 64;
 
 void* Malloc(std::size_t bytes);                // aligned to kAlignment, not cleared
+void* Calloc(std::size_t bytes);                // aligned to kAlignment, reads as zero
 void* Realloc(void* block, std::size_t bytes);  // keeps alignment and contents
 void Free(void* block);
 void FreeBuffers();                                // drop caches the kit keeps (none today)

@@ -5,10 +5,19 @@
 //
 // Invariants: capacities are the byte sizes of the buffers held (0 without
 // one); buffers never shrink; `status` is the latest kit or reservation
-// status. The kit keeps pointers to the caller's breakpoints and values.
+// status. The kit keeps pointers to the caller's breakpoints and values and
+// to the coefficient buffer, and reads through them at later calls. Hosts
+// can write the record and resize their objects, so the handle keeps, where
+// no host reaches (behind the record), a copy of every field a call relies
+// on and the objects it lent the kit: before every call that reaches the
+// kit the record must still match that copy (else -1000, as for a foreign
+// record) and each object must still lend the same data and hold nx values
+// per function (else -1005 for breakpoints, -1008 for values), and nothing
+// is read or written.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "frame/frame.hpp"
 #include "kit/spline/spline.hpp"
@@ -25,6 +34,26 @@ constexpr uint32_t kTag = 0x40100000;
 constexpr double kUnusedBoundary = 3.333;
 
 df::Task* Kit(const ZelDfTask* t) { return static_cast<df::Task*>(t->task); }
+
+// What the handle keeps behind the record: the record as the library last
+// left it (its status aside, which hosts may clear) and what it lent the kit.
+struct Private {
+    ZelDfTask made;
+    const ZelArray* breakpoints;
+    const double* x;
+    const ZelArray* values;
+    const double* y;
+};
+struct Handle {
+    ZelDfTask record;  // first: the handle's address is the record's
+    Private own;
+};
+static_assert(std::is_standard_layout_v<Handle>);
+
+Private& Own(ZelDfTask* t) { return reinterpret_cast<Handle*>(t)->own; }
+
+// After every change the library makes to the record.
+void Keep(ZelDfTask* t) { Own(t).made = *t; }
 
 // A task handle of ours: anything else (another family's handle, an object)
 // answers as a missing task and is never followed.
@@ -51,6 +80,39 @@ int32_t Grow(double** buffer, int32_t* capacity, int64_t bytes) {
     return 0;
 }
 
+// Whether the record still holds what the library left in it.
+bool Unchanged(ZelDfTask* t) {
+    const ZelDfTask& m = Own(t).made;
+    return t->task == m.task && t->results == m.results && t->coefficients == m.coefficients && t->order == m.order &&
+           t->ny == m.ny && t->nx == m.nx && t->coefficient_capacity == m.coefficient_capacity &&
+           t->result_capacity == m.result_capacity;
+}
+
+// 0, or the code for an object that no longer lends the kit what it lent at
+// creation (reallocated, shrunk, or damaged).
+int32_t LentStatus(ZelDfTask* t) {
+    const Private& own = Own(t);
+    if (t->task == nullptr) return 0;
+    const int64_t nx = t->nx;
+    if (!DenseDoubles(own.breakpoints, nx) || !zel::KindOf(own.breakpoints).vector || own.breakpoints->data != own.x)
+        return df::kNoBreakpoints;
+    const zel::ObjectKind yk = zel::KindOf(own.values);
+    const bool fits = yk.vector || (yk.matrix && yk.shape == zel::Shape::General &&
+                                    reinterpret_cast<const ZelMatrix*>(own.values)->rows == nx);
+    if (!fits || !DenseDoubles(own.values, nx * t->ny) || own.values->data != own.y) return df::kNoValues;
+    return 0;
+}
+
+// The first check of every call that reaches the kit: 0 to go on.
+int32_t Usable(ZelDfTask* t) {
+    if (!IsTask(t) || !Unchanged(t)) return df::kNullTask;
+    if (int32_t st = LentStatus(t)) {
+        t->status = st;
+        return st;
+    }
+    return 0;
+}
+
 }  // namespace
 
 // Sizes in 64 bits, so no count can wrap; a need beyond a 32-bit capacity is
@@ -61,8 +123,10 @@ int32_t ZelDfReserveBuffers(ZelDfTask* t, int64_t sites) {
     const int64_t per = zel::SizeProduct(terms, static_cast<int64_t>(t->ny) + 1);
     const int64_t coeff = zel::SizeProduct(zel::SizeProduct(static_cast<int64_t>(t->nx) + 1, per), 8);
     const int64_t result = zel::SizeProduct(zel::SizeProduct(sites + 1, per), 8);
-    if (Grow(&t->coefficients, &t->coefficient_capacity, coeff) != 0 ||
-        Grow(&t->results, &t->result_capacity, result) != 0) {
+    const bool grown = Grow(&t->coefficients, &t->coefficient_capacity, coeff) == 0 &&
+                       Grow(&t->results, &t->result_capacity, result) == 0;
+    Keep(t);
+    if (!grown) {
         t->status = df::kMemory;
         return df::kMemory;
     }
@@ -86,10 +150,15 @@ ZEL_API ZelDfTask* ZelDfAlloc(const ZelArray* breakpoints, const ZelArray* value
         if (yk.shape != zel::Shape::General || !DenseDoubles(values, 0) || m->rows != nx) return nullptr;
         ny = m->columns;
     }
-    auto* t = static_cast<ZelDfTask*>(ZelAlloc(1, sizeof(ZelDfTask)));
-    if (t == nullptr) return nullptr;
+    auto* h = static_cast<Handle*>(ZelAlloc(1, sizeof(Handle)));
+    if (h == nullptr) return nullptr;
+    ZelDfTask* t = &h->record;
     t->type = kTag;
     t->nx = nx;
+    h->own.breakpoints = breakpoints;
+    h->own.x = static_cast<const double*>(breakpoints->data);
+    h->own.values = values;
+    h->own.y = static_cast<const double*>(values->data);
     if (yk.vector || yk.matrix) {
         df::Task* kit = nullptr;
         const int32_t st = df::NewTask(&kit, nx, static_cast<const double*>(breakpoints->data), df::kNonUniform, ny,
@@ -103,12 +172,14 @@ ZEL_API ZelDfTask* ZelDfAlloc(const ZelArray* breakpoints, const ZelArray* value
         t->task = kit;
         t->ny = ny;
     }
+    Keep(t);
     return t;
 }
 
 ZEL_API int32_t ZelDfEditSpline(ZelDfTask* t, int32_t order, int32_t type, int32_t bc_type, double bc1, double bc2) {
-    if (!IsTask(t)) return df::kNullTask;
+    if (int32_t st = Usable(t)) return st;
     t->order = order;
+    Keep(t);
     const double bc[3] = {bc1, bc2, kUnusedBoundary};
     if (int32_t st = ZelDfReserveBuffers(t, 1)) {
         // The growth freed the buffer the kit's spline lives in: have the kit
@@ -164,13 +235,13 @@ int32_t CopyOut(const ZelDfTask* t, int64_t n, ZelArray* out) {
 extern "C" {
 
 ZEL_API ZelDoubleResult ZelDfComputeAt1(ZelDfTask* t, double site) {
-    if (!IsTask(t)) return {ZelNaN, df::kNullTask};
+    if (int32_t st = Usable(t)) return {ZelNaN, st};
     if (int32_t st = EnsureResults(t)) return {ZelNaN, st};
     return OneValue(t, InterpolateInto(t, 1, &site));
 }
 
 ZEL_API int32_t ZelDfComputeAt2(ZelDfTask* t, double site, ZelArray* out) {
-    if (!IsTask(t)) return df::kNullTask;
+    if (int32_t st = Usable(t)) return st;
     if (out == nullptr) return KitRefusal(t, df::kNoInterpolationResults);
     if (!DenseDoubles(out, t->ny)) return ZEL_E_SIZE;
     if (int32_t st = EnsureResults(t)) return st;
@@ -179,7 +250,7 @@ ZEL_API int32_t ZelDfComputeAt2(ZelDfTask* t, double site, ZelArray* out) {
 }
 
 ZEL_API int32_t ZelDfComputeAt3(ZelDfTask* t, const ZelArray* sites, ZelArray* out) {
-    if (!IsTask(t)) return df::kNullTask;
+    if (int32_t st = Usable(t)) return st;
     if (sites == nullptr) return KitRefusal(t, df::kNoSites);
     if (out == nullptr) return KitRefusal(t, df::kNoInterpolationResults);
     if (!DenseDoubles(sites, 0)) return ZEL_E_SIZE;
@@ -191,13 +262,13 @@ ZEL_API int32_t ZelDfComputeAt3(ZelDfTask* t, const ZelArray* sites, ZelArray* o
 }
 
 ZEL_API ZelDoubleResult ZelDfIntegrate1(ZelDfTask* t, double left, double right) {
-    if (!IsTask(t)) return {ZelNaN, df::kNullTask};
+    if (int32_t st = Usable(t)) return {ZelNaN, st};
     if (int32_t st = EnsureResults(t)) return {ZelNaN, st};
     return OneValue(t, IntegrateInto(t, 1, &left, &right));
 }
 
 ZEL_API int32_t ZelDfIntegrate2(ZelDfTask* t, double left, double right, ZelArray* out) {
-    if (!IsTask(t)) return df::kNullTask;
+    if (int32_t st = Usable(t)) return st;
     if (out == nullptr) return KitRefusal(t, df::kNoIntegrationResults);
     if (!DenseDoubles(out, t->ny)) return ZEL_E_SIZE;
     if (int32_t st = EnsureResults(t)) return st;
@@ -206,7 +277,7 @@ ZEL_API int32_t ZelDfIntegrate2(ZelDfTask* t, double left, double right, ZelArra
 }
 
 ZEL_API int32_t ZelDfIntegrate3(ZelDfTask* t, const ZelArray* left, const ZelArray* right, ZelArray* out) {
-    if (!IsTask(t)) return df::kNullTask;
+    if (int32_t st = Usable(t)) return st;
     if (left == nullptr) return KitRefusal(t, df::kNoLeftLimits);
     if (right == nullptr) return KitRefusal(t, df::kNoRightLimits);
     if (out == nullptr) return KitRefusal(t, df::kNoIntegrationResults);
@@ -221,14 +292,16 @@ ZEL_API int32_t ZelDfIntegrate3(ZelDfTask* t, const ZelArray* left, const ZelArr
     return CopyOut(t, n, out);
 }
 
+// Releases what the library made, whatever the record says now.
 ZEL_API void ZelDfFree(ZelDfTask* t) {
     if (!IsTask(t)) return;
-    if (t->task != nullptr) {
-        df::Task* kit = Kit(t);
+    const ZelDfTask& made = Own(t).made;
+    if (made.task != nullptr) {
+        df::Task* kit = static_cast<df::Task*>(made.task);
         df::DeleteTask(&kit);
     }
-    ZelFree(t->coefficients);
-    ZelFree(t->results);
+    ZelFree(made.coefficients);
+    ZelFree(made.results);
     ZelFree(t);
 }
 

@@ -153,6 +153,22 @@ TEST(Frame, AllocationRetriesOnceAfterReleasingBuffers) {
     EXPECT_EQ(ZelAlloc(UINT64_C(1) << 62, 8), nullptr);
 }
 
+// Blocks read as zero without a fill of our own: fresh from the system or
+// cleared by it when memory is reused (a block written and freed, then the
+// same size asked again), and aligned for vector loads.
+TEST(Frame, AllocationsReadAsZeroAndAligned) {
+    for (const uint64_t bytes : {UINT64_C(8), UINT64_C(4096), UINT64_C(1) << 20, UINT64_C(64) << 20}) {
+        for (int round = 0; round < 2; ++round) {
+            auto* p = static_cast<unsigned char*>(ZelAlloc(bytes, 1));
+            ASSERT_NE(p, nullptr) << bytes;
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % kit::kAlignment, 0u) << bytes;
+            for (uint64_t at : {UINT64_C(0), bytes / 2, bytes - 1}) EXPECT_EQ(p[at], 0) << bytes << " " << at;
+            std::memset(p, 0xA5, bytes);
+            ZelFree(p);
+        }
+    }
+}
+
 TEST(Frame, VersionText) {
     char text[500];
     std::memset(text, 'x', sizeof text);

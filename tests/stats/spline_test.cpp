@@ -1,6 +1,7 @@
 // Spline tasks: values and integrals against scipy (data/spline_vectors.txt,
 // made by gen_spline_vectors.py), properties scipy has no twin for, buffer
 // sizes, layouts, refusals and texts.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -413,6 +414,175 @@ TEST(SplineTask, StatusTexts) {
     EXPECT_STREQ(buf, "");
     task.t->status = 0;
     EXPECT_EQ(ZelDfStatusString(task.t, buf), 0);
+}
+
+// The task lends the kit the objects' data, which the kit reads at every
+// construction and evaluation: values changed in place serve the next edit,
+// and an object whose data moved (re-allocated: the old block is freed) or
+// no longer holds nx values per function is refused before anything is
+// read or written.
+TEST(SplineTask, ObjectsChangedAfterCreationAreRefused) {
+    const std::vector<double> xs = {0.0, 0.7, 1.5, 2.0, 3.1, 4.0, 5.2};
+    auto vector = [](const std::vector<double>& v) {
+        ZelVector* o = ZelVectorAlloc(static_cast<int32_t>(v.size()), ZEL_VECTOR | ZEL_DENSE | ZEL_DOUBLE);
+        std::copy(v.begin(), v.end(), static_cast<double*>(o->data));
+        return o;
+    };
+    auto arr = [](void* o) { return static_cast<ZelArray*>(o); };
+    const struct {
+        const char* name;
+        bool matrix;
+        void (*change)(ZelVector* x, ZelArray* y);
+        int32_t want;
+    } cases[] = {
+        {"breakpoints re-allocated", false, [](ZelVector* x, ZelArray*) { ZelVectorReAlloc(x, 4000, 0); }, -1005},
+        {"breakpoints counted short", false, [](ZelVector* x, ZelArray*) { x->count = x->size = 3; }, -1005},
+        {"values re-allocated", false,
+         [](ZelVector*, ZelArray* y) { ZelVectorReAlloc(reinterpret_cast<ZelVector*>(y), 4000, 0); }, -1008},
+        {"value matrix re-allocated", true,
+         [](ZelVector*, ZelArray* y) { ZelMatrixDenseGeneralReAlloc(reinterpret_cast<ZelMatrix*>(y), 7, 300); }, -1008},
+        {"value matrix of other rows", true, [](ZelVector*, ZelArray* y) { reinterpret_cast<ZelMatrix*>(y)->rows = 3; },
+         -1008},
+    };
+    for (const auto& c : cases) {
+        ZelVector* x = vector(xs);
+        ZelArray* y = arr(vector(kY));
+        if (c.matrix) {
+            ZelMatrix* m = ZelMatrixAlloc(7, 2, 0, 0, ZEL_GENERAL | ZEL_DENSE | ZEL_DOUBLE);
+            for (int i = 0; i < 14; ++i) static_cast<double*>(m->data)[i] = kY[i % 7] + i / 7;
+            ZelVectorFree(reinterpret_cast<ZelVector*>(y));
+            y = arr(m);
+        }
+        Task task(ZelDfAlloc(arr(x), y));
+        ASSERT_NE(task.t, nullptr) << c.name;
+        ASSERT_EQ(ZelDfEditSpline(task.t, 4, ZEL_DF_TYPE_NATURAL, ZEL_DF_BC_FREE_END, 0, 0), 0);
+        c.change(x, y);
+        Obj sites({0.5, 1.5, 4.5}), out(std::vector<double>(6, 7.0));
+        EXPECT_EQ(ZelDfEditSpline(task.t, 4, ZEL_DF_TYPE_NATURAL, ZEL_DF_BC_FREE_END, 0, 0), c.want) << c.name;
+        EXPECT_EQ(ZelDfComputeAt1(task.t, 0.5).status, c.want) << c.name;
+        EXPECT_EQ(ZelDfComputeAt2(task.t, 0.5, out.a()), c.want) << c.name;
+        EXPECT_EQ(ZelDfComputeAt3(task.t, sites.a(), out.a()), c.want) << c.name;
+        EXPECT_EQ(ZelDfIntegrate1(task.t, 0.5, 1.5).status, c.want) << c.name;
+        EXPECT_EQ(ZelDfIntegrate2(task.t, 0.5, 1.5, out.a()), c.want) << c.name;
+        EXPECT_EQ(ZelDfIntegrate3(task.t, sites.a(), sites.a(), out.a()), c.want) << c.name;
+        EXPECT_EQ(out.buf, std::vector<double>(6, 7.0)) << c.name;
+        EXPECT_EQ(task.t->status, c.want) << c.name;
+        char text[ZEL_DF_MESSAGE_SIZE];
+        EXPECT_GT(ZelDfStatusString(task.t, text), 0) << c.name;
+        ZelVectorFree(x);
+        if (c.matrix) ZelMatrixFree(reinterpret_cast<ZelMatrix*>(y));
+        else ZelVectorFree(reinterpret_cast<ZelVector*>(y));
+    }
+    // Values changed in place (the same data) are what the next edit fits.
+    Obj x(xs), y(kY);
+    Task task(ZelDfAlloc(x.a(), y.a()));
+    ASSERT_EQ(ZelDfEditSpline(task.t, ZEL_DF_ORDER_LINEAR, ZEL_DF_TYPE_DEFAULT, ZEL_DF_BC_NONE, 0, 0), 0);
+    EXPECT_NEAR(ZelDfComputeAt1(task.t, 0.7).value, 2.2, 1e-14);
+    y.buf[1] = -4.0;
+    ASSERT_EQ(ZelDfEditSpline(task.t, ZEL_DF_ORDER_LINEAR, ZEL_DF_TYPE_DEFAULT, ZEL_DF_BC_NONE, 0, 0), 0);
+    EXPECT_NEAR(ZelDfComputeAt1(task.t, 0.7).value, -4.0, 1e-14);
+}
+
+// The record's fields are the host's to read, not to write: the task keeps
+// its own copy of every field a call relies on (the kit's task, the buffers
+// and their capacities, nx, ny, order), refuses a record that no longer
+// matches it (-1000, nothing read or written) and frees only what it made.
+TEST(SplineTask, RecordFieldsWrittenByTheHostAreRefused) {
+    static double host_buffer[8];
+    const struct {
+        const char* name;
+        void (*change)(ZelDfTask* t);
+        int32_t want;
+    } cases[] = {
+        {"kit task", [](ZelDfTask* t) { t->task = host_buffer; }, -1000},
+        {"result buffer", [](ZelDfTask* t) { t->results = host_buffer; }, -1000},
+        {"coefficient buffer", [](ZelDfTask* t) { t->coefficients = host_buffer; }, -1000},
+        {"result capacity", [](ZelDfTask* t) { t->result_capacity = INT32_MAX; }, -1000},
+        {"coefficient capacity", [](ZelDfTask* t) { t->coefficient_capacity = INT32_MAX; }, -1000},
+        {"order", [](ZelDfTask* t) { t->order = -1; }, -1000},
+        {"functions", [](ZelDfTask* t) { t->ny = 0; }, -1000},
+        {"breakpoints", [](ZelDfTask* t) { t->nx = 1 << 20; }, -1000},
+        {"status (the host may clear it)", [](ZelDfTask* t) { t->status = 0; }, 0},
+    };
+    Obj x({0.0, 0.7, 1.5, 2.0}), y({1.0, 2.2, 0.4, -0.3, 1.0, 2.0, 3.0, 4.0}, 4);
+    Obj sites(std::vector<double>(200, 1.0));
+    for (const auto& c : cases) {
+        Task task(ZelDfAlloc(x.a(), y.a()));
+        ASSERT_EQ(ZelDfEditSpline(task.t, 4, ZEL_DF_TYPE_NATURAL, ZEL_DF_BC_FREE_END, 0, 0), 0);
+        c.change(task.t);
+        Obj out(std::vector<double>(400, 7.0));
+        EXPECT_EQ(ZelDfComputeAt3(task.t, sites.a(), out.a()), c.want) << c.name;
+        EXPECT_EQ(ZelDfIntegrate3(task.t, sites.a(), sites.a(), out.a()), c.want) << c.name;
+        EXPECT_EQ(ZelDfComputeAt1(task.t, 0.5).status, c.want) << c.name;
+        EXPECT_EQ(ZelDfEditSpline(task.t, 4, ZEL_DF_TYPE_NATURAL, ZEL_DF_BC_FREE_END, 0, 0), c.want) << c.name;
+        if (c.want != 0) {
+            EXPECT_EQ(out.buf, std::vector<double>(400, 7.0)) << c.name;
+        }
+    }
+}
+
+// Resident memory of the process, from /proc/self/statm.
+int64_t ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    int64_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * 4096;
+}
+
+// The result buffer keeps its size rule, (sites + 1)(order + 1)(ny + 1)
+// doubles, 80 MB for 10^6 sites of a cubic, but reads as zero without being
+// filled: a call makes resident only the 8 MB it writes.
+TEST(SplineTask, ResultBufferIsNotFilled) {
+    Obj x({0, 1, 2, 3}), y({1, 2, 0, 1});
+    Obj sites(std::vector<double>(1000000, 1.5)), out(std::vector<double>(1000000));
+    Task task(ZelDfAlloc(x.a(), y.a()));
+    ASSERT_EQ(ZelDfEditSpline(task.t, 4, ZEL_DF_TYPE_NATURAL, ZEL_DF_BC_FREE_END, 0, 0), 0);
+    const int64_t before = ResidentBytes();
+    ASSERT_EQ(ZelDfComputeAt3(task.t, sites.a(), out.a()), 0);
+    EXPECT_EQ(task.t->result_capacity, 1000001 * 5 * 2 * 8);
+    EXPECT_LT(ResidentBytes() - before, 40 << 20);
+    EXPECT_EQ(task.t->results[1000000], 0.0);  // past what the call wrote
+    EXPECT_EQ(out.buf[0], ZelDfComputeAt1(task.t, 1.5).value);
+}
+
+// Ascending sites are walked from cell to cell instead of searched; they
+// must land in the same cells as one site at a time: sites at breakpoints
+// (where the left-continuous steps differ), before the first and after the
+// last, several in one cell, and jumps over many cells.
+TEST(SplineTask, AscendingSitesFindTheCellsOfOneSiteAtATime) {
+    std::vector<double> xs(60), ys(60);
+    for (int i = 0; i < 60; ++i) xs[i] = i + 0.1 * (i % 7), ys[i] = std::sin(0.3 * i);
+    std::vector<double> ascending = {-3.0, xs[0], xs[0]};
+    for (int i = 0; i < 20; ++i) ascending.push_back(xs[i]), ascending.push_back(0.5 * (xs[i] + xs[i + 1]));
+    ascending.push_back(xs[21] + 0.25);
+    ascending.push_back(xs[45]);  // a jump over two dozen cells
+    ascending.push_back(xs[46] - 1e-12);
+    ascending.push_back(xs[59]);
+    ascending.push_back(xs[59] + 4.0);
+    std::vector<double> on_breakpoints(xs.begin(), xs.end());
+    const struct {
+        const char* name;
+        int32_t order, type, bc;
+        const std::vector<double>* sites;
+    } rows[] = {
+        {"natural", ZEL_DF_ORDER_CUBIC, ZEL_DF_TYPE_NATURAL, ZEL_DF_BC_FREE_END, &ascending},
+        {"linear", ZEL_DF_ORDER_LINEAR, ZEL_DF_TYPE_DEFAULT, ZEL_DF_BC_NONE, &ascending},
+        {"step right", ZEL_DF_ORDER_LINEAR, ZEL_DF_TYPE_STEP_RIGHT, ZEL_DF_BC_NONE, &ascending},
+        {"step left", ZEL_DF_ORDER_LINEAR, ZEL_DF_TYPE_STEP_LEFT, ZEL_DF_BC_NONE, &ascending},
+        {"look-up", ZEL_DF_ORDER_LINEAR, ZEL_DF_TYPE_LOOKUP, ZEL_DF_BC_NONE, &on_breakpoints},
+    };
+    Obj x(xs), y(ys);
+    for (const auto& r : rows) {
+        Task task(ZelDfAlloc(x.a(), y.a()));
+        ASSERT_EQ(ZelDfEditSpline(task.t, r.order, r.type, r.bc, 0, 0), 0) << r.name;
+        Obj sites(*r.sites), out(std::vector<double>(r.sites->size()));
+        ASSERT_EQ(ZelDfComputeAt3(task.t, sites.a(), out.a()), 0) << r.name;
+        for (size_t i = 0; i < r.sites->size(); ++i) {
+            const ZelDoubleResult one = ZelDfComputeAt1(task.t, (*r.sites)[i]);
+            ASSERT_EQ(one.status, 0) << r.name << " " << i;
+            EXPECT_EQ(out.buf[i], one.value) << r.name << " site " << (*r.sites)[i];
+        }
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // objects the kit would read or write past.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -310,6 +311,83 @@ TEST(SummaryTask, DataWithMissingValuesIsSafe) {
     auto out = Vector(6);
     ZelVslCorMatrix(t.get(), cov.get());
     ZelVslParametrizeCor(t.get(), out.get());
+}
+
+}  // namespace
+
+namespace {
+
+// numpy's linear quantile, MAD and order statistics worked out from a full
+// sort that puts NaNs (the missing-value marker among them) last.
+struct SortedReference {
+    std::vector<double> sorted;
+    explicit SortedReference(std::vector<double> v) : sorted(std::move(v)) {
+        std::stable_partition(sorted.begin(), sorted.end(), [](double x) { return !std::isnan(x); });
+        const auto numbers = std::find_if(sorted.begin(), sorted.end(), [](double x) { return std::isnan(x); });
+        std::sort(sorted.begin(), numbers);
+    }
+    double Quantile(double order) const {
+        const auto n = static_cast<int64_t>(sorted.size());
+        const double h = static_cast<double>(n - 1) * order;
+        const int64_t lo = std::min<int64_t>(static_cast<int64_t>(h), n - 1);
+        const double f = h - static_cast<double>(lo);
+        if (!(f > 0 && lo + 1 < n)) return sorted[lo];
+        const double a = sorted[lo], b = sorted[lo + 1], d = b - a;
+        return f >= 0.5 ? b - d * (1.0 - f) : a + d * f;
+    }
+};
+
+bool SameValue(double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; }
+
+// Selection without the NaN-aware comparison: NaNs and markers are moved
+// behind the numbers first, and quantiles of every rank (the ends, both
+// sides of a NaN boundary, neighbours that are the next selected position)
+// must equal those of a full sort, over data that is random, sorted either
+// way, made of few or one distinct values, and holding NaNs.
+TEST(SummaryTask, QuantilesEqualThoseOfAFullSort) {
+    const double nan = std::nan(""), marker = ZelVslMissingValue();
+    auto shaped = [&](int n, int shape) {
+        std::vector<double> v(n);
+        uint64_t s = 12345 + n;
+        for (int i = 0; i < n; ++i) {
+            s = s * 6364136223846793005ull + 1442695040888963407ull;
+            const double r = static_cast<double>(s >> 11) / 9007199254740992.0;
+            v[i] = shape == 0 ? r : shape == 1 ? i : shape == 2 ? -i : shape == 3 ? std::floor(3 * r) : 2.5;
+            if (shape == 5 && i % 4 == 1) v[i] = i % 8 == 1 ? nan : marker;
+            if (shape == 6 && i % 3 != 0) v[i] = marker;
+            if (shape == 5 || shape == 6) v[i] = std::isnan(v[i]) ? v[i] : r;
+        }
+        return v;
+    };
+    const std::vector<double> order_list = {0.0, 0.001, 0.1, 0.25, 1.0 / 3, 0.5, 0.5005, 0.74, 0.75, 0.9, 0.999, 1.0};
+    for (int n : {1, 2, 16, 17, 33, 1000, 5001})
+        for (int shape = 0; shape <= 6; ++shape) {
+            const std::vector<double> v = shaped(n, shape);
+            const SortedReference ref(v);
+            auto x = Matrix(n, 1, v);
+            TaskOwner t(ZelVslAlloc(x.get()));
+            auto orders = Vector(static_cast<int>(order_list.size()), order_list);
+            auto q = Vector(static_cast<int>(order_list.size())), os = Vector(n), mad = Vector(1);
+            ASSERT_EQ(ZelVslQuantile(t.get(), orders.get(), q.get(), os.get()), 0);
+            for (size_t j = 0; j < order_list.size(); ++j)
+                EXPECT_TRUE(SameValue(Values(q.get())[j], ref.Quantile(order_list[j])))
+                    << "n " << n << " shape " << shape << " order " << order_list[j];
+            const auto stats = Values(os.get());
+            for (int i = 0; i < n; ++i)
+                ASSERT_TRUE(SameValue(stats[i], ref.sorted[i])) << n << " " << shape << " " << i;
+            // Without order statistics the quantiles select from the unsorted copy.
+            ASSERT_EQ(ZelVslQuantile(t.get(), orders.get(), q.get(), nullptr), 0);
+            for (size_t j = 0; j < order_list.size(); ++j)
+                EXPECT_TRUE(SameValue(Values(q.get())[j], ref.Quantile(order_list[j])))
+                    << "n " << n << " shape " << shape << " order " << order_list[j];
+            ZelVslMedianAbsDeviations(t.get(), mad.get());
+            ASSERT_EQ(ZelVslCompute(t.get(), 0, 0.01), 0);
+            std::vector<double> deviations(n);
+            const double median = ref.Quantile(0.5);
+            for (int i = 0; i < n; ++i) deviations[i] = std::fabs(v[i] - median);
+            EXPECT_TRUE(SameValue(Values(mad.get())[0], SortedReference(deviations).Quantile(0.5)))
+                << n << " " << shape;
+        }
 }
 
 }  // namespace

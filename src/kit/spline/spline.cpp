@@ -9,11 +9,31 @@
 #include "kit/spline/spline.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <vector>
 
 namespace kit::df {
+
+// A work array that only grows, left unfilled: every entry is written
+// before it is read.
+class WorkArray {
+public:
+    double* Reserve(std::size_t n) {
+        if (n > size_) {
+            data_.reset(new double[n]);
+            size_ = n;
+        }
+        return data_.get();
+    }
+    double* data() { return data_.get(); }
+
+private:
+    std::unique_ptr<double[]> data_;
+    std::size_t size_ = 0;
+};
 
 struct Task {
     int32_t nx = 0, ny = 0;
@@ -24,6 +44,11 @@ struct Task {
     double* coeffs = nullptr;
     bool constructed = false;
     int32_t refused = 0;  // creation's complaint; nonzero answers every operation
+    // Construction's work arrays, kept between edits (they only grow): chord
+    // slopes and reciprocal cell widths, the slopes at the breakpoints and
+    // the eliminated upper diagonal of the tridiagonal solve.
+    WorkArray chords, inverse_widths, upper;
+    std::vector<double> d;
 };
 
 namespace {
@@ -61,13 +86,68 @@ void SolveCyclic(std::vector<double> sub, std::vector<double> diag, std::vector<
     for (std::size_t i = 0; i < n; ++i) rhs[i] -= fact * u[i];
 }
 
+// One function's data with the chord slope and reciprocal width of every
+// cell, each worked out once (Fill) before it is read.
 struct Cells {
     const double* x;
     const double* y;
     int32_t n;  // breakpoints
+    double* chords;
+    double* inverse_widths;
     double h(int32_t i) const { return x[i + 1] - x[i]; }
-    double slope(int32_t i) const { return (y[i + 1] - y[i]) / h(i); }
+    double slope(int32_t i) const { return chords[i]; }
+    void Fill(int32_t i) const {
+        inverse_widths[i] = 1.0 / (x[i + 1] - x[i]);
+        chords[i] = (y[i + 1] - y[i]) * inverse_widths[i];
+    }
 };
+
+// The standard cubic fills its cells inside its elimination, where the
+// divisions overlap the solve's chain of dependent steps; other kinds fill
+// them all first.
+Cells MakeCells(Task* t, const double* y, bool fill) {
+    const int32_t n = t->nx;
+    const Cells c{t->x, y, n, t->chords.Reserve(n), t->inverse_widths.Reserve(n)};
+    if (fill)
+        for (int32_t i = 0; i + 1 < n; ++i) c.Fill(i);
+    return c;
+}
+
+// Hyman's filter at breakpoint i: a slope keeps its sign with the
+// neighbouring chords and at most three times the smaller of them. It
+// selects rather than branches, as the signs of real data change
+// unpredictably.
+inline double HymanLimit(const Cells& c, int32_t i, double d) {
+    const double left = c.slope(i > 0 ? i - 1 : 0), right = c.slope(i + 1 < c.n ? i : c.n - 2);
+    const double sign = std::copysign(1.0, left);
+    const double limit = 3.0 * std::min(std::fabs(left), std::fabs(right));
+    const double kept = sign * std::min(std::max(sign * d, 0.0), limit);
+    const uint64_t agree = 0 - static_cast<uint64_t>(left * right > 0.0);  // all ones, or none
+    return std::bit_cast<double>(std::bit_cast<uint64_t>(kept) & agree);
+}
+
+void CubicCell(double* k, double y, double s, double ih, double d0, double d1) {
+    k[0] = y;
+    k[1] = d0;
+    k[2] = (3.0 * s - 2.0 * d0 - d1) * ih;
+    k[3] = (d0 + d1 - 2.0 * s) * ih * ih;
+}
+
+// Back substitution of the eliminated system (r, u), each cell's
+// coefficients written once both its slopes are known (after Hyman's filter
+// for that type: the substitution itself runs on the unfiltered slopes).
+template <bool kHyman>
+void BackSubstituteCells(const Cells& c, const double* r, const double* u, double* k) {
+    double next = r[c.n - 1];
+    double kept_next = kHyman ? HymanLimit(c, c.n - 1, next) : next;
+    for (int32_t i = c.n - 1; i-- > 0;) {
+        const double d = r[i] - u[i] * next;
+        const double kept = kHyman ? HymanLimit(c, i, d) : d;
+        CubicCell(k + 4 * static_cast<int64_t>(i), c.y[i], c.chords[i], c.inverse_widths[i], kept, kept_next);
+        next = d;
+        kept_next = kept;
+    }
+}
 
 // End conditions of the standard cubic, as one row each.
 struct EndRow {
@@ -84,9 +164,15 @@ EndRow MidpointRow(double y0, double y1, double h, double q, double sign) {
 
 void BesselSlopes(const Cells& c, std::vector<double>& d);
 
-int32_t StandardSlopes(const Cells& c, int32_t bc_type, const double* bc, std::vector<double>& d) {
+// The standard cubic's slopes into d; with *eliminated the system is only
+// brought to upper form (d holds the right-hand side, `upper` the upper
+// diagonal, unit diagonal), and the back substitution is the caller's.
+int32_t StandardSlopes(const Cells& c, int32_t bc_type, const double* bc, std::vector<double>& d, WorkArray& upper,
+                       bool* eliminated) {
     const int32_t n = c.n;
+    *eliminated = false;
     if (bc_type & kBcPeriodic) {
+        for (int32_t i = 0; i + 1 < n; ++i) c.Fill(i);
         if (c.y[0] != c.y[n - 1]) return kNotPeriodic;
         // Unknowns d_0..d_{n-2}; d_{n-1} = d_0.
         const int32_t m = n - 1;
@@ -116,6 +202,9 @@ int32_t StandardSlopes(const Cells& c, int32_t bc_type, const double* bc, std::v
         d.push_back(d[0]);
         return 0;
     }
+    // The cells the end rows read; the rest are filled on the way.
+    for (int32_t i : {0, 1, n - 3, n - 2})
+        if (i >= 0 && i + 1 < n) c.Fill(i);
     // One condition per end; values are taken in order, left first.
     int32_t used = 0;
     auto take = [&] { return bc[used++]; };
@@ -160,26 +249,27 @@ int32_t StandardSlopes(const Cells& c, int32_t bc_type, const double* bc, std::v
     } else {
         return kBadBoundary;
     }
-    std::vector<double> sub(n, 0.0), diag(n), sup(n, 0.0), rhs(n);
-    diag[0] = left.a;
-    sup[0] = left.b;
-    rhs[0] = left.rhs;
-    for (int32_t i = 1; i + 1 < n; ++i) {
-        const double hp = c.h(i - 1), hi = c.h(i);
-        sub[i] = hi;
-        diag[i] = 2.0 * (hp + hi);
-        sup[i] = hp;
-        rhs[i] = 3.0 * (hi * c.slope(i - 1) + hp * c.slope(i));
-    }
-    diag[n - 1] = right.a;
-    sub[n - 1] = right.b;
-    rhs[n - 1] = right.rhs;
     if (n == 2 && !(bc_type & (kBcFirstLeft | kBcFirstRight | kBcSecondLeft | kBcSecondRight | kBcQuadratic))) {
         d.assign(2, s0);  // a line
         return 0;
     }
-    SolveTridiagonal(sub, diag, sup, rhs);
-    d = std::move(rhs);
+    // Thomas elimination with the rows made as it goes: row i (0 < i < n-1)
+    // is h_i d_{i-1} + 2 (h_{i-1} + h_i) d_i + h_{i-1} d_{i+1}
+    // = 3 (h_i s_{i-1} + h_{i-1} s_i); one reciprocal per row.
+    d.resize(n);
+    double *r = d.data(), *u = upper.Reserve(n);
+    double inv = 1.0 / left.a;
+    u[0] = left.b * inv;
+    r[0] = left.rhs * inv;
+    for (int32_t i = 1; i + 1 < n; ++i) {
+        c.Fill(i);
+        const double hp = c.x[i] - c.x[i - 1], hi = c.x[i + 1] - c.x[i];
+        inv = 1.0 / (2.0 * (hp + hi) - hi * u[i - 1]);
+        u[i] = hp * inv;
+        r[i] = (3.0 * (hi * c.chords[i - 1] + hp * c.chords[i]) - hi * r[i - 1]) * inv;
+    }
+    r[n - 1] = (right.rhs - right.b * r[n - 2]) / (right.a - right.b * u[n - 2]);
+    *eliminated = true;
     return 0;
 }
 
@@ -252,21 +342,10 @@ void AkimaSlopes(const Cells& c, std::vector<double>& d) {
     }
 }
 
-// Hyman's filter: a slope keeps its sign with the neighbouring chords and at
-// most three times the smaller of them.
+// Hyman's filter over slopes solved whole (periodic, or a single cell).
 void HymanFilter(const Cells& c, std::vector<double>& d) {
     const int32_t n = c.n;
-    for (int32_t i = 0; i < n; ++i) {
-        const double left = i > 0 ? c.slope(i - 1) : c.slope(0);
-        const double right = i + 1 < n ? c.slope(i) : c.slope(n - 2);
-        if (left * right <= 0.0) {
-            d[i] = 0.0;
-            continue;
-        }
-        const double sign = left > 0.0 ? 1.0 : -1.0;
-        const double limit = 3.0 * std::min(std::fabs(left), std::fabs(right));
-        d[i] = sign * d[i] <= 0.0 ? 0.0 : sign * std::min(sign * d[i], limit);
-    }
+    for (int32_t i = 0; i < n; ++i) d[i] = HymanLimit(c, i, d[i]);
 }
 
 // The cells holding m sites: for each, the last breakpoint <= site (< site
@@ -288,10 +367,44 @@ void CellsOf(const Task* t, const double* sites, std::size_t m, int32_t* cells) 
     for (std::size_t k = 0; k < m; ++k) cells[k] = std::min(static_cast<int32_t>(pos[k]), t->nx - 2);
 }
 
+// Ascending sites (a grid, sorted data) are walked instead: each cell is
+// found from the one before, so a block costs one search and a pass over
+// the breakpoints it spans. The same cells as the search, which finds the
+// last breakpoint <= site, or the first when there is none.
+template <bool kStrict>
+bool WalkAscending(const Task* t, const double* sites, std::size_t m, int32_t* cells) {
+    for (std::size_t k = 1; k < m; ++k)
+        if (!(sites[k - 1] <= sites[k])) return false;  // also when a NaN is among them
+    CellsOf<kStrict>(t, sites, 1, cells);
+    std::size_t pos = static_cast<std::size_t>(cells[0]);
+    const auto nx = static_cast<std::size_t>(t->nx);
+    const int32_t last = t->nx - 2;
+    auto before = [](double at, double s) { return kStrict ? at < s : at <= s; };
+    for (std::size_t k = 0; k < m; ++k) {
+        const double s = sites[k];
+        // A few steps, then a search over the rest: a long jump costs a
+        // search, not a pass.
+        for (int steps = 0; pos + 1 < nx && before(t->x[pos + 1], s); ++pos) {
+            if (++steps == 8) {
+                pos = static_cast<std::size_t>(
+                    std::partition_point(t->x + pos + 1, t->x + nx, [&](double at) { return before(at, s); }) - t->x -
+                    1);
+                break;
+            }
+        }
+        cells[k] = std::min(static_cast<int32_t>(pos), last);
+    }
+    return true;
+}
+
 void CellsOf(const Task* t, const double* sites, std::size_t m, int32_t* cells) {
+    const bool strict = t->type == kTypeStepLeft;
+    if (m > kSearchLanes &&
+        (strict ? WalkAscending<true>(t, sites, m, cells) : WalkAscending<false>(t, sites, m, cells)))
+        return;
     for (std::size_t i = 0; i < m; i += kSearchLanes) {
         const std::size_t lanes = std::min(kSearchLanes, m - i);
-        if (t->type == kTypeStepLeft) CellsOf<true>(t, sites + i, lanes, cells + i);
+        if (strict) CellsOf<true>(t, sites + i, lanes, cells + i);
         else CellsOf<false>(t, sites + i, lanes, cells + i);
     }
 }
@@ -398,9 +511,11 @@ static int32_t ConstructSplines(Task* t) {
         type != kTypeAkima && type != kTypeHyman && !step)
         return kBadType;
     if (order == kOrderLinear && type != kTypeDefault && !step) return kBadType;
-    std::vector<double> d;
+    std::vector<double>& d = t->d;
     for (int32_t f = 0; f < t->ny; ++f) {
-        const Cells c{t->x, t->y + static_cast<int64_t>(f) * t->nx, t->nx};
+        const bool standard = order == kOrderCubic && !step && type != kTypeBessel && type != kTypeAkima;
+        const Cells c = MakeCells(t, t->y + static_cast<int64_t>(f) * t->nx, !standard);
+        double* k = t->coeffs + static_cast<int64_t>(f) * (t->nx - 1) * order;
         if (order == kOrderQuadratic && !step) {
             if (int32_t st = QuadraticSlopes(c, t->bc_type, t->bc, d)) return st;
         }
@@ -410,29 +525,29 @@ static int32_t ConstructSplines(Task* t) {
             } else if (type == kTypeAkima) {
                 AkimaSlopes(c, d);
             } else {
-                if (int32_t st = StandardSlopes(c, t->bc_type, t->bc, d)) return st;
+                bool eliminated = false;
+                if (int32_t st = StandardSlopes(c, t->bc_type, t->bc, d, t->upper, &eliminated)) return st;
+                if (eliminated) {
+                    if (type == kTypeHyman) BackSubstituteCells<true>(c, d.data(), t->upper.data(), k);
+                    else BackSubstituteCells<false>(c, d.data(), t->upper.data(), k);
+                    continue;
+                }
                 if (type == kTypeHyman) HymanFilter(c, d);
             }
         }
-        for (int32_t i = 0; i + 1 < c.n; ++i) {
-            double* k = t->coeffs + (static_cast<int64_t>(f) * (t->nx - 1) + i) * order;
-            std::fill(k, k + order, 0.0);
-            if (step) {
+        if (step) {
+            for (int32_t i = 0; i + 1 < c.n; ++i, k += order) {
+                std::fill(k, k + order, 0.0);
                 k[0] = type == kTypeStepLeft ? c.y[i + 1] : c.y[i];
-            } else if (order == kOrderQuadratic) {
-                k[0] = c.y[i];
-                k[1] = d[i];
-                k[2] = (c.slope(i) - d[i]) / c.h(i);
-            } else if (order == kOrderLinear) {
-                k[0] = c.y[i];
-                k[1] = c.slope(i);
-            } else {
-                const double h = c.h(i), s = c.slope(i);
-                k[0] = c.y[i];
-                k[1] = d[i];
-                k[2] = (3.0 * s - 2.0 * d[i] - d[i + 1]) / h;
-                k[3] = (d[i] + d[i + 1] - 2.0 * s) / (h * h);
             }
+        } else if (order == kOrderLinear) {
+            for (int32_t i = 0; i + 1 < c.n; ++i, k += order) k[0] = c.y[i], k[1] = c.chords[i];
+        } else if (order == kOrderQuadratic) {
+            for (int32_t i = 0; i + 1 < c.n; ++i, k += order)
+                k[0] = c.y[i], k[1] = d[i], k[2] = (c.chords[i] - d[i]) * c.inverse_widths[i];
+        } else {
+            for (int32_t i = 0; i + 1 < c.n; ++i, k += order)
+                CubicCell(k, c.y[i], c.chords[i], c.inverse_widths[i], d[i], d[i + 1]);
         }
     }
     t->constructed = true;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -330,26 +331,109 @@ double Lerp(double a, double b, double f) {
     return f >= 0.5 ? b - d * (1.0 - f) : a + d * f;
 }
 
-// Quantiles of buf (n values, reordered) at orders, written to q.
-void SelectQuantiles(double* buf, int64_t n, const double* orders, int32_t count, double* q) {
-    std::vector<int32_t> by(count);
-    for (int32_t j = 0; j < count; ++j) by[j] = j;
-    std::sort(by.begin(), by.end(), [&](int32_t a, int32_t b) { return orders[a] < orders[b]; });
-    int64_t from = 0;
-    for (int32_t j : by) {
-        const double h = static_cast<double>(n - 1) * orders[j];
-        const int64_t lo = std::min<int64_t>(static_cast<int64_t>(h), n - 1);
-        std::nth_element(buf + from, buf + lo, buf + n, NumberLess);
-        from = lo;
-        const double f = h - static_cast<double>(lo);
-        q[j] = f > 0 && lo + 1 < n ? Lerp(buf[lo], *std::min_element(buf + lo + 1, buf + n, NumberLess), f) : buf[lo];
+// Copies n values with every NaN (the missing-value marker is one) moved
+// behind the numbers, so that selection and sorting can use the plain
+// comparison; returns how many are numbers. NaNs sort last, as they did.
+int64_t CopyNumbersFirst(const double* from, int64_t n, double* to) {
+    int64_t numbers = 0, back = n;
+    for (int64_t i = 0; i < n; ++i) {
+        const double v = from[i];
+        if (v == v) to[numbers++] = v;
+        else to[--back] = v;
+    }
+    return numbers;
+}
+
+// Moves the values below `pivot` in a[0..n) to the front and the others to
+// the back, leaving a[below] free, where below is their number (returned).
+// Branch-free, as on unordered data a branch on each comparison is
+// mispredicted half the time: every value is written to both ends of the
+// scratch array and only one end advances; a write to the wrong end lands
+// where a later value, or the free place, goes.
+int64_t PartitionBelow(const double* a, int64_t n, double pivot, double* scratch) {
+    int64_t below = 0, above = 0;
+    for (int64_t i = 0; i < n; ++i) {
+        const double v = a[i];
+        const bool less = v < pivot;
+        scratch[below] = v;
+        scratch[n - above] = v;
+        below += less;
+        above += !less;
+    }
+    return below;
+}
+
+// std::nth_element for numbers (no NaN) by quickselect over PartitionBelow,
+// with the median of three as pivot; a range that shrinks too slowly (many
+// equal values, or an unlucky run) is left to std::nth_element. Scratch
+// holds to - from values.
+void NthElement(double* a, int64_t from, int64_t to, int64_t k, double* scratch) {
+    for (int rounds = 0; to - from > 16; ++rounds) {
+        if (rounds > 64) break;
+        const int64_t mid = from + (to - from) / 2;
+        if (a[mid] < a[from]) std::swap(a[mid], a[from]);
+        if (a[to - 1] < a[mid]) std::swap(a[to - 1], a[mid]);
+        if (a[mid] < a[from]) std::swap(a[mid], a[from]);
+        std::swap(a[from], a[mid]);  // the pivot waits in front
+        const double pivot = a[from];
+        const int64_t at = from + PartitionBelow(a + from + 1, to - from - 1, pivot, scratch);
+        scratch[at - from] = pivot;
+        std::copy(scratch, scratch + (to - from), a + from);
+        if (k == at) return;
+        if (k < at) to = at;
+        else from = at + 1;
+    }
+    std::nth_element(a + from, a + k, a + to);
+}
+
+// Puts the order statistics at positions at[0..count) (ascending, inside
+// [from, to)) in place, the middle one first so that each selection halves
+// the range the others search.
+void SelectAt(double* buf, int64_t from, int64_t to, const int64_t* at, std::size_t count, double* scratch) {
+    while (count > 0 && from < to) {
+        const std::size_t mid = count / 2;
+        const int64_t k = at[mid];
+        NthElement(buf, from, to, k, scratch);
+        SelectAt(buf, from, k, at, mid, scratch);
+        from = k + 1, at += mid + 1, count -= mid + 1;
     }
 }
 
-double Median(double* buf, int64_t n) {
+// Quantiles of buf (n values, the first `numbers` of them not NaN;
+// reordered) at orders, written to q; scratch holds n values.
+void SelectQuantiles(double* buf, int64_t n, int64_t numbers, const double* orders, int32_t count, double* q,
+                     double* scratch) {
+    std::vector<int64_t> lows(count), wanted;
+    for (int32_t j = 0; j < count; ++j) {
+        lows[j] = std::min<int64_t>(static_cast<int64_t>(static_cast<double>(n - 1) * orders[j]), n - 1);
+        if (lows[j] < numbers) wanted.push_back(lows[j]);
+    }
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    SelectAt(buf, 0, numbers, wanted.data(), wanted.size(), scratch);
+    for (int32_t j = 0; j < count; ++j) {
+        const int64_t lo = lows[j];
+        const double f = static_cast<double>(n - 1) * orders[j] - static_cast<double>(lo);
+        if (!(f > 0 && lo + 1 < n)) {
+            q[j] = buf[lo];
+            continue;
+        }
+        // The next order statistic: the least value up to the next selected
+        // position, which is no greater than anything after it.
+        double next = buf[lo + 1];
+        if (lo + 1 < numbers) {
+            const auto up = std::upper_bound(wanted.begin(), wanted.end(), lo);
+            const int64_t last = up == wanted.end() ? numbers - 1 : *up;
+            for (int64_t i = lo + 2; i <= last; ++i) next = buf[i] < next ? buf[i] : next;
+        }
+        q[j] = Lerp(buf[lo], next, f);
+    }
+}
+
+double Median(double* buf, int64_t n, int64_t numbers, double* scratch) {
     const double half = 0.5;
     double m;
-    SelectQuantiles(buf, n, &half, 1, &m);
+    SelectQuantiles(buf, n, numbers, &half, 1, &m, scratch);
     return m;
 }
 
@@ -363,19 +447,24 @@ int ComputeBlockStatistics(Task& t, const double* x, int64_t n, int p, uint64_t 
         for (int32_t j = 0; j < count; ++j)
             if (!(orders[j] >= 0.0 && orders[j] <= 1.0)) return kBadQuantileOrder;
     }
-    std::vector<double> buf(static_cast<std::size_t>(n));
+    // Each column's copy writes its work array whole, so neither is filled.
+    const std::unique_ptr<double[]> work(new double[2 * n]);
+    double *buf = work.get(), *scratch = buf + n;
     for (int k = 0; k < p; ++k) {
         const double* col = x + k * n;
-        std::copy(col, col + n, buf.begin());
+        const int64_t numbers = CopyNumbersFirst(col, n, buf);
         if (mask & kOrderStats) {
-            std::sort(buf.begin(), buf.end(), NumberLess);
-            std::copy(buf.begin(), buf.end(), t.doubles[kParamOrderStats] + k * n);
+            std::sort(buf, buf + numbers);
+            std::copy(buf, buf + n, t.doubles[kParamOrderStats] + k * n);
         }
-        if (mask & kQuantiles) SelectQuantiles(buf.data(), n, orders, count, t.doubles[kParamQuantiles] + k * count);
+        if (mask & kQuantiles)
+            SelectQuantiles(buf, n, numbers, orders, count, t.doubles[kParamQuantiles] + k * count, scratch);
         if (mask & kMedianAbsDev) {
-            const double med = Median(buf.data(), n);
-            for (int64_t i = 0; i < n; ++i) buf[i] = std::fabs(col[i] - med);
-            t.doubles[kParamMedianAbsDev][k] = Median(buf.data(), n);
+            const double med = Median(buf, n, numbers, scratch);
+            const int64_t deviations = CopyNumbersFirst(col, n, buf);
+            for (int64_t i = 0; i < deviations; ++i) buf[i] = std::fabs(buf[i] - med);
+            const double* end = std::partition(buf, buf + deviations, [](double v) { return v == v; });
+            t.doubles[kParamMedianAbsDev][k] = Median(buf, n, end - buf, scratch);
         }
         if (mask & kMeanAbsDev) {
             double s = 0, a = 0;
