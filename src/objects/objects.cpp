@@ -249,7 +249,9 @@ ZEL_API int32_t ZelMatrixSparseReAlloc(ZelMatrix* m, int32_t rows, int32_t colum
     m->u.csr.col_index = cols;
     m->u.csr.row_start = starts;
     m->u.csr.row_end = ends;
-    m->size = SparseSizeLimit(kind.shape, rows, columns);
+    const int64_t limit = SparseSizeLimit(kind.shape, rows, columns);
+    m->size = SparseSizeField(limit);
+    m->reserved_ = limit > kMaxCount ? SparseShapeMark(rows, columns) : 0;
     m->capacity = static_cast<int32_t>(capacity);
     m->count = static_cast<int32_t>(d);
     // 64-bit counters: a bound of INT32_MAX must not wrap.
