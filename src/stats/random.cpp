@@ -123,7 +123,7 @@ ZEL_API void ZelBrngFree(ZelBrngStream* h) {
     ZelFree(h);
 }
 
-ZEL_API int32_t ZelBrngGetValueBits(const ZelBrngStream* h) { return IsStream(h) ? h->nbits : 0; }
+// ZelBrngGetValueBits is ZelMatrixRows (objects.cpp): one function.
 ZEL_API int32_t ZelBrngGetValueBytes(const ZelBrngStream* h) { return IsStream(h) ? h->word_size : 0; }
 
 ZEL_API int32_t ZelBrngUniformD(ZelBrngStream* h, ZelVector* v, double a, double b) {

@@ -102,6 +102,20 @@ TEST(HostileStats, RandomDamagedHandles) {
     }
     EXPECT_EQ(ZelBrngGetValueBits(nullptr), 0);
     EXPECT_EQ(ZelBrngGetValueBytes(nullptr), 0);
+    // ZelMatrixRows is the same function: a stream answers its bits through
+    // either name, its record ending at an unreadable page; a dense vector's
+    // shorter record answers 0 through either, unread past its header.
+    {
+        StreamOwner s;
+        PageEnd page;
+        const void* stream = page.Place(s.s, sizeof(ZelBrngStream));
+        EXPECT_EQ(ZelMatrixRows(static_cast<const ZelMatrix*>(stream)), 32);
+        EXPECT_EQ(ZelBrngGetValueBits(static_cast<const ZelBrngStream*>(stream)), 32);
+        PageEnd vector_page;
+        const void* vector = vector_page.Place(v.object, sizeof(ZelArray));
+        EXPECT_EQ(ZelMatrixRows(static_cast<const ZelMatrix*>(vector)), 0);
+        EXPECT_EQ(ZelBrngGetValueBits(static_cast<const ZelBrngStream*>(vector)), 0);
+    }
     EXPECT_EQ(ZelBrngGetValueBits(reinterpret_cast<ZelBrngStream*>(&fake_plan)), 0);
     EXPECT_EQ(ZelBrngGetValueBytes(reinterpret_cast<ZelBrngStream*>(&fake_plan)), 0);
     ZelBrngFree(nullptr);
@@ -796,8 +810,12 @@ TEST(HostileStats, SummaryOutputsChangedAfterRegistration) {
                     cov(KindFor(kDVec), 3), cor(KindFor(kDVec), 3);
                 ASSERT_EQ(ZelVslMean(t.t, mean.object), 0);
                 ASSERT_EQ(ZelVslMax(t.t, max.object), 0);
-                if (target.reg != ZelVslCovMatrix) ASSERT_EQ(ZelVslCovMatrix(t.t, cov.object), 0);
-                if (target.reg != ZelVslCorMatrix) ASSERT_EQ(ZelVslCorMatrix(t.t, cor.object), 0);
+                if (target.reg != ZelVslCovMatrix) {
+                    ASSERT_EQ(ZelVslCovMatrix(t.t, cov.object), 0);
+                }
+                if (target.reg != ZelVslCorMatrix) {
+                    ASSERT_EQ(ZelVslCorMatrix(t.t, cor.object), 0);
+                }
                 ASSERT_EQ(target.reg(t.t, changed.object), 0);
                 ASSERT_EQ(ZelVslCompute(t.t, 0, 0.01), 0);
                 const int32_t sound = compute(t.t);
