@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "support/fixtures.hpp"
@@ -704,6 +705,60 @@ TEST(Hostile, KivHandles) {
         EXPECT_EQ(KivAllocCommonMemory(-1, 4, 1), nullptr);
         KivGeneralFree(nullptr);
         KivFreeCommonMemory(nullptr);
+    }
+    {
+        // Records of other kinds, and copies of the library's own (which are
+        // not the records it made), each ending at an unreadable page: every
+        // Kiv and LU export answers as for a null handle or solver, reading
+        // no word past the record and writing none into it.
+        zel::SolverOwner solver(ZelLuSolverAlloc());
+        ZelNonlEq* eq = ZelNonlEqAlloc();
+        Vec vector = Values(3);
+        Mat matrix = Filled(3, 3, ZEL_GENERAL);
+        const struct {
+            const char* what;
+            const void* record;
+            std::size_t bytes;
+        } others[] = {
+            {"dense vector", vector.get(), sizeof(ZelArray)},
+            {"dense matrix", matrix.get(), 40},
+            {"nonlinear object", eq, sizeof(ZelNonlEq)},
+            {"copy of a block", block.get(), sizeof(KivCommonMemory)},
+            {"copy of a dense handle", dense.get(), sizeof(KivGeneralSolver)},
+            {"copy of a sparse handle", sparse.get(), sizeof(KivSparseSolver)},
+            {"copy of an LU solver", solver.get(), sizeof(ZelLuSolver)},
+        };
+        Mat a = Filled(3, 3, ZEL_GENERAL);
+        Vec piv = Ints(3), x = Values(3);
+        for (const auto& other : others) {
+            SCOPED_TRACE(other.what);
+            zel_test::Guarded record(other.record, other.bytes);
+            const std::vector<unsigned char> before(static_cast<unsigned char*>(record.get()),
+                                                    static_cast<unsigned char*>(record.get()) + other.bytes);
+            general_calls(record.As<KivGeneralSolver>());
+            sparse_calls(record.As<KivSparseSolver>());
+            EXPECT_EQ(KivGeneralAlloc(3, 1, record.As<KivCommonMemory>()), nullptr);
+            EXPECT_EQ(KivSparseAlloc(3, 3, 11, record.As<KivCommonMemory>()), nullptr);
+            KivGeneralFree(record.get());
+            KivSparseFree(record.get());
+            KivFreeCommonMemory(record.As<KivCommonMemory>());
+            auto* lu = record.As<ZelLuSolver>();
+            EXPECT_EQ(ZelLuDecomp(lu, a.get(), piv.get(), nullptr, 0), -2);
+            EXPECT_EQ(ZelLuSolve(lu, a.get(), nullptr, x.get(), piv.get(), nullptr, 0, 0), -2);
+            EXPECT_EQ(ZelLuCondition(lu, a.get(), nullptr, 1.0, piv.get(), 0).status, -2.0);
+            EXPECT_EQ(ZelLuSparseDispose(lu, nullptr, nullptr, nullptr, 0), -2);
+            ZelLuSolverFree(lu);
+            EXPECT_TRUE(std::memcmp(record.get(), before.data(), other.bytes) == 0) << "written into";
+        }
+        // The library's own records of the other family, in place.
+        const KivCommonMemory keep_block = *block;
+        EXPECT_EQ(ZelLuDecomp(reinterpret_cast<ZelLuSolver*>(block.get()), a.get(), piv.get(), nullptr, 0), -2);
+        EXPECT_EQ(ZelLuSparseDispose(reinterpret_cast<ZelLuSolver*>(block.get()), nullptr, nullptr, nullptr, 0), -2);
+        EXPECT_EQ(std::memcmp(&keep_block, block.get(), sizeof keep_block), 0);
+        general_calls(reinterpret_cast<KivGeneralSolver*>(solver.get()));
+        sparse_calls(reinterpret_cast<KivSparseSolver*>(solver.get()));
+        EXPECT_EQ(ZelLuDecomp(solver.get(), a.get(), piv.get(), nullptr, 0), 0);
+        ZelNonlEqFree(eq);
     }
     for (const Damage& d : damages) {
         SCOPED_TRACE(d.what);
