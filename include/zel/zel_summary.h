@@ -45,8 +45,10 @@
  *   (p(p+1)/2), in ascending group order (null: no group estimates).
  *
  * Statuses are the statistical library's codes (messages through
- * ZelGetVslErrorString). A null handle, or a record whose first word is not
- * 0 (not a task; ZelVslFree leaves it alone), answers -4031.
+ * ZelGetVslErrorString). A null handle, or a record that is not a task the
+ * library made (a stream's first word is 0 as a task's is, so the library
+ * keeps a note of its tasks; ZelVslFree leaves anything else alone), answers
+ * -4031.
  */
 #ifndef ZEL_SUMMARY_H
 #define ZEL_SUMMARY_H

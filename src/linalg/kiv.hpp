@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "linalg/own_records.hpp"
+#include "objects/own_records.hpp"
 #include "zel/zel_kiv.h"
 
 namespace zel::kiv {

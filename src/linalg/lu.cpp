@@ -19,9 +19,9 @@
 #include "kit/dense.hpp"
 #include "linalg/common.hpp"
 #include "linalg/lu.hpp"
-#include "linalg/own_records.hpp"
 #include "objects/access.hpp"
 #include "objects/kind.hpp"
+#include "objects/own_records.hpp"
 
 namespace zel {
 namespace {

@@ -14,8 +14,8 @@
 #include "frame/frame.hpp"
 #include "kit/sparse_direct.hpp"
 #include "linalg/lu.hpp"
-#include "linalg/own_records.hpp"
 #include "objects/access.hpp"
+#include "objects/own_records.hpp"
 #include "objects/soundness.hpp"
 
 namespace zel {

@@ -14,6 +14,7 @@
 #include "frame/frame.hpp"
 #include "kit/summary.hpp"
 #include "objects/kind.hpp"
+#include "objects/own_records.hpp"
 #include "objects/soundness.hpp"
 #include "zel/zel_summary.h"
 
@@ -70,8 +71,9 @@ constexpr int kZeroedAtStart[] = {ZEL_VSL_SLOT_SUM,
 
 ss::Task* Kit(const ZelVslTask* h) { return static_cast<ss::Task*>(h->task); }
 
-// A task's type word is 0: a tagged record of another family is no task.
-bool IsTask(const ZelVslTask* h) { return h != nullptr && h->type == 0; }
+// A task's type word is 0, as a stream's and a new LU solver's are: a task
+// is known by the registry of the records the library made.
+bool IsTask(const ZelVslTask* h) { return zel::Owns(h, zel::OwnRecord::VslTask) && h->type == 0; }
 
 const ZelArray* Obj(const void* o) { return static_cast<const ZelArray*>(o); }
 double* Doubles(const void* o) { return o ? static_cast<double*>(Obj(o)->data) : nullptr; }
@@ -248,6 +250,12 @@ ZEL_API ZelVslTask* ZelVslAlloc(ZelMatrix* x) {
         ZelFree(h);
         return nullptr;
     }
+    if (!zel::Adopt(h, zel::OwnRecord::VslTask)) {
+        ss::DeleteTask(&task);
+        ZelFree(h);
+        SetLastError(ZEL_E_SIZE);
+        return nullptr;
+    }
     h->task = task;
     h->status = ss::EditDoubles(task, ss::kParamAccumulatedWeights, h->weight_sums);
     return h;
@@ -255,6 +263,7 @@ ZEL_API ZelVslTask* ZelVslAlloc(ZelMatrix* x) {
 
 ZEL_API void ZelVslFree(ZelVslTask* h) {
     if (!IsTask(h)) return;
+    zel::Disown(h);
     if (h->task != nullptr) {
         ss::Task* task = Kit(h);
         ss::DeleteTask(&task);

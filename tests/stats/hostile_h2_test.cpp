@@ -760,6 +760,40 @@ TEST(HostileStats, SummaryTaskObjects) {
              Union(SummaryStatuses(), {-1, -2})});
 }
 
+// Streams and summary tasks both begin with a 0 type word, so that word
+// cannot tell them apart, nor from a host's zero-filled record: each export
+// takes only the records of its own family the library made, and answers
+// anything else as a null handle, unread and unreleased.
+TEST(HostileStats, TypeZeroRecordsOfAnotherFamily) {
+    StreamOwner stream;
+    TaskOwner task;
+    AnyObject v(KindFor(kDVec), 8), mean(KindFor(kDVec), 2);
+    ASSERT_EQ(ZelVslMean(task.t, mean.object), 0);
+    PageEnd page;
+    const int32_t two_words[2] = {0, 0};
+    void* short_zero = page.Place(two_words, sizeof two_words);
+    for (void* other : {static_cast<void*>(task.t), short_zero}) {
+        auto* s = static_cast<ZelBrngStream*>(other);
+        for (const auto& [name, draw] : Draws()) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(draw(s, static_cast<ZelVector*>(v.object)), -2);
+        }
+        EXPECT_EQ(ZelBrngGetValueBytes(s), 0);
+        ZelBrngFree(s);
+    }
+    for (void* other : {static_cast<void*>(stream.s), short_zero}) {
+        auto* t = static_cast<ZelVslTask*>(other);
+        EXPECT_EQ(ZelVslCompute(t, 0, 0.01), -4031);
+        EXPECT_EQ(ZelVslMean(t, mean.object), -4031);
+        EXPECT_EQ(ZelVslData(t, static_cast<ZelMatrix*>(task.x.object)), -4031);
+        ZelVslFree(t);
+    }
+    // Both still work.
+    EXPECT_EQ(ZelBrngUniformD(stream.s, static_cast<ZelVector*>(v.object), 0.0, 1.0), 0);
+    EXPECT_EQ(ZelVslCompute(task.t, 0, 0.01), 0);
+    EXPECT_EQ(static_cast<double*>(Header(mean.object)->data)[0], 3.25);
+}
+
 // A registered output changed by the host after registration: every
 // compute that uses it re-checks it and answers -3 with nothing written,
 // neither into it nor into the other outputs (the fresh start's zeroing and

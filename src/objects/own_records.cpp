@@ -1,6 +1,6 @@
 // A set of live records behind a reader-writer lock: many threads look up
 // their own handles at once; making and releasing one takes the lock alone.
-#include "linalg/own_records.hpp"
+#include "objects/own_records.hpp"
 
 #include <mutex>
 #include <new>
