@@ -196,6 +196,16 @@ TEST_F(Verifier, FindingsAtTheirBounds) {
         }
         return uint64_t{0};
     };
+    // That leaf cut to n items, and the underflow line for it.
+    const auto shrink_to = [&](int32_t n) {
+        return [&, n](CBtTree& t) {
+            const uint64_t leaf = fuller_leaf(t);
+            CBtPagePin p(&t, leaf);
+            p.SetCount(n);
+            p.MarkDirty();
+            return Format(kVerifyUnderflow, static_cast<long long>(leaf), n);
+        };
+    };
     const Case cases[] = {
         {"a child's first key equal to its separator",
          [](CBtTree& t) {
@@ -207,24 +217,8 @@ TEST_F(Verifier, FindingsAtTheirBounds) {
              return Format(kVerifyOrderNth, static_cast<long long>(child), 0);
          },
          false},
-        {"a page of h - 1 items",
-         [&](CBtTree& t) {
-             const uint64_t leaf = fuller_leaf(t);
-             CBtPagePin p(&t, leaf);
-             p.SetCount(1);
-             p.MarkDirty();
-             return Format(kVerifyUnderflow, static_cast<long long>(leaf), 1);
-         },
-         false},
-        {"a page of exactly h items",
-         [&](CBtTree& t) {
-             const uint64_t leaf = fuller_leaf(t);
-             CBtPagePin p(&t, leaf);
-             p.SetCount(2);
-             p.MarkDirty();
-             return Format(kVerifyUnderflow, static_cast<long long>(leaf), 2);
-         },
-         true},
+        {"a page of h - 1 items", shrink_to(1), false},
+        {"a page of exactly h items", shrink_to(2), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
