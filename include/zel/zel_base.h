@@ -98,7 +98,11 @@ typedef struct ZelRegisteredEntry {
  * count outside 0..capacity, no data while the capacity claims some, negative
  * sizes, or a kind whose places (length, rows x columns, n(n+1)/2, band
  * (kl+ku+1) x columns, extended band (2kl+ku+1) x columns) exceed the count;
- * a sparse matrix's size limit must match its rows and columns. A host that
+ * a sparse matrix's size limit must match its rows and columns. A sparse
+ * matrix whose limit exceeds 2^31 - 1 holds INT32_MAX there, and the library
+ * keeps a mark of its rows and columns in the header's last word (reserved_),
+ * so that a grown rows or columns field is still refused; hosts leave that
+ * word alone and make such matrices through ZelMatrixAlloc. A host that
  * wraps a buffer of its own sets the capacity as well as the count. */
 #define ZEL_ARRAY_HEADER_FIELDS \
     ZelTypeFlags type;          \

@@ -7,8 +7,12 @@
  * whole block, which every handle over it shares), free the handles, and free
  * the block last. Rows, columns and vector indices are 1-based.
  *
- * Each record ends with a kind word after its documented fields: a record of
- * another kind passed where a handle is expected answers as a null handle.
+ * Each record ends with a kind word after its documented fields. Since no
+ * word at the head of a record tells its kind, the library keeps a note of
+ * every block and handle it made and judges a pointer by that note before it
+ * reads anything: a record of another kind (however short), a copy of a
+ * handle or a released one passed where a handle is expected answers as a
+ * null handle and is neither read nor written.
  */
 #ifndef ZEL_KIV_H
 #define ZEL_KIV_H

@@ -31,7 +31,12 @@ enum {
 
 /* The LU solver object. flags is the OR of the kind words of every matrix
  * decomposed with it (ZelGetType reads it); status is the result of the last
- * decomposition or solve. The sparse arrays belong to the sparse direct path. */
+ * decomposition or solve. The sparse arrays belong to the sparse direct path.
+ * Every word of the record is one of these fields, zero when new, so none can
+ * carry a tag: the library keeps a note of the solvers it made instead, and
+ * anything else given as a solver (another family's record, a copy, a freed
+ * solver) answers -2 (ZelLuCondition: status -2) and is neither written nor
+ * released. */
 typedef struct ZelLuSolver {
     ZelTypeFlags flags;
     int32_t status;

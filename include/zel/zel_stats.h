@@ -33,7 +33,9 @@ enum {
 
 /* A random stream. The first word is always 0 (ZelGetType answers 0) and the
  * second holds the status of the last draw; the generator's properties are
- * copied once at creation. */
+ * copied once at creation. A summary task's first word is 0 too, so that word
+ * tells no stream: the library keeps a note of the streams it made, and
+ * anything else (a task, a copy, a freed stream) is no stream. */
 typedef struct ZelBrngStream {
     int32_t type;
     int32_t status;
@@ -73,8 +75,7 @@ ZEL_API int32_t ZelBrngGetValueBits(const ZelBrngStream* stream);
 ZEL_API int32_t ZelBrngGetValueBytes(const ZelBrngStream* stream);
 
 /* Draws fill a dense double vector (its stored count of values). A null
- * stream or vector, or a record whose first word is not 0 (not a stream),
- * answers -2, a vector that is not dense -7, a dense vector
+ * stream or vector, or a record that is not a stream, answers -2, a vector that is not dense -7, a dense vector
  * of another element type -6, a count beyond the vector's storage (or a
  * negative length) -4; then
  * nothing is drawn. Otherwise the result is

@@ -5,7 +5,11 @@
  * over successive blocks of observations. The host registers its own dense
  * double vectors and matrices as outputs, computes, and reads the results
  * from them. The task keeps the addresses of the registered objects' data:
- * they must live, unmoved, while registered.
+ * they must live, unmoved, while registered. Every compute checks each
+ * registered output again (a sound dense double object holding what its
+ * estimate needs and still lending the data it was registered with) and the
+ * task's p, and answers -3 (-4001 for p) with nothing written when one no
+ * longer does; registering the object again points the task at its data.
  *
  * Outputs hold (count of stored elements at least): p values per
  * per-variable estimate; p(p+1)/2 for covariance and correlation matrices,
@@ -45,8 +49,10 @@
  *   (p(p+1)/2), in ascending group order (null: no group estimates).
  *
  * Statuses are the statistical library's codes (messages through
- * ZelGetVslErrorString). A null handle, or a record whose first word is not
- * 0 (not a task; ZelVslFree leaves it alone), answers -4031.
+ * ZelGetVslErrorString). A null handle, or a record that is not a task the
+ * library made (a stream's first word is 0 as a task's is, so the library
+ * keeps a note of its tasks; ZelVslFree leaves anything else alone), answers
+ * -4031.
  */
 #ifndef ZEL_SUMMARY_H
 #define ZEL_SUMMARY_H

@@ -100,6 +100,11 @@ ZEL_API KivCommonMemory* KivAllocCommonMemory(int32_t capacity, int32_t maximum,
         Release(b);
         return nullptr;
     }
+    if (!zel::Adopt(b, zel::OwnRecord::KivBlock)) {
+        CommonRelease(b);
+        Release(b);
+        return nullptr;
+    }
     b->kind = kBlockKind;
     std::memcpy(KeptFields(b), b, sizeof(BlockFields));
     CommonReset(*reinterpret_cast<const BlockFields*>(b), b);
@@ -109,6 +114,7 @@ ZEL_API KivCommonMemory* KivAllocCommonMemory(int32_t capacity, int32_t maximum,
 ZEL_API void KivFreeCommonMemory(KivCommonMemory* block) {
     block = Block(block);
     if (block == nullptr) return;
+    zel::Disown(block);
     CommonRelease(block);
     block->kind = 0;
     Release(block);
@@ -126,6 +132,10 @@ ZEL_API KivGeneralSolver* KivGeneralAlloc(int32_t n, int32_t nrhs, KivCommonMemo
     h->lda = h->ldb = 1;
     h->n = n;
     h->info = 0;
+    if (!zel::Adopt(h, zel::OwnRecord::KivGeneral)) {
+        Release(h);
+        return nullptr;
+    }
     h->kind = kGeneralKind;
     Reset(h);
     return h;
@@ -144,6 +154,7 @@ ZEL_API void KivGeneralFree(void* handle) {
     } else {
         return;
     }
+    zel::Disown(handle);
     Release(handle);
 }
 

@@ -2,16 +2,17 @@
 // block, a dense handle and a sparse handle apart, the zeroed allocation from
 // the kit, and the clearing rule every handle applies to the block.
 //
-// Kind words are read in ascending offsets so that no record is read past
-// its end: the block's word (offset 48) is odd, and no handle holds an odd
-// value there (the common pointer); the dense handle's word (offset 80) is a
-// zero handle word in a sparse handle; only then the sparse handle's (888).
+// The kind word ends each record, after a values pointer, so no word at a
+// fixed place tells a short record of another kind from ours without reading
+// past it: a pointer is first looked up among the records this library made
+// (own_records.hpp), and only then is its kind word read.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "objects/own_records.hpp"
 #include "zel/zel_kiv.h"
 
 namespace zel::kiv {
@@ -32,13 +33,14 @@ inline uint32_t WordAt(const void* record, size_t offset) {
     return *reinterpret_cast<const uint32_t*>(static_cast<const char*>(record) + offset);
 }
 
-inline bool IsBlock(const void* p) { return p != nullptr && WordAt(p, offsetof(KivCommonMemory, kind)) == kBlockKind; }
+inline bool IsBlock(const void* p) {
+    return Owns(p, OwnRecord::KivBlock) && WordAt(p, offsetof(KivCommonMemory, kind)) == kBlockKind;
+}
 inline bool IsGeneral(const void* p) {
-    return p != nullptr && !IsBlock(p) && WordAt(p, offsetof(KivGeneralSolver, kind)) == kGeneralKind;
+    return Owns(p, OwnRecord::KivGeneral) && WordAt(p, offsetof(KivGeneralSolver, kind)) == kGeneralKind;
 }
 inline bool IsSparse(const void* p) {
-    return p != nullptr && !IsBlock(p) && WordAt(p, offsetof(KivGeneralSolver, kind)) != kGeneralKind &&
-           WordAt(p, offsetof(KivSparseSolver, kind)) == kSparseKind;
+    return Owns(p, OwnRecord::KivSparse) && WordAt(p, offsetof(KivSparseSolver, kind)) == kSparseKind;
 }
 
 // Handles of a wrong kind answer as null.

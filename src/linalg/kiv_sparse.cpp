@@ -105,6 +105,10 @@ ZEL_API KivSparseSolver* KivSparseAlloc(int32_t n, int32_t nnz, int32_t matrixTy
     h->declared = nnz;
     h->entered = 0;
     InitSolverParams(h, matrixType);
+    if (!zel::Adopt(h, zel::OwnRecord::KivSparse)) {
+        Release(h);
+        return nullptr;
+    }
     h->kind = kSparseKind;
     ResetSparse(h);
     return h;

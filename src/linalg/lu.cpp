@@ -21,6 +21,7 @@
 #include "linalg/lu.hpp"
 #include "objects/access.hpp"
 #include "objects/kind.hpp"
+#include "objects/own_records.hpp"
 
 namespace zel {
 namespace {
@@ -358,15 +359,28 @@ using namespace zel;
 
 extern "C" {
 
-ZEL_API ZelLuSolver* ZelLuSolverAlloc(void) { return static_cast<ZelLuSolver*>(ZelAlloc(1, sizeof(ZelLuSolver))); }
+// The solver record has no word to tell it by (all of it is documented and
+// zero when new), so solvers are known by the registry: anything else,
+// another family's record included, answers as a missing solver and is
+// neither written nor released.
+ZEL_API ZelLuSolver* ZelLuSolverAlloc(void) {
+    auto* solver = static_cast<ZelLuSolver*>(ZelAlloc(1, sizeof(ZelLuSolver)));
+    if (solver != nullptr && !Adopt(solver, OwnRecord::LuSolver)) {
+        ZelFree(solver);
+        return nullptr;
+    }
+    return solver;
+}
 
 ZEL_API void ZelLuSolverFree(ZelLuSolver* solver) {
-    if (solver != nullptr) LuSparseRelease(solver);
+    if (!Owns(solver, OwnRecord::LuSolver)) return;
+    LuSparseRelease(solver);
+    Disown(solver);
     ZelFree(solver);
 }
 
 ZEL_API int32_t ZelLuDecomp(ZelLuSolver* solver, ZelMatrix* a, ZelVector* pivots, ZelVector* work, int32_t options) {
-    if (solver == nullptr) return ZEL_E_MISSING;
+    if (!Owns(solver, OwnRecord::LuSolver)) return ZEL_E_MISSING;
     solver->status = ZEL_OK;
     if (a == nullptr) return solver->status = ZEL_E_MISSING;
     solver->flags |= a->type;
@@ -378,7 +392,7 @@ ZEL_API int32_t ZelLuDecomp(ZelLuSolver* solver, ZelMatrix* a, ZelVector* pivots
 
 ZEL_API int32_t ZelLuSolve(ZelLuSolver* solver, ZelMatrix* a, void* b, void* x, ZelVector* pivots, void* reserved,
                            int32_t trans, int32_t options) {
-    if (solver == nullptr) return ZEL_E_MISSING;
+    if (!Owns(solver, OwnRecord::LuSolver)) return ZEL_E_MISSING;
     solver->status = ZEL_OK;
     if (a == nullptr) return solver->status = ZEL_E_MISSING;
     const ObjectKind kind = KindOf(a);
@@ -392,7 +406,7 @@ ZEL_API ZelConditionResult ZelLuCondition(ZelLuSolver* solver, ZelMatrix* a, Zel
     // A negative anorm asks for the one-norm; zero, positive and NaN for the infinity norm.
     const char norm = anorm < 0 ? '1' : 'I';
     if (anorm < 0) anorm = -anorm;
-    if (solver == nullptr) return {0.0, ZEL_E_MISSING};
+    if (!Owns(solver, OwnRecord::LuSolver)) return {0.0, ZEL_E_MISSING};
     solver->status = ZEL_OK;
     if (a == nullptr) return {0.0, ZEL_E_MISSING};
     const ObjectKind kind = KindOf(a);

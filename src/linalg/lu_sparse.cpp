@@ -15,6 +15,7 @@
 #include "kit/sparse/sparse_direct.hpp"
 #include "linalg/lu.hpp"
 #include "objects/access.hpp"
+#include "objects/own_records.hpp"
 #include "objects/soundness.hpp"
 
 namespace zel {
@@ -105,7 +106,7 @@ using namespace zel;
 extern "C" {
 
 ZEL_API int32_t ZelLuSparseDispose(ZelLuSolver* solver, void*, void*, void*, int32_t) {
-    if (solver == nullptr) return ZEL_E_MISSING;
+    if (!Owns(solver, OwnRecord::LuSolver)) return ZEL_E_MISSING;
     // A solver that once decomposed a dense matrix answered 0 here and kept
     // its status; it still does, but the factorisation is released.
     const bool sawDense = Has(solver->flags, ZEL_DENSE);

@@ -230,10 +230,13 @@ ZEL_API ZelRciResult ZelComputeJacobian(ZelNonlEq* eq, int32_t flags, void* hand
     }
     if (status != ZEL_OK) return {given, status};
     Host host = MakeHost(AsNonlEq(eq), user, fcn, d1, d2, d3, eps, lower, upper);
+    // fjac was judged a matrix only for a new handle; otherwise it may be any
+    // record, and the kit does not read it.
+    const bool fresh = (flags & 1) != 0;
     const JacobianArrays arrays{Data(X),
                                 Count(X),
-                                fjac ? static_cast<double*>(fjac->data) : nullptr,
-                                fjac ? fjac->rows : 0,
+                                fresh ? static_cast<double*>(fjac->data) : nullptr,
+                                fresh ? fjac->rows : 0,
                                 Data(f1),
                                 Count(f1),
                                 Data(f2),

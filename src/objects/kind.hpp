@@ -164,10 +164,19 @@ constexpr int64_t DenseMatrixCount(Shape shape, bool extended, int64_t rows, int
     }
 }
 
-// Size limit of a sparse matrix: saturates instead of wrapping.
-constexpr int32_t SparseSizeLimit(Shape shape, int64_t rows, int64_t cols) {
-    const int64_t n = shape == Shape::General ? SizeProduct(rows, cols) : SizeProduct(rows, rows + 1) / 2;
-    return static_cast<int32_t>(n > kMaxCount ? kMaxCount : n);
+// Size limit of a sparse matrix in 64 bits. The 32-bit size field holds it
+// exactly or, beyond 2^31 - 1, saturated.
+constexpr int64_t SparseSizeLimit(Shape shape, int64_t rows, int64_t cols) {
+    return shape == Shape::General ? SizeProduct(rows, cols) : SizeProduct(rows, rows + 1) / 2;
+}
+constexpr int32_t SparseSizeField(int64_t limit) { return static_cast<int32_t>(limit > kMaxCount ? kMaxCount : limit); }
+
+// What a sparse matrix whose size limit saturates keeps in the header's free
+// word instead: a mix of its rows and columns that changes whenever either
+// one alone does (odd multipliers are bijective mod 2^32), since a saturated
+// size field agrees with any claim.
+constexpr int32_t SparseShapeMark(int32_t rows, int32_t cols) {
+    return static_cast<int32_t>(static_cast<uint32_t>(rows) ^ (static_cast<uint32_t>(cols) * 0x9E3779B1u));
 }
 
 }  // namespace zel

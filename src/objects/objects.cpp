@@ -12,6 +12,7 @@
 #include "objects/kind.hpp"
 #include "objects/soundness.hpp"
 #include "zel/zel_objects.h"
+#include "zel/zel_stats.h"
 
 namespace zel {
 namespace {
@@ -249,7 +250,9 @@ ZEL_API int32_t ZelMatrixSparseReAlloc(ZelMatrix* m, int32_t rows, int32_t colum
     m->u.csr.col_index = cols;
     m->u.csr.row_start = starts;
     m->u.csr.row_end = ends;
-    m->size = SparseSizeLimit(kind.shape, rows, columns);
+    const int64_t limit = SparseSizeLimit(kind.shape, rows, columns);
+    m->size = SparseSizeField(limit);
+    m->reserved_ = limit > kMaxCount ? SparseShapeMark(rows, columns) : 0;
     m->capacity = static_cast<int32_t>(capacity);
     m->count = static_cast<int32_t>(d);
     // 64-bit counters: a bound of INT32_MAX must not wrap.
@@ -349,8 +352,15 @@ ZEL_API ZelTypeFlags ZelVectorType(const void* object) __attribute__((alias("Zel
 ZEL_API ZelTypeFlags ZelMatrixType(const void* object) __attribute__((alias("ZelGetType")));
 
 // The descriptions read the matrix fields of matrices only: a dense vector's
-// record ends before them. Anything else answers as a missing matrix does.
-ZEL_API int32_t ZelMatrixRows(const ZelMatrix* m) { return m && KindOf(m).matrix ? m->rows : 0; }
+// record ends before them. Anything else answers as a missing matrix does,
+// except in ZelMatrixRows, which is also ZelBrngGetValueBits: a random
+// stream's record (type word 0) keeps its bits per value where a matrix
+// keeps its rows, and answers them through either name.
+static_assert(offsetof(ZelBrngStream, nbits) == offsetof(ZelMatrix, rows));
+ZEL_API int32_t ZelMatrixRows(const ZelMatrix* m) {
+    return m && (KindOf(m).matrix || static_cast<uint32_t>(m->type) == 0) ? m->rows : 0;
+}
+ZEL_API int32_t ZelBrngGetValueBits(const ZelBrngStream* stream) __attribute__((alias("ZelMatrixRows")));
 ZEL_API int32_t ZelMatrixColumns(const ZelMatrix* m) { return m && KindOf(m).matrix ? m->columns : 0; }
 
 ZEL_API int32_t ZelMatrixSize(const ZelMatrix* m) {

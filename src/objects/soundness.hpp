@@ -9,17 +9,19 @@
 //   (kl + ku + 1) x columns, extended band (2kl + ku + 1) x columns, each
 //   <= count <= capacity; the size limit of dense storage <= capacity; a
 //   sparse vector's count <= its length and an index array; a sparse
-//   matrix's three arrays and a size limit that agrees with its rows and
-//   columns (which is how a grown rows field is caught without reading the
-//   row starts it does not have).
+//   matrix's three arrays and the size limit its rows and columns give,
+//   formed in 64 bits: held exactly in the size field, or, past 2^31 - 1,
+//   saturated there with the rows-and-columns mark in the header's free
+//   word (which is how a grown rows field is caught without reading the row
+//   starts it does not have).
 // - MatrixSound and VectorSound (what the generic operations walk): a known
 //   kind of at least one row and column, RecordSound, and for sparse storage
 //   row starts running from 1 to count + 1 without going back, row ends equal
 //   to the next row start, column indices in 1..columns, vector indices
 //   ascending in 1..length. These read the arrays, so they cost what is stored.
 //
-// All size arithmetic is 64-bit and saturating (kind.hpp), so no header can
-// make it wrap.
+// All size arithmetic is 64-bit (kind.hpp) and saturates far above every
+// 32-bit field, so no header can make it wrap or meet a field it exceeds.
 #pragma once
 
 #include <cstdint>
@@ -73,7 +75,9 @@ inline bool RecordSound(const void* object, const ObjectKind& kind) {
     if (kind.shape != Shape::General && m->rows != m->columns) return false;
     if (m->u.csr.row_start == nullptr || m->u.csr.row_end == nullptr) return false;
     if (m->u.csr.col_index == nullptr && m->capacity > 0) return false;
-    return m->size == SparseSizeLimit(kind.shape, m->rows, m->columns);
+    const int64_t limit = SparseSizeLimit(kind.shape, m->rows, m->columns);
+    if (limit <= kMaxCount) return int64_t{m->size} == limit;
+    return m->size == kMaxCount && m->reserved_ == SparseShapeMark(m->rows, m->columns);
 }
 
 inline bool RecordSound(const void* object) { return RecordSound(object, KindOf(object)); }

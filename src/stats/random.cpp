@@ -12,6 +12,7 @@
 #include "frame/frame.hpp"
 #include "kit/random/rng.hpp"
 #include "objects/kind.hpp"
+#include "objects/own_records.hpp"
 #include "objects/soundness.hpp"
 #include "stats/vsl_messages.hpp"
 #include "zel/zel_stats.h"
@@ -22,8 +23,9 @@ namespace rng = kit::rng;
 
 rng::Stream* KitStream(const ZelBrngStream* h) { return static_cast<rng::Stream*>(h->stream); }
 
-// A stream's type word is 0: a tagged record of another family is no stream.
-bool IsStream(const ZelBrngStream* h) { return h != nullptr && h->type == 0; }
+// A stream's type word is 0, as a summary task's and a new LU solver's are:
+// a stream is known by the registry of the records the library made.
+bool IsStream(const ZelBrngStream* h) { return zel::Owns(h, zel::OwnRecord::BrngStream) && h->type == 0; }
 
 // The draw exports' own checks: a stream and a dense double vector.
 int32_t CheckTarget(const ZelBrngStream* h, const ZelVector* v) {
@@ -98,6 +100,12 @@ ZEL_API ZelBrngStream* ZelBrngNewStream(int32_t brng, uint32_t seed) {
         ZelFree(h);
         return nullptr;
     }
+    if (!zel::Adopt(h, zel::OwnRecord::BrngStream)) {
+        rng::DeleteStream(&stream);
+        ZelFree(h);
+        SetLastError(ZEL_E_SIZE);
+        return nullptr;
+    }
     h->stream = stream;
     rng::BrngProperties p{};
     if (rng::GetBrngProperties(brng, &p) == 0) {
@@ -116,6 +124,7 @@ ZEL_API ZelBrngStream* ZelBrngNewStream(int32_t brng, uint32_t seed) {
 
 ZEL_API void ZelBrngFree(ZelBrngStream* h) {
     if (!IsStream(h)) return;
+    zel::Disown(h);
     if (h->stream != nullptr) {
         auto* stream = KitStream(h);
         rng::DeleteStream(&stream);
@@ -123,7 +132,7 @@ ZEL_API void ZelBrngFree(ZelBrngStream* h) {
     ZelFree(h);
 }
 
-ZEL_API int32_t ZelBrngGetValueBits(const ZelBrngStream* h) { return IsStream(h) ? h->nbits : 0; }
+// ZelBrngGetValueBits is ZelMatrixRows (objects.cpp): one function.
 ZEL_API int32_t ZelBrngGetValueBytes(const ZelBrngStream* h) { return IsStream(h) ? h->word_size : 0; }
 
 ZEL_API int32_t ZelBrngUniformD(ZelBrngStream* h, ZelVector* v, double a, double b) {

@@ -14,6 +14,7 @@
 #include "frame/frame.hpp"
 #include "kit/summary/summary.hpp"
 #include "objects/kind.hpp"
+#include "objects/own_records.hpp"
 #include "objects/soundness.hpp"
 #include "zel/zel_summary.h"
 
@@ -70,8 +71,9 @@ constexpr int kZeroedAtStart[] = {ZEL_VSL_SLOT_SUM,
 
 ss::Task* Kit(const ZelVslTask* h) { return static_cast<ss::Task*>(h->task); }
 
-// A task's type word is 0: a tagged record of another family is no task.
-bool IsTask(const ZelVslTask* h) { return h != nullptr && h->type == 0; }
+// A task's type word is 0, as a stream's and a new LU solver's are: a task
+// is known by the registry of the records the library made.
+bool IsTask(const ZelVslTask* h) { return zel::Owns(h, zel::OwnRecord::VslTask) && h->type == 0; }
 
 const ZelArray* Obj(const void* o) { return static_cast<const ZelArray*>(o); }
 double* Doubles(const void* o) { return o ? static_cast<double*>(Obj(o)->data) : nullptr; }
@@ -110,12 +112,11 @@ int32_t DataAgrees(const ZelVslTask* h) {
     return h->data->rows == h->n ? ss::kOk : ss::kBadObservations;
 }
 
-// Registered objects were checked then; a header damaged since is not
-// written past its capacity.
+// Callers have checked the object (at registration, or again by
+// TaskAgrees before a compute).
 void ZeroElements(void* o) {
-    if (o == nullptr || Doubles(o) == nullptr) return;
-    const ZelArray* a = Obj(o);
-    std::fill(Doubles(o), Doubles(o) + std::clamp(a->count, 0, a->capacity), 0.0);
+    if (o == nullptr) return;
+    std::fill(Doubles(o), Doubles(o) + Obj(o)->count, 0.0);
 }
 
 // Minima and maxima start from each variable's first observation.
@@ -148,6 +149,34 @@ int32_t Register(ZelVslTask* h, const Slot& s, void* o) {
         }
     }
     return h->status;
+}
+
+constexpr Slot kRegistered[] = {kSum,      kMean,     kMin,      kMax,          kRaw2,      kRaw3,
+                                kRaw4,     kCentral2, kCentral3, kCentral4,     kVariation, kKurtosis,
+                                kSkewness, kCov,      kCor,      kMedianAbsDev, kMeanAbsDev};
+
+// Everything a compute reads or writes still agrees with the task: the data
+// (DataAgrees), p as the task was made with it (the saved diagonal holds that
+// many), and every registered output still a sound dense double object that
+// holds what its estimate needs and lends the data the kit was given. A host
+// may have changed any of them since registration; the compute then answers
+// -3 and writes nothing.
+int32_t TaskAgrees(const ZelVslTask* h) {
+    if (int32_t st = DataAgrees(h)) return st;
+    if (h->p != ss::CreatedVariables(Kit(h))) return ss::kBadDimension;
+    for (const Slot& s : kRegistered) {
+        const void* o = h->outputs[s.slot];
+        if (o == nullptr) continue;
+        if (!HoldsDoubles(o, s.triangle ? Packed(h->p) : h->p)) return ss::kBadArgs;
+        if (ss::EditedDoubles(Kit(h), s.param) != Doubles(o)) return ss::kBadArgs;
+    }
+    const void* orders = h->outputs[ZEL_VSL_SLOT_STREAM_ORDERS];
+    const void* quantiles = h->outputs[ZEL_VSL_SLOT_STREAM_QUANTILES];
+    if (orders != nullptr && !HoldsDoubles(orders, h->stream_order_count)) return ss::kBadArgs;
+    if (quantiles != nullptr && !HoldsDoubles(quantiles, 0)) return ss::kBadArgs;
+    if (orders != nullptr && quantiles != nullptr && !HoldsDoubles(quantiles, int64_t{h->p} * h->stream_order_count))
+        return ss::kBadArgs;
+    return ss::kOk;
 }
 
 // Element (i, i), 0-based, of a packed triangle.
@@ -192,7 +221,11 @@ int64_t KeptVariables(const ZelVector* idx, int64_t p) {
 extern "C" {
 
 ZEL_API ZelVslTask* ZelVslAlloc(ZelMatrix* x) {
-    if (int32_t st = DataStatus(x)) {
+    int32_t st = DataStatus(x);
+    // The kit refuses a task without data: refused here first, before the
+    // handle's p saved diagonal values are allocated.
+    if (st == 0 && x->data == nullptr) st = ss::kNoData;
+    if (st != 0) {
         SetLastError(st);
         return nullptr;
     }
@@ -217,6 +250,12 @@ ZEL_API ZelVslTask* ZelVslAlloc(ZelMatrix* x) {
         ZelFree(h);
         return nullptr;
     }
+    if (!zel::Adopt(h, zel::OwnRecord::VslTask)) {
+        ss::DeleteTask(&task);
+        ZelFree(h);
+        SetLastError(ZEL_E_SIZE);
+        return nullptr;
+    }
     h->task = task;
     h->status = ss::EditDoubles(task, ss::kParamAccumulatedWeights, h->weight_sums);
     return h;
@@ -224,6 +263,7 @@ ZEL_API ZelVslTask* ZelVslAlloc(ZelMatrix* x) {
 
 ZEL_API void ZelVslFree(ZelVslTask* h) {
     if (!IsTask(h)) return;
+    zel::Disown(h);
     if (h->task != nullptr) {
         ss::Task* task = Kit(h);
         ss::DeleteTask(&task);
@@ -292,7 +332,7 @@ ZEL_API int32_t ZelVslStreamQuantileMatrix(ZelVslTask* h, void* quantiles) {
 
 ZEL_API int32_t ZelVslCompute(ZelVslTask* h, int32_t continueFlag, double accuracy) {
     if (!IsTask(h)) return ss::kNullTask;
-    if (int32_t st = DataAgrees(h)) return h->status = st;
+    if (int32_t st = TaskAgrees(h)) return h->status = st;
     uint64_t mask = h->estimates;
     int method = ss::kMethodFast;
     const bool fresh = continueFlag == 0;
@@ -302,7 +342,6 @@ ZEL_API int32_t ZelVslCompute(ZelVslTask* h, int32_t continueFlag, double accura
     if (orders != nullptr && quantiles != nullptr) {
         mask |= ss::kStreamQuantiles;
         method = ss::kMethodFastStreaming;
-        if (!HoldsDoubles(quantiles, int64_t{h->p} * h->stream_order_count)) return h->status = ss::kBadArgs;
         if (fresh) {
             h->stream_param_count = 1;
             h->stream_accuracy = accuracy;
@@ -329,7 +368,7 @@ ZEL_API int32_t ZelVslCompute(ZelVslTask* h, int32_t continueFlag, double accura
 
 ZEL_API int32_t ZelVslQuantile(ZelVslTask* h, ZelVector* orders, void* quantiles, void* orderStats) {
     if (!IsTask(h)) return ss::kNullTask;
-    if (int32_t st = DataAgrees(h)) return h->status = st;
+    if (int32_t st = TaskAgrees(h)) return h->status = st;
     if (orders == nullptr) return h->status = ss::kNoQuantileOrders;
     if (!HoldsDoubles(orders, 0)) return h->status = ss::kBadArgs;
     if (quantiles != nullptr && !HoldsDoubles(quantiles, int64_t{h->p} * orders->count))
@@ -353,7 +392,7 @@ ZEL_API int32_t ZelVslQuantile(ZelVslTask* h, ZelVector* orders, void* quantiles
 ZEL_API int32_t ZelVslRobustStat(ZelVslTask* h, double breakdown, double rejection, double accuracy,
                                  int32_t iterations) {
     if (!IsTask(h)) return ss::kNullTask;
-    if (int32_t st = DataAgrees(h)) return h->status = st;
+    if (int32_t st = TaskAgrees(h)) return h->status = st;
     h->robust_params[0] = breakdown;
     h->robust_params[1] = rejection;
     h->robust_params[2] = accuracy;
@@ -368,7 +407,7 @@ ZEL_API int32_t ZelVslRobustStat(ZelVslTask* h, double breakdown, double rejecti
 
 ZEL_API int32_t ZelVslOutlier(ZelVslTask* h, ZelVector* w, int32_t init, double alpha, double beta) {
     if (!IsTask(h)) return ss::kNullTask;
-    if (int32_t st = DataAgrees(h)) return h->status = st;
+    if (int32_t st = TaskAgrees(h)) return h->status = st;
     if (w == nullptr) return h->status = ss::kNoOutlierWeights;
     if (!HoldsDoubles(w, h->n)) return h->status = ss::kBadArgs;
     h->outlier_params[0] = init;
@@ -382,6 +421,7 @@ ZEL_API int32_t ZelVslOutlier(ZelVslTask* h, ZelVector* w, int32_t init, double 
 
 ZEL_API int32_t ZelVslPartialCovCor(ZelVslTask* h, ZelMatrix* pcov, ZelMatrix* pcor, ZelVector* idx) {
     if (!IsTask(h)) return ss::kNullTask;
+    if (int32_t st = TaskAgrees(h)) return h->status = st;
     if (idx == nullptr || !Holds(idx, zel::ElemType::Int32, h->p) || !zel::KindOf(idx).vector || idx->count != h->p)
         return h->status = ss::kNoPartialIndices;
     if (pcor == nullptr) return h->status = ss::kNoPartialCor;
@@ -404,7 +444,7 @@ ZEL_API int32_t ZelVslPartialCovCor(ZelVslTask* h, ZelMatrix* pcov, ZelMatrix* p
 ZEL_API int32_t ZelVslPooledGroupCov(ZelVslTask* h, void* grp, void* pmean, void* pcov, void* req, void* gmeans,
                                      void* gcovs) {
     if (!IsTask(h)) return ss::kNullTask;
-    if (int32_t st = DataAgrees(h)) return h->status = st;
+    if (int32_t st = TaskAgrees(h)) return h->status = st;
     if (grp == nullptr) return h->status = ss::kNoGroupIndices;
     if (!Holds(grp, zel::ElemType::Int32, h->n)) return h->status = ss::kBadArgs;
     const int64_t groups = ss::GroupCount(static_cast<const int32_t*>(Obj(grp)->data), h->n);
@@ -432,6 +472,7 @@ ZEL_API int32_t ZelVslPooledGroupCov(ZelVslTask* h, void* grp, void* pmean, void
 
 ZEL_API int32_t ZelVslParametrizeCor(ZelVslTask* h, void* out) {
     if (!IsTask(h)) return ss::kNullTask;
+    if (int32_t st = TaskAgrees(h)) return h->status = st;
     void* cor = h->outputs[ZEL_VSL_SLOT_COR];
     if (cor == nullptr) return h->status = ss::kNoCorToParametrize;
     if (out == nullptr) return h->status = ss::kNoCor;
@@ -447,7 +488,7 @@ ZEL_API int32_t ZelVslParametrizeCor(ZelVslTask* h, void* out) {
 ZEL_API int32_t ZelVslComputeMissing(ZelVslTask* h, int32_t copies, double accuracy, int32_t iterations1,
                                      int32_t iterations2) {
     if (!IsTask(h)) return ss::kNullTask;
-    if (int32_t st = DataAgrees(h)) return h->status = st;
+    if (int32_t st = TaskAgrees(h)) return h->status = st;
     const ZelMatrix* x = h->data;
     if (x->count <= 0) return 0;
     const double* values = static_cast<const double*>(x->data);

@@ -22,8 +22,8 @@ ABI_GROUP(random) {
     ABI_LOAD(ZelVectorAlloc);
     ABI_LOAD(ZelVectorFree);
     if (abi_failures) return;
-    /* Two functions, each reading its own record's field. */
-    ABI_CHECK((void*)p_ZelBrngGetValueBits != (void*)p_ZelMatrixRows);
+    /* One function under two names. */
+    ABI_CHECK((void*)p_ZelBrngGetValueBits == (void*)p_ZelMatrixRows);
 
     char text[ZEL_VSL_MESSAGE_SIZE];
     ABI_CHECK(p_ZelBrngNewStream(0x123, 1) == NULL);
@@ -35,6 +35,7 @@ ABI_GROUP(random) {
     if (s == NULL) return;
     ABI_CHECK(p_ZelGetType(s) == 0);
     ABI_CHECK(p_ZelBrngGetValueBits(s) == 32 && p_ZelBrngGetValueBytes(s) == 4);
+    ABI_CHECK(p_ZelMatrixRows((const ZelMatrix*)s) == 32);
 
     ZelVector* v = p_ZelVectorAlloc(1000, ZEL_VECTOR | ZEL_DENSE | ZEL_DOUBLE);
     const double* x = (const double*)v->data;

@@ -217,3 +217,71 @@ TEST(Damage, ClaimedBlockCountDoesNotSizeMemory) {
     EXPECT_LT(Tree(h)->noteLength, uint64_t{1} << 16);
     WNB_Free(h);
 }
+
+namespace {
+
+// Pages damaged in the cache, where only the tree's own checks stand between
+// a count and the bytes it would have moved: each operation answers
+// WNB_E_DAMAGED.
+WNB_Handle* SmallTree(const std::string& path, std::initializer_list<int64_t> keys) {
+    WNB_Handle* h = WNB_Alloc();
+    EXPECT_EQ(WNB_Open(h, path.c_str(), "NT", WNB_SINT64, 8, WNB_SINT64, 8, kItems, 0), 0);
+    for (int64_t k : keys) EXPECT_EQ(Put(h, k, k), 0);
+    return h;
+}
+
+// An insertion into a full last leaf rotates into the nearest left sibling
+// with room, judged by the tree's table of page counts, which keeps 16 bits:
+// a damaged count of 2^16 + 1 reads there as 1, so the page is fuller than
+// that count says, and the rotation must refuse it rather than append past
+// its items. Two checks stand in the way, the page pin's count range and the
+// rotation's own; each alone refuses it.
+TEST(Damage, LeftRotationIntoAPageFullerThanItsCountSays) {
+    WNB_Handle* h = SmallTree(TempPath("rotation.wnb"), {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 45, 25});
+    ASSERT_EQ(CheckTree(*Tree(h)).shape, "40 80{10 20 25 30|45 50 60 70|90 100}");
+    ASSERT_EQ(Del(h, 25), 0);
+    ASSERT_EQ(Put(h, 95, 95), 0);
+    ASSERT_EQ(Put(h, 99, 99), 0);
+    ASSERT_EQ(CheckTree(*Tree(h)).shape, "40 80{10 20 30|45 50 60 70|90 95 99 100}");
+    CBtTree& t = *Tree(h);
+    uint64_t last = 0;
+    {
+        CBtPagePin root(&t, t.RootPage());
+        CBtPagePin middle(&t, root.Child(0));
+        middle.SetCount((1 << 16) + 1);
+        middle.MarkDirty();
+        last = root.Child(1);
+    }
+    // Refused before the parent or the full leaf is touched.
+    const std::vector<uint8_t> root_before = BlockImage(t, t.RootPage()), last_before = BlockImage(t, last);
+    EXPECT_EQ(Put(h, 97, 97), WNB_E_DAMAGED);
+    EXPECT_EQ(BlockImage(t, t.RootPage()), root_before);
+    EXPECT_EQ(BlockImage(t, last), last_before);
+    WNB_Free(h);
+}
+
+// The cursor's index equal to its page's count: no export leaves it so (every
+// change of a page places or clears the cursor), so the count is lowered in
+// the cache under it. Stepping from there must not take the slot past the
+// page's items; the step's check and the move's check each refuse it alone.
+// (The current record is answered from the handle's buffers and reads no
+// page.)
+TEST(Damage, CursorIndexAtThePageCount) {
+    for (int32_t op : {WNB_OP_NEXT, WNB_OP_PREV}) {
+        SCOPED_TRACE(op);
+        WNB_Handle* h = SmallTree(TempPath("cursor.wnb"), {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 45, 25});
+        CBtTree& t = *Tree(h);
+        ASSERT_EQ(Cursor(h, WNB_OP_FIRST).status, 0);
+        ASSERT_EQ(Cursor(h, WNB_OP_NEXT).status, 0);  // 20, the second item of the first leaf
+        ASSERT_EQ(t.cursorIndex, 1);
+        {
+            CBtPagePin leaf(&t, t.cursorPage);
+            leaf.SetCount(1);
+            leaf.MarkDirty();
+        }
+        EXPECT_EQ(Cursor(h, op).status, WNB_E_DAMAGED);
+        WNB_Free(h);
+    }
+}
+
+}  // namespace

@@ -182,28 +182,45 @@ struct Forged {
     uint64_t record;  // block number of the one record written, if any
 };
 
-std::vector<uint8_t> Forge(const Forged& f, const std::vector<uint8_t>& file) {
-    const uint64_t b = f.block != 0 ? f.block : U64At(file, 32);
-    std::vector<uint8_t> j(80);
+// A segment's header over its records' bytes, which follow it.
+std::vector<uint8_t> SegmentOver(uint64_t nonce, uint64_t b, uint64_t length, uint64_t count, uint64_t headers,
+                                 const std::vector<uint8_t>& body) {
+    std::vector<uint8_t> j(80 + body.size());
+    std::copy(body.begin(), body.end(), j.begin() + 80);
     std::memcpy(j.data(), "WrenJrnl", 8);
-    const uint64_t nonce = 12345;
     PutU64(j, 8, nonce);
     PutU64(j, 16, b);
-    PutU64(j, 24, f.length == ~uint64_t{0} ? file.size() : f.length);
-    PutU64(j, 32, f.count);
+    PutU64(j, 24, length);
+    PutU64(j, 32, count);
+    PutU64(j, 40, Sum(body.data(), body.size(), nonce ^ kSeed));
+    PutU64(j, 48, headers);
+    PutU64(j, 56, headers);
+    PutU64(j, 64, 0);
+    PutU64(j, 72, Sum(j.data(), 72, kSeed));
+    return j;
+}
+
+std::vector<uint8_t> Forge(const Forged& f, const std::vector<uint8_t>& file) {
+    const uint64_t b = f.block != 0 ? f.block : U64At(file, 32);
     std::vector<uint8_t> rec;
     if (f.count != 0 && b < (uint64_t{1} << 20)) {
         rec.assign(8 + b, 0xEE);
         PutU64(rec, 0, f.record);
     }
-    PutU64(j, 40, Sum(rec.data(), rec.size(), nonce ^ kSeed));
-    const uint64_t headers = Sum(file.data(), 88, kSeed ^ 88);
-    PutU64(j, 48, headers);
-    PutU64(j, 56, headers);
-    PutU64(j, 64, 0);
-    PutU64(j, 72, Sum(j.data(), 72, kSeed));
-    j.insert(j.end(), rec.begin(), rec.end());
-    return j;
+    return SegmentOver(12345, b, f.length == ~uint64_t{0} ? file.size() : f.length, f.count,
+                       Sum(file.data(), 88, kSeed ^ 88), rec);
+}
+
+// A new file of keys 0..29, closed; what it holds.
+Model ThirtyRecords(const std::string& path) {
+    WNB_Handle* h = OpenNew(path, 0);
+    Model model;
+    for (int64_t k = 0; k < 30; ++k) {
+        EXPECT_EQ(Put(h, k, k), 0);
+        model[k] = k;
+    }
+    WNB_Free(h);
+    return model;
 }
 
 TEST(Journal, ForgedJournalsNeverWriteIntoTheFile) {
@@ -219,19 +236,56 @@ TEST(Journal, ForgedJournalsNeverWriteIntoTheFile) {
     };
     for (const Forged& f : cases) {
         const std::string path = TempPath("forged.wnb");
-        WNB_Handle* h = OpenNew(path, 0);
-        Model model;
-        for (int64_t k = 0; k < 30; ++k) {
-            ASSERT_EQ(Put(h, k, k), 0);
-            model[k] = k;
-        }
-        WNB_Free(h);
+        const Model model = ThirtyRecords(path);
         const std::vector<uint8_t> bytes = ReadFile(path);
         WriteFile(path + "-journal", Forge(f, bytes));
         EXPECT_EQ(Contents(path, "OR"), model) << f.what;
         EXPECT_EQ(Contents(path, "OW"), model) << f.what;
         EXPECT_EQ(ReadFile(path), bytes) << f.what;
     }
+}
+
+// One segment of a journal: its header and its records, each a block number
+// and the bytes to put back there.
+std::vector<uint8_t> Segment(uint64_t nonce, uint64_t b, uint64_t length, uint64_t headers,
+                             const std::vector<std::pair<uint64_t, std::vector<uint8_t>>>& records) {
+    std::vector<uint8_t> body;
+    for (const auto& [block, image] : records) {
+        std::vector<uint8_t> rec(8);
+        PutU64(rec, 0, block);
+        rec.insert(rec.end(), image.begin(), image.end());
+        body.insert(body.end(), rec.begin(), rec.end());
+    }
+    return SegmentOver(nonce, b, length, records.size(), headers, body);
+}
+
+// A block imaged in two segments: the older image is the one of the last
+// durable sync, so the segments are put back newest first and the older
+// image is what the file holds after the rollback.
+TEST(Journal, BlockImagedInTwoSegmentsComesBackAsTheOlderImage) {
+    const std::string path = TempPath("twice.wnb");
+    const Model model = ThirtyRecords(path);
+    const std::vector<uint8_t> synced = ReadFile(path);
+    const uint64_t b = U64At(synced, 32);
+    ASSERT_GE(synced.size(), 2 * b);
+    const auto image = [&](uint64_t block) {
+        return std::vector<uint8_t>(synced.begin() + static_cast<std::ptrdiff_t>(block * b),
+                                    synced.begin() + static_cast<std::ptrdiff_t>((block + 1) * b));
+    };
+    // Block 1 as a spill after the first segment left it, then as the file
+    // holds it after a second spill that was cut short.
+    const std::vector<uint8_t> between(b, 0xEE);
+    std::vector<uint8_t> spilled = synced;
+    std::fill(spilled.begin() + static_cast<std::ptrdiff_t>(b), spilled.begin() + static_cast<std::ptrdiff_t>(2 * b),
+              0xDD);
+    WriteFile(path, spilled);
+    const uint64_t nonce = 777, headers = Sum(synced.data(), 88, kSeed ^ 88);
+    std::vector<uint8_t> journal = Segment(nonce, b, synced.size(), headers, {{1, image(1)}});
+    const std::vector<uint8_t> second = Segment(nonce, b, synced.size(), headers, {{1, between}});
+    journal.insert(journal.end(), second.begin(), second.end());
+    WriteFile(path + "-journal", journal);
+    EXPECT_EQ(Contents(path, "OW"), model);
+    EXPECT_EQ(ReadFile(path), synced);
 }
 
 // The writes and syncs of a flush, counted: of a clean one, or of one

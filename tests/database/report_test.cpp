@@ -1,4 +1,6 @@
 // The reports on standard output: the header dump and the structure verifier.
+#include <functional>
+
 #include "database/bt_messages.hpp"
 #include "db_test_util.hpp"
 
@@ -165,6 +167,72 @@ TEST_F(Verifier, ReportsDamage) {
     const std::string out = Run(0, &records);
     EXPECT_EQ(records, 30);
     EXPECT_NE(out.find(Format(kVerifyKeyOrder, (long long)leaf, 0)), std::string::npos) << out;
+}
+
+// Each finding at its bound, one damage at a time on a fresh tree of M = 4
+// (so h = 2): a child whose first key equals its separator is out of order,
+// a page of h - 1 items underflows and one of exactly h items does not.
+TEST_F(Verifier, FindingsAtTheirBounds) {
+    struct Case {
+        const char* what;
+        // Damages the tree; answers the line the report must hold, or must
+        // not hold when `absent`.
+        std::function<std::string(CBtTree&)> damage;
+        bool absent;
+    };
+    // A non-root leaf holding more than h items.
+    const auto fuller_leaf = [](CBtTree& t) {
+        std::vector<uint64_t> pages = {t.RootPage()};
+        while (!pages.empty()) {
+            const uint64_t a = pages.back();
+            pages.pop_back();
+            CBtPagePin p(&t, a);
+            if (p.Leftmost() == 0) {
+                if (a != t.RootPage() && p.Count() > 2) return a;
+                continue;
+            }
+            pages.push_back(p.Leftmost());
+            for (int32_t i = 0; i < p.Count(); ++i) pages.push_back(p.Child(i));
+        }
+        return uint64_t{0};
+    };
+    // That leaf cut to n items, and the underflow line for it.
+    const auto shrink_to = [&](int32_t n) {
+        return [&, n](CBtTree& t) {
+            const uint64_t leaf = fuller_leaf(t);
+            CBtPagePin p(&t, leaf);
+            p.SetCount(n);
+            p.MarkDirty();
+            return Format(kVerifyUnderflow, static_cast<long long>(leaf), n);
+        };
+    };
+    const Case cases[] = {
+        {"a child's first key equal to its separator",
+         [](CBtTree& t) {
+             CBtPagePin root(&t, t.RootPage());
+             const uint64_t child = root.Child(0);
+             CBtPagePin c(&t, child);
+             std::memcpy(c.Key(0), root.Key(0), 8);
+             c.MarkDirty();
+             return Format(kVerifyOrderNth, static_cast<long long>(child), 0);
+         },
+         false},
+        {"a page of h - 1 items", shrink_to(1), false},
+        {"a page of exactly h items", shrink_to(2), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open(4);
+        for (int64_t k = 1; k <= 30; ++k) ASSERT_EQ(Put(h, k, k), 0);
+        CBtTree& t = *Tree(h);
+        ASSERT_NE(fuller_leaf(t), 0u);
+        const std::string line = c.damage(t);
+        int64_t records = 0;
+        const std::string out = Run(0, &records);
+        EXPECT_EQ(out.find(line) == std::string::npos, c.absent) << out;
+        WNB_Free(h);
+        h = nullptr;
+    }
 }
 
 }  // namespace

@@ -34,6 +34,13 @@ const std::vector<Damage>& Damages() {
         {"finite ending in a zero word", [](VpNumber* x) { x->frac[2] = 0; }},
         {"Prec 0", [](VpNumber* x) { x->Prec = 0; }},
         {"Prec beyond MaxPrec", [](VpNumber* x) { x->Prec = x->MaxPrec + 1; }},
+        // Every word of the allocation a sound digit, the extra one included,
+        // so that only Prec's bound refuses it.
+        {"Prec of MaxPrec + 1 over sound words",
+         [](VpNumber* x) {
+             x->Prec = x->MaxPrec + 1;
+             for (uint32_t i = 0; i < x->Prec; ++i) x->frac[i] = 9999;
+         }},
         {"MaxPrec 0", [](VpNumber* x) { x->MaxPrec = 0; }},
         {"MaxPrec beyond the allocation", [](VpNumber* x) { x->MaxPrec += 1; }},
         {"MaxPrec of 2^32-1", [](VpNumber* x) { x->MaxPrec = UINT32_MAX; }},

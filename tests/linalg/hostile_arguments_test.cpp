@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "support/fixtures.hpp"
@@ -20,6 +21,7 @@ using Vec = zel::VectorOwner;
 using zel_test::AnyAnswer;
 using zel_test::Args;
 using zel_test::Done;
+using zel_test::DriverAnswer;
 using zel_test::ExpectHostileAnswered;
 using zel_test::Filled;
 using zel_test::HostileCall;
@@ -289,43 +291,43 @@ TEST(Hostile, LeastSquaresAndSvd) {
     Vec ints = Ints(2000), jpvt = Ints(2);
     Mat uz = Filled(4, 4, ZEL_GENERAL, kZ), vtz = Filled(2, 2, ZEL_GENERAL, kZ), ez = Filled(1, 2, ZEL_GENERAL, kZ);
     Vec cz = Values(4, kZ), dz = Values(1, kZ), xz = Values(2, kZ);
-    // The drivers' info passes through, so any integer may answer.
+    // The drivers' info passes through: the answers are DriverAnswer's.
     const std::vector<HostileCall> calls = {
         {"gels",
          {a.get(), b.get(), work.get()},
          [](const Args& g) { return ZelGeLs(0, MatrixAt(g, 0), g[1], VectorAt(g, 2)); },
-         AnyAnswer,
+         DriverAnswer,
          NotNegative},
         {"gels complex",
          {az.get(), bz.get(), workz.get()},
          [](const Args& g) { return ZelGeLs(0, MatrixAt(g, 0), g[1], VectorAt(g, 2)); },
-         AnyAnswer,
+         DriverAnswer,
          NotNegative},
         {"gelsd",
          {a.get(), b.get(), s.get(), work.get(), ints.get()},
          [](const Args& g) {
              return ZelGeLsd(MatrixAt(g, 0), g[1], g[2], VectorAt(g, 3), nullptr, VectorAt(g, 4), -1.0);
          },
-         AnyAnswer,
+         DriverAnswer,
          NotNegative},
         {"gelsd complex",
          {az.get(), bz.get(), s.get(), workz.get(), rwork.get(), ints.get()},
          [](const Args& g) {
              return ZelGeLsd(MatrixAt(g, 0), g[1], g[2], VectorAt(g, 3), VectorAt(g, 4), VectorAt(g, 5), -1.0);
          },
-         AnyAnswer,
+         DriverAnswer,
          NotNegative},
         {"gelss",
          {a.get(), b.get(), s.get(), work.get()},
          [](const Args& g) { return ZelGeLss(MatrixAt(g, 0), g[1], g[2], VectorAt(g, 3), nullptr, -1.0); },
-         AnyAnswer,
+         DriverAnswer,
          NotNegative},
         {"gelsy",
          {az.get(), bz.get(), jpvt.get(), workz.get(), rwork.get()},
          [](const Args& g) {
              return ZelGeLsy(MatrixAt(g, 0), g[1], VectorAt(g, 2), VectorAt(g, 3), VectorAt(g, 4), -1.0);
          },
-         AnyAnswer,
+         DriverAnswer,
          NotNegative},
         {"gglse",
          {a.get(), e.get(), c.get(), d.get(), x.get(), work.get()},
@@ -333,19 +335,19 @@ TEST(Hostile, LeastSquaresAndSvd) {
              return ZelGeLse(MatrixAt(g, 0), MatrixAt(g, 1), VectorAt(g, 2), VectorAt(g, 3), VectorAt(g, 4),
                              VectorAt(g, 5));
          },
-         AnyAnswer,
+         DriverAnswer,
          NotNegative},
         {"gesvd",
          {a.get(), u.get(), s.get(), vt.get(), work.get()},
          [](const Args& g) {
              return ZelGeSvd(MatrixAt(g, 0), MatrixAt(g, 1), g[2], MatrixAt(g, 3), VectorAt(g, 4), nullptr);
          },
-         AnyAnswer,
+         DriverAnswer,
          NotNegative},
         {"gesvd complex values",
          {az.get(), sz.get(), workz.get(), rwork.get()},
          [](const Args& g) { return ZelGeSvd(MatrixAt(g, 0), nullptr, g[1], nullptr, VectorAt(g, 2), VectorAt(g, 3)); },
-         AnyAnswer,
+         DriverAnswer,
          NotNegative},
         {"gesdd",
          {a.get(), u.get(), s.get(), vt.get(), work.get(), ints.get()},
@@ -353,7 +355,7 @@ TEST(Hostile, LeastSquaresAndSvd) {
              return ZelGeSvd2(MatrixAt(g, 0), MatrixAt(g, 1), g[2], MatrixAt(g, 3), VectorAt(g, 4), nullptr,
                               VectorAt(g, 5));
          },
-         AnyAnswer,
+         DriverAnswer,
          NotNegative},
         {"gesdd complex",
          {az.get(), uz.get(), sz.get(), vtz.get(), workz.get(), rwork.get(), ints.get()},
@@ -361,17 +363,17 @@ TEST(Hostile, LeastSquaresAndSvd) {
              return ZelGeSvd2(MatrixAt(g, 0), MatrixAt(g, 1), g[2], MatrixAt(g, 3), VectorAt(g, 4), VectorAt(g, 5),
                               VectorAt(g, 6));
          },
-         AnyAnswer,
+         DriverAnswer,
          NotNegative},
         {"gelss complex",
          {az.get(), bz.get(), s.get(), workz.get(), rwork.get()},
          [](const Args& g) { return ZelGeLss(MatrixAt(g, 0), g[1], g[2], VectorAt(g, 3), VectorAt(g, 4), -1.0); },
-         AnyAnswer,
+         DriverAnswer,
          NotNegative},
         {"gelsy real",
          {a.get(), b.get(), jpvt.get(), work.get()},
          [](const Args& g) { return ZelGeLsy(MatrixAt(g, 0), g[1], VectorAt(g, 2), VectorAt(g, 3), nullptr, -1.0); },
-         AnyAnswer,
+         DriverAnswer,
          NotNegative},
         {"gglse complex",
          {az.get(), ez.get(), cz.get(), dz.get(), xz.get(), workz.get()},
@@ -379,7 +381,7 @@ TEST(Hostile, LeastSquaresAndSvd) {
              return ZelGeLse(MatrixAt(g, 0), MatrixAt(g, 1), VectorAt(g, 2), VectorAt(g, 3), VectorAt(g, 4),
                              VectorAt(g, 5));
          },
-         AnyAnswer,
+         DriverAnswer,
          NotNegative},
     };
     for (const HostileCall& c : calls) ExpectHostileAnswered(c, pool);
@@ -406,7 +408,7 @@ TEST(Hostile, Eigenproblems) {
              return ZelEgvSolve(MatrixAt(g, 0), nullptr, VectorAt(g, 1), MatrixAt(g, 2), VectorAt(g, 3), 0, 0, 1, 0, 0,
                                 VectorAt(g, 4), nullptr, VectorAt(g, 5), nullptr);
          },
-         AnyAnswer,
+         DriverAnswer,
          NotNegative},
         {"dense generalised, by index",
          {dense.get(), bdense.get(), w.get(), work.get(), rwork.get(), info.get()},
@@ -414,7 +416,7 @@ TEST(Hostile, Eigenproblems) {
              return ZelEgvSolve(MatrixAt(g, 0), MatrixAt(g, 1), VectorAt(g, 2), nullptr, nullptr, 0, 0, 1, 2, 0,
                                 VectorAt(g, 3), VectorAt(g, 4), VectorAt(g, 5), nullptr);
          },
-         AnyAnswer,
+         DriverAnswer,
          NotNegative},
         {"packed, by value",
          {packed.get(), w.get(), z.get(), ifail.get(), work.get(), info.get()},
@@ -422,7 +424,7 @@ TEST(Hostile, Eigenproblems) {
              return ZelEgvSolve(MatrixAt(g, 0), nullptr, VectorAt(g, 1), MatrixAt(g, 2), VectorAt(g, 3), -100, 100, 1,
                                 0, 0, VectorAt(g, 4), nullptr, VectorAt(g, 5), nullptr);
          },
-         AnyAnswer,
+         DriverAnswer,
          NotNegative},
         {"band",
          {band.get(), q.get(), w.get(), z.get(), ifail.get(), work.get(), info.get()},
@@ -430,7 +432,7 @@ TEST(Hostile, Eigenproblems) {
              return ZelEgvSolve(MatrixAt(g, 0), nullptr, VectorAt(g, 2), MatrixAt(g, 3), VectorAt(g, 4), 0, 0, 1, 0, 0,
                                 VectorAt(g, 5), nullptr, VectorAt(g, 6), MatrixAt(g, 1));
          },
-         AnyAnswer,
+         DriverAnswer,
          NotNegative},
         {"Hermitian dense",
          {herd.get(), wz.get(), zz.get(), ifail.get(), workz.get(), rwork.get(), info.get()},
@@ -438,7 +440,7 @@ TEST(Hostile, Eigenproblems) {
              return ZelEgvSolve(MatrixAt(g, 0), nullptr, VectorAt(g, 1), MatrixAt(g, 2), VectorAt(g, 3), 0, 0, 1, 0, 0,
                                 VectorAt(g, 4), VectorAt(g, 5), VectorAt(g, 6), nullptr);
          },
-         AnyAnswer,
+         DriverAnswer,
          NotNegative},
         {"Hermitian packed, generalised",
          {herp.get(), herb.get(), wz.get(), workz.get(), rwork.get(), info.get()},
@@ -446,7 +448,7 @@ TEST(Hostile, Eigenproblems) {
              return ZelEgvSolve(MatrixAt(g, 0), MatrixAt(g, 1), VectorAt(g, 2), nullptr, nullptr, 0, 0, 1, 0, 0,
                                 VectorAt(g, 3), VectorAt(g, 4), VectorAt(g, 5), nullptr);
          },
-         AnyAnswer,
+         DriverAnswer,
          NotNegative},
         {"band, generalised",
          {band.get(), bband.get(), w.get(), work.get(), info.get()},
@@ -454,7 +456,7 @@ TEST(Hostile, Eigenproblems) {
              return ZelEgvSolve(MatrixAt(g, 0), MatrixAt(g, 1), VectorAt(g, 2), nullptr, nullptr, 0, 0, 1, 0, 0,
                                 VectorAt(g, 3), nullptr, VectorAt(g, 4), nullptr);
          },
-         AnyAnswer,
+         DriverAnswer,
          NotNegative},
         {"lengths only",
          {dense.get(), w.get(), info.get()},
@@ -462,7 +464,7 @@ TEST(Hostile, Eigenproblems) {
              return ZelEgvSolve(MatrixAt(g, 0), nullptr, VectorAt(g, 1), nullptr, nullptr, 0, 0, 1, 0, 0, nullptr,
                                 nullptr, VectorAt(g, 2), nullptr);
          },
-         AnyAnswer,
+         DriverAnswer,
          NotNegative},
     };
     for (const HostileCall& c : calls) ExpectHostileAnswered(c, pool);
@@ -704,6 +706,60 @@ TEST(Hostile, KivHandles) {
         EXPECT_EQ(KivAllocCommonMemory(-1, 4, 1), nullptr);
         KivGeneralFree(nullptr);
         KivFreeCommonMemory(nullptr);
+    }
+    {
+        // Records of other kinds, and copies of the library's own (which are
+        // not the records it made), each ending at an unreadable page: every
+        // Kiv and LU export answers as for a null handle or solver, reading
+        // no word past the record and writing none into it.
+        zel::SolverOwner solver(ZelLuSolverAlloc());
+        ZelNonlEq* eq = ZelNonlEqAlloc();
+        Vec vector = Values(3);
+        Mat matrix = Filled(3, 3, ZEL_GENERAL);
+        const struct {
+            const char* what;
+            const void* record;
+            std::size_t bytes;
+        } others[] = {
+            {"dense vector", vector.get(), sizeof(ZelArray)},
+            {"dense matrix", matrix.get(), 40},
+            {"nonlinear object", eq, sizeof(ZelNonlEq)},
+            {"copy of a block", block.get(), sizeof(KivCommonMemory)},
+            {"copy of a dense handle", dense.get(), sizeof(KivGeneralSolver)},
+            {"copy of a sparse handle", sparse.get(), sizeof(KivSparseSolver)},
+            {"copy of an LU solver", solver.get(), sizeof(ZelLuSolver)},
+        };
+        Mat a = Filled(3, 3, ZEL_GENERAL);
+        Vec piv = Ints(3), x = Values(3);
+        for (const auto& other : others) {
+            SCOPED_TRACE(other.what);
+            zel_test::Guarded record(other.record, other.bytes);
+            const std::vector<unsigned char> before(static_cast<unsigned char*>(record.get()),
+                                                    static_cast<unsigned char*>(record.get()) + other.bytes);
+            general_calls(record.As<KivGeneralSolver>());
+            sparse_calls(record.As<KivSparseSolver>());
+            EXPECT_EQ(KivGeneralAlloc(3, 1, record.As<KivCommonMemory>()), nullptr);
+            EXPECT_EQ(KivSparseAlloc(3, 3, 11, record.As<KivCommonMemory>()), nullptr);
+            KivGeneralFree(record.get());
+            KivSparseFree(record.get());
+            KivFreeCommonMemory(record.As<KivCommonMemory>());
+            auto* lu = record.As<ZelLuSolver>();
+            EXPECT_EQ(ZelLuDecomp(lu, a.get(), piv.get(), nullptr, 0), -2);
+            EXPECT_EQ(ZelLuSolve(lu, a.get(), nullptr, x.get(), piv.get(), nullptr, 0, 0), -2);
+            EXPECT_EQ(ZelLuCondition(lu, a.get(), nullptr, 1.0, piv.get(), 0).status, -2.0);
+            EXPECT_EQ(ZelLuSparseDispose(lu, nullptr, nullptr, nullptr, 0), -2);
+            ZelLuSolverFree(lu);
+            EXPECT_TRUE(std::memcmp(record.get(), before.data(), other.bytes) == 0) << "written into";
+        }
+        // The library's own records of the other family, in place.
+        const KivCommonMemory keep_block = *block;
+        EXPECT_EQ(ZelLuDecomp(reinterpret_cast<ZelLuSolver*>(block.get()), a.get(), piv.get(), nullptr, 0), -2);
+        EXPECT_EQ(ZelLuSparseDispose(reinterpret_cast<ZelLuSolver*>(block.get()), nullptr, nullptr, nullptr, 0), -2);
+        EXPECT_EQ(std::memcmp(&keep_block, block.get(), sizeof keep_block), 0);
+        general_calls(reinterpret_cast<KivGeneralSolver*>(solver.get()));
+        sparse_calls(reinterpret_cast<KivSparseSolver*>(solver.get()));
+        EXPECT_EQ(ZelLuDecomp(solver.get(), a.get(), piv.get(), nullptr, 0), 0);
+        ZelNonlEqFree(eq);
     }
     for (const Damage& d : damages) {
         SCOPED_TRACE(d.what);

@@ -266,6 +266,19 @@ TEST(HostileNonlinear, DamagedHandles) {
                              nullptr, nullptr, V(m.args[2]), iter, iter, 100.0, V(m.args[3]), nullptr, nullptr, 2);
         Check("iterations", r.status);
     }
+    // Without a new handle (bit 1) fjac is not judged, so it is not read
+    // either: a dense vector's 32-byte record ending at an unreadable page.
+    {
+        PageEnd page;
+        auto* short_fjac = static_cast<ZelMatrix*>(page.Place(o.args[0], sizeof(ZelArray)));
+        for (int32_t flags : {4, 6}) {
+            SCOPED_TRACE(flags);
+            const ZelRciResult r =
+                ZelComputeJacobian(e.eq, flags, nullptr, &calls, Residuals, nullptr, nullptr, nullptr, V(o.args[0]),
+                                   short_fjac, V(o.args[2]), V(o.args[3]), nullptr, nullptr, V(o.args[5]));
+            Check("fjac of another kind", r.status);
+        }
+    }
     for (int32_t flags : {0, 8, -1, INT32_MAX, INT32_MIN}) {
         const ZelRciResult r =
             ZelComputeJacobian(e.eq, flags, nullptr, &calls, Residuals, nullptr, nullptr, nullptr, V(o.args[0]),

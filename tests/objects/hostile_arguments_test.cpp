@@ -47,7 +47,15 @@ bool NeverGrows(const void* o) { return o == nullptr || zel_test::HasMask(o, ZEL
 // A NaN (the getters' failure value) as -1, any number as 0.
 int64_t Checked(double r) { return std::isnan(r) ? -1 : 0; }
 
-const auto kObjectCodes = OneOf({0, -1, -2, -3, -4, -5, -6, -7, -8, -9, -99, -999});
+const std::vector<int64_t> kObjectCodeList = {0, -1, -2, -3, -4, -5, -6, -7, -8, -9, -99, -999};
+const auto kObjectCodes = OneOf(kObjectCodeList);
+
+// Several statuses of one row: the first that is not an object code, else 0.
+int64_t FirstStrange(std::initializer_list<int64_t> answers) {
+    for (int64_t a : answers)
+        if (!kObjectCodes(a)) return a;
+    return 0;
+}
 
 TEST(Hostile, CopyAndNorms) {
     KindPool pool;
@@ -149,14 +157,16 @@ TEST(Hostile, TypedArraysAndVectors) {
          [](const Args& g) {
              int64_t r = 0;
              for (int32_t n : {3, -3, 0, INT32_MAX, INT32_MIN + 1}) {
-                 r |= ZelArrayAddDD(ArrayAt(g, 0), 1.0, n) | ZelArrayAddCC(ArrayAt(g, 0), &two, n);
-                 r |= ZelArraySubDD(ArrayAt(g, 0), 1.0, n) | ZelArraySubCC(ArrayAt(g, 0), &two, n);
-                 r |= ZelArrayMultDD(ArrayAt(g, 0), 1.0, n) | ZelArrayMultCC(ArrayAt(g, 0), &two, n);
-                 r |= ZelArrayDivDD(ArrayAt(g, 0), 2.0, n) | ZelArrayDivCC(ArrayAt(g, 0), &two, n);
+                 ZelArray* a = ArrayAt(g, 0);
+                 const int64_t first =
+                     FirstStrange({ZelArrayAddDD(a, 1.0, n), ZelArrayAddCC(a, &two, n), ZelArraySubDD(a, 1.0, n),
+                                   ZelArraySubCC(a, &two, n), ZelArrayMultDD(a, 1.0, n), ZelArrayMultCC(a, &two, n),
+                                   ZelArrayDivDD(a, 2.0, n), ZelArrayDivCC(a, &two, n)});
+                 if (r == 0) r = first;
              }
              return r;
          },
-         AnyAnswer},
+         kObjectCodes},
         {"whole-object operations",
          {dm.get()},
          [](const Args& g) {
@@ -179,21 +189,24 @@ TEST(Hostile, TypedArraysAndVectors) {
         {"array copies",
          {x.get(), y.get()},
          [](const Args& g) {
-             int64_t r = ZelArrayCopy(ArrayAt(g, 0), ArrayAt(g, 1));
+             // Elements copied (no more than the 4 each holds), or a status.
+             const auto copied = [](int64_t m) { return m > 0 && m <= 4 ? 0 : m; };
+             int64_t r = FirstStrange({copied(ZelArrayCopy(ArrayAt(g, 0), ArrayAt(g, 1)))});
              for (int32_t off : {0, 2, -1, INT32_MAX})
                  for (int32_t n : {1, 4, -1, INT32_MAX})
-                     r += ZelArrayCopyN(ArrayAt(g, 0), off, ArrayAt(g, 1), off / 2, n);
+                     if (r == 0)
+                         r = FirstStrange({copied(ZelArrayCopyN(ArrayAt(g, 0), off, ArrayAt(g, 1), off / 2, n))});
              return r;
          },
-         AnyAnswer},
+         kObjectCodes},
         {"vector sums",
          {z.get(), x.get(), y.get()},
          [](const Args& g) {
-             return int64_t{ZelVecVecAdd(VectorAt(g, 0), VectorAt(g, 1), VectorAt(g, 2))} |
-                    ZelVecVecSub(VectorAt(g, 0), VectorAt(g, 1), VectorAt(g, 2)) |
-                    ZelVecVecElementwiseMul(VectorAt(g, 0), VectorAt(g, 1), VectorAt(g, 2), 1);
+             return FirstStrange({ZelVecVecAdd(VectorAt(g, 0), VectorAt(g, 1), VectorAt(g, 2)),
+                                  ZelVecVecSub(VectorAt(g, 0), VectorAt(g, 1), VectorAt(g, 2)),
+                                  ZelVecVecElementwiseMul(VectorAt(g, 0), VectorAt(g, 1), VectorAt(g, 2), 1)});
          },
-         AnyAnswer},
+         kObjectCodes},
         {"vector compare and inner product",
          {x2.get(), y2.get()},
          [](const Args& g) {

@@ -128,6 +128,17 @@ TEST(Objects, SparseCreation) {
     auto huge_upper = Matrix(70000, 70000, 0, 0, ZEL_UPPER | kSparse);
     ASSERT_NE(huge_upper, nullptr);
     EXPECT_EQ(huge_upper->size, INT32_MAX);
+    // ... which every claim would pass: a grown rows or columns field is still
+    // refused, and the record with its own sizes still serves.
+    for (ZelMatrix* m : {huge.get(), huge_upper.get()}) {
+        for (int32_t* field : {&m->rows, &m->columns}) {
+            *field += 1;
+            EXPECT_EQ(ZelMatrixClone(m), nullptr);
+            EXPECT_TRUE(std::isnan(ZelMatrixGetDouble(m, 1, 1)));
+            *field -= 1;
+        }
+        EXPECT_EQ(MatrixPtr(ZelMatrixClone(m)) == nullptr, false);
+    }
 
     auto v = VectorPtr(ZelVectorAlloc(25, kSparseVecD));
     EXPECT_EQ(v->capacity, 3);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/service.hpp"
 #include "support/hostile.hpp"
 #include "zel/zel.h"
 
@@ -101,6 +102,20 @@ TEST(HostileStats, RandomDamagedHandles) {
     }
     EXPECT_EQ(ZelBrngGetValueBits(nullptr), 0);
     EXPECT_EQ(ZelBrngGetValueBytes(nullptr), 0);
+    // ZelMatrixRows is the same function: a stream answers its bits through
+    // either name, its record ending at an unreadable page; a dense vector's
+    // shorter record answers 0 through either, unread past its header.
+    {
+        StreamOwner s;
+        PageEnd page;
+        const void* stream = page.Place(s.s, sizeof(ZelBrngStream));
+        EXPECT_EQ(ZelMatrixRows(static_cast<const ZelMatrix*>(stream)), 32);
+        EXPECT_EQ(ZelBrngGetValueBits(static_cast<const ZelBrngStream*>(stream)), 32);
+        PageEnd vector_page;
+        const void* vector = vector_page.Place(v.object, sizeof(ZelArray));
+        EXPECT_EQ(ZelMatrixRows(static_cast<const ZelMatrix*>(vector)), 0);
+        EXPECT_EQ(ZelBrngGetValueBits(static_cast<const ZelBrngStream*>(vector)), 0);
+    }
     EXPECT_EQ(ZelBrngGetValueBits(reinterpret_cast<ZelBrngStream*>(&fake_plan)), 0);
     EXPECT_EQ(ZelBrngGetValueBytes(reinterpret_cast<ZelBrngStream*>(&fake_plan)), 0);
     ZelBrngFree(nullptr);
@@ -774,6 +789,144 @@ TEST(HostileStats, SummaryTaskObjects) {
                  return k == 2 ? 0 : k;
              },
              Union(SummaryStatuses(), {-1, -2})});
+}
+
+// Streams and summary tasks both begin with a 0 type word, so that word
+// cannot tell them apart, nor from a host's zero-filled record: each export
+// takes only the records of its own family the library made, and answers
+// anything else as a null handle, unread and unreleased.
+TEST(HostileStats, TypeZeroRecordsOfAnotherFamily) {
+    StreamOwner stream;
+    TaskOwner task;
+    AnyObject v(KindFor(kDVec), 8), mean(KindFor(kDVec), 2);
+    ASSERT_EQ(ZelVslMean(task.t, mean.object), 0);
+    PageEnd page;
+    const int32_t two_words[2] = {0, 0};
+    void* short_zero = page.Place(two_words, sizeof two_words);
+    for (void* other : {static_cast<void*>(task.t), short_zero}) {
+        auto* s = static_cast<ZelBrngStream*>(other);
+        for (const auto& [name, draw] : Draws()) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(draw(s, static_cast<ZelVector*>(v.object)), -2);
+        }
+        EXPECT_EQ(ZelBrngGetValueBytes(s), 0);
+        ZelBrngFree(s);
+    }
+    for (void* other : {static_cast<void*>(stream.s), short_zero}) {
+        auto* t = static_cast<ZelVslTask*>(other);
+        EXPECT_EQ(ZelVslCompute(t, 0, 0.01), -4031);
+        EXPECT_EQ(ZelVslMean(t, mean.object), -4031);
+        EXPECT_EQ(ZelVslData(t, static_cast<ZelMatrix*>(task.x.object)), -4031);
+        ZelVslFree(t);
+    }
+    // Both still work.
+    EXPECT_EQ(ZelBrngUniformD(stream.s, static_cast<ZelVector*>(v.object), 0.0, 1.0), 0);
+    EXPECT_EQ(ZelVslCompute(task.t, 0, 0.01), 0);
+    EXPECT_EQ(static_cast<double*>(Header(mean.object)->data)[0], 3.25);
+}
+
+// A registered output changed by the host after registration: every
+// compute that uses it re-checks it and answers -3 with nothing written,
+// neither into it nor into the other outputs (the fresh start's zeroing and
+// seeding, the kit's fill and the correlation diagonal included).
+TEST(HostileStats, SummaryOutputsChangedAfterRegistration) {
+    using Compute = int32_t (*)(ZelVslTask*);
+    const std::vector<std::pair<const char*, Compute>> computes = {
+        {"fresh", [](ZelVslTask* t) { return ZelVslCompute(t, 0, 0.01); }},
+        {"continued", [](ZelVslTask* t) { return ZelVslCompute(t, 1, 0.01); }},
+        {"robust", [](ZelVslTask* t) { return ZelVslRobustStat(t, 0.2, 0.001, 0.001, 10); }},
+        {"parametrize",
+         [](ZelVslTask* t) {
+             AnyObject out(KindFor(kDVec), 3);
+             return ZelVslParametrizeCor(t, out.object);
+         }},
+        {"partial",
+         [](ZelVslTask* t) {
+             AnyObject pcov(KindFor(kDVec), 1), pcor(KindFor(kDVec), 1), idx(KindFor(kIVec), 2);
+             SetValues(idx.object, {1, -1});
+             return ZelVslPartialCovCor(t, static_cast<ZelMatrix*>(pcov.object), static_cast<ZelMatrix*>(pcor.object),
+                                        static_cast<ZelVector*>(idx.object));
+         }},
+    };
+    struct Target {
+        const char* what;
+        int32_t (*reg)(ZelVslTask*, void*);
+        int32_t n;
+    };
+    const Target targets[] = {
+        {"min", ZelVslMin, 2}, {"mean", ZelVslMean, 2}, {"cov", ZelVslCovMatrix, 3}, {"cor", ZelVslCorMatrix, 3}};
+    struct Change {
+        const char* what;
+        std::function<void(void*)> apply;
+    };
+    std::vector<Change> changes = {
+        {"data moved by a re-allocation", [](void* o) { ZelVectorReAlloc(static_cast<ZelVector*>(o), 9, 0); }},
+    };
+    {
+        AnyObject probe(KindFor(kDVec), 2);
+        for (const HeaderDamage& d : DamagesOf(probe.object)) changes.push_back({d.what, d.apply});
+    }
+    for (const auto& [name, compute] : computes) {
+        for (const Target& target : targets) {
+            for (const Change& change : changes) {
+                SCOPED_TRACE(::testing::Message() << name << ", " << target.what << ": " << change.what);
+                TaskOwner t;
+                AnyObject changed(KindFor(kDVec), target.n), mean(KindFor(kDVec), 2), max(KindFor(kDVec), 2),
+                    cov(KindFor(kDVec), 3), cor(KindFor(kDVec), 3);
+                ASSERT_EQ(ZelVslMean(t.t, mean.object), 0);
+                ASSERT_EQ(ZelVslMax(t.t, max.object), 0);
+                if (target.reg != ZelVslCovMatrix) {
+                    ASSERT_EQ(ZelVslCovMatrix(t.t, cov.object), 0);
+                }
+                if (target.reg != ZelVslCorMatrix) {
+                    ASSERT_EQ(ZelVslCorMatrix(t.t, cor.object), 0);
+                }
+                ASSERT_EQ(target.reg(t.t, changed.object), 0);
+                ASSERT_EQ(ZelVslCompute(t.t, 0, 0.01), 0);
+                const int32_t sound = compute(t.t);
+                ASSERT_NE(sound, -3);
+                std::vector<Snapshot> before;
+                for (void* o : {mean.object, max.object, cov.object, cor.object}) before.emplace_back(o);
+                const bool moved = &change == &changes.front();
+                const Snapshot changed_before(changed.object);
+                change.apply(changed.object);
+                EXPECT_EQ(compute(t.t), -3);
+                for (const Snapshot& b : before) EXPECT_TRUE(b.ElementsUnchanged());
+                if (!moved) {  // the old data went with the re-allocation
+                    changed_before.RestoreHeader();
+                    EXPECT_TRUE(changed_before.ElementsUnchanged());
+                }
+                // Registered again as it now is, it serves again.
+                EXPECT_EQ(target.reg(t.t, changed.object), 0);
+                EXPECT_EQ(ZelVslCompute(t.t, 0, 0.01), 0);
+                EXPECT_EQ(compute(t.t), sound);
+            }
+        }
+    }
+    // The task's p, which sized its saved correlation diagonal, raised with a
+    // data matrix to match.
+    TaskOwner t;
+    AnyObject cor(KindFor(kDVec), 3), wide(KindFor(kDMat), 4);
+    ASSERT_EQ(ZelVslCorMatrix(t.t, cor.object), 0);
+    t.t->data = static_cast<ZelMatrix*>(wide.object);
+    t.t->n = t.t->p = 4;
+    EXPECT_EQ(ZelVslCompute(t.t, 0, 0.01), -4001);
+    t.t->data = static_cast<ZelMatrix*>(t.x.object);
+    t.t->n = 4;
+    t.t->p = 2;
+}
+
+// A task over a record of no observations is refused before its handle, p
+// saved diagonal values long, is allocated.
+TEST(HostileStats, SummaryTaskRefusedBeforeAllocating) {
+    ZelMatrix empty{};
+    empty.type = static_cast<ZelTypeFlags>(kDMat);
+    empty.rows = 0;
+    empty.columns = 100000000;
+    const int before = kit::AllocationAttempts();
+    EXPECT_EQ(ZelVslAlloc(&empty), nullptr);
+    EXPECT_EQ(ZelGetLastError(), -4032);
+    EXPECT_EQ(kit::AllocationAttempts(), before);
 }
 
 TEST(HostileStats, SummaryDamagedHandles) {

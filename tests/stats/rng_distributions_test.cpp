@@ -5,6 +5,7 @@
 // tail so that a correct generator passes.
 #include <gtest/gtest.h>
 
+#include <math.h>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -220,6 +221,28 @@ TEST(Distributions, DiscreteMatchTheirLaws) {
         }
         CheckMoments(x, c.mean, c.var, 0.05);
         ChiSquare(x, c.pmf);
+    }
+}
+
+// The draws never touch the C library's global signgam (std::lgamma writes
+// it): a host thread that just took its own lgamma keeps the sign it got.
+TEST(Distributions, DrawsLeaveTheGlobalGammaSignAlone) {
+    const std::vector<std::pair<const char*, Draw>> draws = {
+        {"binomial", [](auto s, auto v) { return ZelBrngBinomial(s, v, 100000, 0.4); }},
+        {"binomial small", [](auto s, auto v) { return ZelBrngBinomial(s, v, 20, 0.3); }},
+        {"poisson rejection", [](auto s, auto v) { return ZelBrngPoisson(s, v, 1000.0, 0); }},
+        {"poisson inversion", [](auto s, auto v) { return ZelBrngPoisson(s, v, 1000.0, 1); }},
+        {"poisson small", [](auto s, auto v) { return ZelBrngPoisson(s, v, 20.0, 1); }},
+        {"hypergeometric", [](auto s, auto v) { return ZelBrngHypergeometric(s, v, 20000, 4000, 6000); }},
+        {"hypergeometric small", [](auto s, auto v) { return ZelBrngHypergeometric(s, v, 50, 20, 15); }},
+        {"negative binomial", [](auto s, auto v) { return ZelBrngNegbinomial(s, v, 500.0, 0.3); }},
+    };
+    for (const auto& [name, draw] : draws) {
+        SCOPED_TRACE(name);
+        ASSERT_LT(lgamma(-0.5), 2.0);  // Gamma(-1/2) < 0
+        ASSERT_EQ(signgam, -1);
+        Sample(draw);
+        EXPECT_EQ(signgam, -1);
     }
 }
 

@@ -190,6 +190,11 @@ Record RandomDraws(uint32_t seed) {
         r.Add(v.get(), sizeof(double));
         r.Status(ZelBrngPoisson(s, v.get(), 7.5, 0));
         r.Add(v.get(), sizeof(double));
+        // Draws that take log-gamma values: no thread may write a global.
+        r.Status(ZelBrngBinomial(s, v.get(), 100000, 0.4));
+        r.Add(v.get(), sizeof(double));
+        r.Status(ZelBrngHypergeometric(s, v.get(), 20000, 4000, 6000));
+        r.Add(v.get(), sizeof(double));
         ZelBrngFree(s);
     }
     return r;

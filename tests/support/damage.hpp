@@ -49,6 +49,12 @@ inline std::vector<HeaderDamage> DamagesOf(const void* object) {
         if (sparse) {
             d.push_back({"no column indices", [](void* o) { AsMatrix(o)->u.csr.col_index = nullptr; }});
             d.push_back({"no row starts", [](void* o) { AsMatrix(o)->u.csr.row_start = nullptr; }});
+            // rows x columns and rows(rows+1)/2 both leave 32 bits: a size
+            // field at INT32_MAX must not stand for them.
+            d.push_back({"rows and columns past the 32-bit size limit", [](void* o) {
+                             AsMatrix(o)->rows = AsMatrix(o)->columns = 70000;
+                             Header(o)->size = INT32_MAX;
+                         }});
         }
     } else if (HasMask(object, ZEL_VECTOR)) {
         if (dense) d.push_back({"length too large", [](void* o) { Header(o)->size = 2048; }});

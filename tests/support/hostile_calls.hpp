@@ -242,6 +242,11 @@ inline std::function<bool(int64_t)> OneOf(std::vector<int64_t> codes) {
     };
 }
 inline bool AnyAnswer(int64_t) { return true; }
+// A driver's answer, a 32-bit status: one of the library's refusals (-2 to
+// -9), the info of the LAPACK routine behind it passed through (-i for its
+// i-th argument, none taking more than 30, or a positive count), or with no
+// work vector the work length the routine asks for.
+inline bool DriverAnswer(int64_t r) { return r >= -30 && r <= INT32_MAX; }
 inline bool Done(int64_t r) { return r == 0; }
 inline bool NotNegative(int64_t r) { return r >= 0; }
 inline bool Negative(int64_t r) { return r < 0; }

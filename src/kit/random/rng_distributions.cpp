@@ -358,7 +358,7 @@ struct Ptrs {
             if (us >= 0.07 && v <= vr) return k;
             if (k < 0.0 || (us < 0.013 && v > us)) continue;
             if (std::log(v) + std::log(inv_alpha) - std::log(a / (us * us) + b) <=
-                -lambda + k * log_lambda - std::lgamma(k + 1.0))
+                -lambda + k * log_lambda - LogGamma(k + 1.0))
                 return k;
         }
     }
@@ -375,7 +375,7 @@ double PoissonDraw(UniformPool& pool, double lambda) {
     return lambda < 10.0 ? static_cast<double>(PoissonSmall(pool, lambda)) : Ptrs(lambda).Draw(pool);
 }
 
-double LogChoose(double n, double k) { return std::lgamma(n + 1.0) - std::lgamma(k + 1.0) - std::lgamma(n - k + 1.0); }
+double LogChoose(double n, double k) { return LogGamma(n + 1.0) - LogGamma(k + 1.0) - LogGamma(n - k + 1.0); }
 
 // Binomial(n, p) for p <= 0.5 by inversion from the mode.
 struct BinomialInversion {
@@ -462,8 +462,8 @@ public:
 
 private:
     double LogTerms(double k) const {
-        return std::lgamma(k + 1.0) + std::lgamma(fewer_ - k + 1.0) + std::lgamma(sample_ - k + 1.0) +
-               std::lgamma(more_ - sample_ + k + 1.0);
+        return LogGamma(k + 1.0) + LogGamma(fewer_ - k + 1.0) + LogGamma(sample_ - k + 1.0) +
+               LogGamma(more_ - sample_ + k + 1.0);
     }
     int64_t marked_, sample_, fewer_, more_;
     bool flip_sample_, flip_marked_;
@@ -658,7 +658,7 @@ int Poisson(int method, Stream* s, int32_t n, int32_t* r, double lambda) {
         return s->status();
     }
     const int64_t mode = static_cast<int64_t>(std::floor(lambda));
-    const double pmode = std::exp(mode * std::log(lambda) - lambda - std::lgamma(mode + 1.0));
+    const double pmode = std::exp(mode * std::log(lambda) - lambda - LogGamma(mode + 1.0));
     const int64_t hi_end = std::numeric_limits<int64_t>::max() / 2;
     auto ratio = [=](int64_t k) { return lambda / static_cast<double>(k + 1); };
     for (int32_t i = 0; i < n; ++i)

@@ -7,7 +7,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <math.h>
+
 namespace kit::rng {
+
+// log |Gamma(x)| through the reentrant form: std::lgamma writes the C
+// library's global signgam, which a host thread may be reading.
+inline double LogGamma(double x) {
+    int sign = 0;
+    return lgamma_r(x, &sign);
+}
 
 // c[0] + c[1] z + ... + c[N-1] z^(N-1) by Horner's rule (unrolled).
 template <std::size_t N>

@@ -169,6 +169,10 @@ int DeleteTask(Task** task);
 int EditDoubles(Task* task, int param, double* address);
 // Parameters that are 32-bit integers (storage codes, counts).
 int EditInts(Task* task, int param, int32_t* address);
+// The address a double parameter holds now (null when none), and the
+// variable count p had when the task was made.
+double* EditedDoubles(const Task* task, int param);
+int32_t CreatedVariables(const Task* task);
 
 int Compute(Task* task, uint64_t mask, int method);
 

@@ -690,6 +690,7 @@ int NewTask(Task** task, const int32_t* p, const int32_t* n, const int32_t* stor
     Task* t = new (std::nothrow) Task;
     if (t == nullptr) return kMemory;
     t->p = p, t->n = n, t->storage = storage, t->indices = indices;
+    t->created_p = *p;
     t->doubles[kParamData] = const_cast<double*>(x);
     t->doubles[kParamWeights] = const_cast<double*>(w);
     *task = t;
@@ -710,6 +711,12 @@ int EditDoubles(Task* t, int param, double* address) {
     t->doubles[param] = address;
     return kOk;
 }
+
+double* EditedDoubles(const Task* t, int param) {
+    return t != nullptr && Listed(kDoubleParams, param) ? t->doubles[param] : nullptr;
+}
+
+int32_t CreatedVariables(const Task* t) { return t != nullptr ? t->created_p : 0; }
 
 int EditInts(Task* t, int param, int32_t* address) {
     if (t == nullptr) return kNullTask;

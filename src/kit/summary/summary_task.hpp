@@ -26,6 +26,7 @@ struct QuantileSketch {
 struct Task {
     const int32_t* p = nullptr;
     const int32_t* n = nullptr;
+    int32_t created_p = 0;  // *p at creation: what arrays sized by p were made for
     const int32_t* storage = nullptr;
     const int32_t* indices = nullptr;
     // Addresses by parameter number (data, weights, outputs, storage codes).
