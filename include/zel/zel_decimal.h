@@ -131,12 +131,16 @@ ZEL_API void VpLeftRound(VpNumber* x, int32_t mode, int32_t n);
 /* c = a + b (op +1) or a - b (op -1), cut to c's words with rounding. */
 ZEL_API int32_t VpAddSub(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t op, int32_t n);
 /* c = a x b, exact: -99 with c untouched when c has fewer words than a and b
- * together (MaxPrec(c) < Prec(a) + Prec(b)). */
+ * together (MaxPrec(c) < Prec(a) + Prec(b)). An operand of magnitude one is
+ * no product: the other is copied with the sign, cut to c's words with
+ * rounding, and the -99 test does not apply. */
 ZEL_API int32_t VpMult(VpNumber* c, const VpNumber* a, const VpNumber* b, int32_t n);
 /* c = a / b cut (not rounded) to c's words, r = a - c b. r must have more
  * words than a uses (MaxPrec(r) > Prec(a)), else -99 with nothing written;
- * c and r the same record answers 0, nothing written. Division by zero gives
- * an infinity (0 / 0 NaN) and r NaN. */
+ * c and r the same record answers 0, nothing written. A divisor of
+ * magnitude one copies a into c with the sign, cut to c's words with
+ * rounding, and leaves r the zero of a's sign (no test on r's size).
+ * Division by zero gives an infinity (0 / 0 NaN) and r NaN. */
 ZEL_API int32_t VpDivd(VpNumber* c, VpNumber* r, const VpNumber* a, const VpNumber* b, int32_t n);
 /* 1 a > b, 0 equal, -1 a < b, 999 unordered (a NaN, or both the same
  * infinity). */

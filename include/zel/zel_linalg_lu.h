@@ -65,9 +65,33 @@ ZEL_LAYOUT_CHECK(sizeof(ZelConditionResult) == 16);
  * factorisations, the solves and the estimates take a square one. The solves
  * and estimates take the pivots the decomposition left: pivots no
  * factorisation of that order could have written are refused with -8. */
+
+/* A zeroed solver (flags 0, status 0), or null when memory runs out. */
 ZEL_API ZelLuSolver* ZelLuSolverAlloc(void);
+/* Releases the solver and any sparse factorisation it holds; null is
+ * accepted. The matrices and vectors used with it stay the caller's. */
 ZEL_API void ZelLuSolverFree(ZelLuSolver* solver);
+/* Factors A in place by its kind and options (a sparse A: see below); A's
+ * flags are ORed into solver->flags and the result is also solver->status.
+ * pivots: a dense int32 vector of at least min(rows, columns) entries,
+ * required by band LU, LU and the symmetric and Hermitian indefinite
+ * factorisations, unread by Cholesky and the triangles, and never read or
+ * written on the sparse path, where it may be null. work: required by the
+ * dense symmetric and Hermitian indefinite factorisations only (its
+ * capacity in elements of A's type is their workspace length), ignored
+ * elsewhere. Result: 0; the kit's info (-i argument i, +i the 1-based
+ * position of a zero pivot or of a minor not positive definite, A then
+ * holding partial factors); -8 a kind the family does not take; -2 a
+ * required object missing, -4 and -6 objects of the wrong size or kind.
+ * A triangle (or the upper or lower option) is used as it stands: 0. */
 ZEL_API int32_t ZelLuDecomp(ZelLuSolver* solver, ZelMatrix* a, ZelVector* pivots, ZelVector* work, int32_t options);
+/* Solves with the factors ZelLuDecomp left in A (and pivots), with the same
+ * options. Dense kinds: x holds the right-hand sides and receives the
+ * solutions in place; b and reserved are ignored; trans applies to band, LU
+ * and triangular solves. Sparse A: b holds the right-hand sides (unchanged),
+ * x receives the solutions, pivots may be null (never read) and trans is
+ * ignored. Result (also solver->status): 0, the kit's info, or the codes of
+ * ZelLuDecomp. */
 ZEL_API int32_t ZelLuSolve(ZelLuSolver* solver, ZelMatrix* a, void* b, void* x, ZelVector* pivots, void* reserved,
                            int32_t trans, int32_t options);
 /* A sparse A (row-compressed, square) goes to the sparse direct solver: the
@@ -78,10 +102,21 @@ ZEL_API int32_t ZelLuSolve(ZelLuSolver* solver, ZelMatrix* a, void* b, void* x, 
  * ZelLuSolverFree release it too). Their codes are the solver's: 0; -1 input
  * inconsistent, or a solve without a factorisation of this matrix; -2 out
  * of memory; -3 ordering failed; -4 zero pivot, not positive definite or
- * singular; -5 internal. -999: the kind has no sparse solver type. */
+ * singular; -5 internal. -999: the kind has no sparse solver type (a
+ * solve answers -1 for it). The
+ * middle arguments of ZelLuSparseDispose are ignored. It returns 0 without
+ * touching the status for a solver that ever factored a dense matrix, else
+ * the release's code (also solver->status). */
 ZEL_API int32_t ZelLuSparseDispose(ZelLuSolver* solver, void* reserved1, void* reserved2, void* reserved3,
                                    int32_t options);
-/* anorm < 0 selects the one-norm with |anorm|, otherwise the infinity norm. */
+/* The reciprocal condition number from the factors in A (the pivots as the
+ * decomposition left them, unread by plain LU, Cholesky and triangles).
+ * anorm is A's norm before factoring: anorm < 0 selects the one-norm with
+ * |anorm|, otherwise the infinity norm. work: 512 n bytes, then the
+ * routine's second workspace (the complex symmetric and Hermitian estimates
+ * take none and need only their first). Result {rcond, status as a
+ * double}: the kit's info, -999 for a sparse A, -9999 for a kind the family
+ * does not take, or the codes of ZelLuDecomp; solver->status is left 0. */
 ZEL_API ZelConditionResult ZelLuCondition(ZelLuSolver* solver, ZelMatrix* a, ZelVector* work, double anorm,
                                           ZelVector* pivots, int32_t options);
 

@@ -588,6 +588,9 @@ bool NewtonQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, const 
         if (mr < n + 1) return false;
         Nat q = GuardedQuotient(rw, mc, bw, pb);
         q.resize(q.size() - kGuardWords);
+        // A leading word for the carry of the steps up below: from the frame's
+        // first change on nothing may allocate, so a failure leaves it intact.
+        q.insert(q.begin(), 0u);
         const Words b(bw, pb), num(rw, n);
         const uint32_t unit = 1;
         Nat p = Times(q, b);
@@ -610,8 +613,8 @@ bool NewtonQuotient(uint32_t* cw, uint64_t mc, uint32_t* rw, uint64_t mr, const 
             if (steps + added == 8) return restore();
             SubAligned(rw, n, bw, pb);
         }
-        q.insert(q.begin(), 0u);
-        AddAligned(q.data(), q.size(), Nat{static_cast<uint32_t>(added)}.data(), 1);
+        const auto steps_up = static_cast<uint32_t>(added);
+        AddAligned(q.data(), q.size(), &steps_up, 1);
         size_t lead = 0;
         while (lead < q.size() && q[lead] == 0) ++lead;
         if (q.size() - lead > mc) return restore();

@@ -3,12 +3,32 @@
 // just below a word boundary (...9999 9999, the estimate's hardest place),
 // just at one, and with the largest remainder.
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "decimal_test_util.hpp"
+
+// Allocations that fail on demand: -1 never, else after that many more.
+namespace {
+std::atomic<long> allocations_left{-1};
+}
+void* operator new(std::size_t size) {
+    for (long left = allocations_left.load(); left >= 0;) {
+        if (left == 0) throw std::bad_alloc();
+        if (allocations_left.compare_exchange_weak(left, left - 1)) break;
+    }
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"  // this new takes from malloc
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace zel::decimal::test {
 namespace {
@@ -94,6 +114,27 @@ void CompareOnCases(Kernel kernel, uint64_t seed, int count, uint64_t short_word
 
 TEST(DecimalDivide, NewtonQuotientMatchesDigitByDigit) {
     CompareOnCases(NewtonQuotient, 0xBE5466CF34E90C6Cull, 24, 60, 1500);
+}
+
+// The Newton quotient's caller goes on to another kernel when it declines,
+// so a memory failure at any point must leave the frame as it was.
+TEST(DecimalDivide, NewtonQuotientDeclinesWithTheFrameIntactWhenMemoryFails) {
+    XorShift next{0x6A09E667F3BCC908ull};
+    const uint64_t pb = 300, mc = 400, mr = mc + pb + 2;
+    const Words b = Random(next, pb, false), a = Random(next, mc + pb - 2, false);
+    Words frame(mr, 0);
+    std::copy(a.begin(), a.end(), frame.begin() + 1);
+    bool taken = false;
+    for (long k = 0; !taken && k < 1000; ++k) {
+        Words r = frame, c(mc, 0);
+        allocations_left = k;
+        taken = NewtonQuotient(c.data(), mc, r.data(), mr, b.data(), pb);
+        allocations_left = -1;
+        if (!taken) {
+            ASSERT_EQ(r, frame) << "failing allocation " << k;
+        }
+    }
+    EXPECT_TRUE(taken);
 }
 
 // The quotient without its remainder settles its last word from two guard

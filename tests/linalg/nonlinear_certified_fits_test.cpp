@@ -3,6 +3,7 @@
 // after the first step, and a model with a parameter of size 1e-7.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -74,6 +75,32 @@ TEST(CertifiedFits, SingularAtTheStartStops) {
     EXPECT_EQ(Values(fit.info.get(), 4), (std::vector<double>{4, 0, r.value, r.value}));
     EXPECT_EQ(Values(fit.X.get(), 2), (std::vector<double>{1, 1}));
     EXPECT_EQ(ZelGetNonlCount(fit.eq.get()), 5);  // the start and one Jacobian
+}
+
+// F = 1 + exp(-x) has its infimum where the column has flattened: with
+// eps[2] = 1e-3 every point beyond x = ln 1000 is singular, so the run keeps
+// stepping there, back, and again with less radius. Whatever criterion ends
+// it, x and the norm are those of the best point reached, not of a point
+// stepped back to.
+TEST(CertifiedFits, FlatInfimumEndsAtTheBestPoint) {
+    const Residuals f = [](const double* x, double* F) { F[0] = 1 + std::exp(-x[0]); };
+    const std::vector<std::vector<double>> tolerances = {
+        {1e-4, 1e-15, 1e-3, 1e-15, 1e-15, 1e-15, 1e-6},
+        {1e-15, 1e-15, 1e-3, 1e-15, 1e-15, 1e-15, 1e-6},
+        {1e-15, 1e-15, 1e-3, 1e-15, 1e-6, 1e-15, 1e-6},
+    };
+    for (const std::vector<double>& eps : tolerances) {
+        SCOPED_TRACE(testing::Message() << "eps[0] " << eps[0] << ", eps[4] " << eps[4]);
+        Fit fit(f, 1, {0});
+        fit.eps = Vec(eps);
+        const ZelDoubleResult r = fit.Run();
+        ASSERT_EQ(r.status, 0);
+        double best = HUGE_VAL;
+        for (const std::vector<double>& x : fit.host.points) best = std::min(best, 1 + std::exp(-x[0]));
+        EXPECT_LT(r.value, 1 + 1e-3);
+        EXPECT_EQ(r.value, 1 + std::exp(-D(fit.X.get())[0]));
+        EXPECT_LE(r.value, best * (1 + 1e-6)) << "stop " << D(fit.info.get())[0];
+    }
 }
 
 // y = (b1 + b2 x + b3 x^2 + b4 x^3) / (1 + b5 x + b6 x^2 + b7 x^3) over x up

@@ -14,7 +14,8 @@
 // finite. At the start that ends the run; at a point reached by a step (into
 // a region where a variable no longer acts, e.g. exp(-b x) with b large) the
 // step is undone and the radius shrinks, and the run ends only when the
-// radius falls below eps[0].
+// radius falls below eps[0]. A stop ends at the point given up when that is
+// lower than where the run went on.
 //
 // Invariants: xc lies in the box; x (the caller's array) equals xc except
 // while a trial is out for evaluation; f holds F(xc).
@@ -50,13 +51,15 @@ struct TrustRegion {
     bool accepted = false;
     bool has_previous = false;  // xprev, fprev: the point the last accepted trial left
     double fnorm_previous = 0;
+    bool has_best = false;  // xbest, fbest: the best point a step back left behind
+    double fnorm_best = 0;
     int nfree = 0;
     double pnorm = 0, prered = 0, dirder = 0;  // of the trial out for evaluation
 
     // Arrays, carved from the handle's block.
     double *lower = nullptr, *upper = nullptr;  // bounded only
-    double *xc = nullptr, *f = nullptr, *xprev = nullptr, *fprev = nullptr, *jac = nullptr, *qr = nullptr, *r = nullptr,
-           *qtf = nullptr;
+    double *xc = nullptr, *f = nullptr, *xprev = nullptr, *fprev = nullptr, *xbest = nullptr, *fbest = nullptr;
+    double *jac = nullptr, *qr = nullptr, *r = nullptr, *qtf = nullptr;
     double *tau = nullptr, *s = nullptr, *js = nullptr, *step = nullptr, *wa1 = nullptr, *wa2 = nullptr;
     double *sdiag = nullptr, *work = nullptr, *diag = nullptr, *dfree = nullptr, *dz = nullptr;
     bool scaled = false;  // diag holds the first Jacobian's column norms
@@ -222,6 +225,12 @@ void LevenbergMarquardtParameter(TrustRegion& t, int n, const double* d, double 
 }
 
 void Stop(TrustRegion& t, double* fvec, int code, int* request) {
+    // A point given up for its singular column may still be the lowest seen.
+    if (t.has_best && t.fnorm_best < t.fnorm) {
+        std::swap(t.xc, t.xbest);
+        std::swap(t.f, t.fbest);
+        t.fnorm = t.fnorm_best;
+    }
     std::memcpy(t.x, t.xc, sizeof(double) * static_cast<std::size_t>(t.n));
     std::memcpy(fvec, t.f, sizeof(double) * static_cast<std::size_t>(t.m));
     t.criterion = -code;
@@ -301,8 +310,15 @@ void TakeJacobian(TrustRegion& t, const double* fjac) {
 
 // Undoes the last accepted step, which led where a column is singular: back
 // to the previous point and its Jacobian (still in t.jac) with a tenth of
-// that step as the radius. False when the radius has no room left.
+// that step as the radius. The point given up is kept while it is the lowest
+// seen, for the stop. False when the radius has no room left.
 bool StepBack(TrustRegion& t) {
+    if (!t.has_best || t.fnorm < t.fnorm_best) {
+        std::swap(t.xc, t.xbest);
+        std::swap(t.f, t.fbest);
+        t.fnorm_best = t.fnorm;
+        t.has_best = true;
+    }
     std::memcpy(t.xc, t.xprev, sizeof(double) * static_cast<std::size_t>(t.n));
     std::memcpy(t.x, t.xprev, sizeof(double) * static_cast<std::size_t>(t.n));
     std::memcpy(t.f, t.fprev, sizeof(double) * static_cast<std::size_t>(t.m));
@@ -418,7 +434,7 @@ void Judge(TrustRegion& t, const double* fvec) {
 std::size_t Layout(TrustRegion* t, int n, int m, bool bounded, int lwork) {
     const std::size_t N = static_cast<std::size_t>(n), M = static_cast<std::size_t>(m);
     if (N > (std::numeric_limits<std::size_t>::max() / 16) / M / 4) return 0;
-    const std::size_t doubles = (bounded ? 2 * N : 0) + 2 * N + 2 * M + 2 * N * M + N * N + M + N + N + M + 7 * N +
+    const std::size_t doubles = (bounded ? 2 * N : 0) + 3 * N + 3 * M + 2 * N * M + N * N + M + N + N + M + 7 * N +
                                 static_cast<std::size_t>(lwork);
     const std::size_t bytes = sizeof(TrustRegion) + sizeof(double) * doubles + sizeof(int) * 3 * N;
     if (t == nullptr) return bytes;
@@ -436,6 +452,8 @@ std::size_t Layout(TrustRegion* t, int n, int m, bool bounded, int lwork) {
     t->f = take(M);
     t->xprev = take(N);
     t->fprev = take(M);
+    t->xbest = take(N);
+    t->fbest = take(M);
     t->jac = take(N * M);
     t->qr = take(N * M);
     t->r = take(N * N);
