@@ -134,9 +134,9 @@ inline bool IsInf(double v) { return std::fabs(v) > DBL_MAX && v == v; }
 inline bool Tiny(double v) { return std::fabs(v) < DBL_MIN; }
 
 // The functions whose exact result is never 0 for finite input (Exp, Erfc,
-// CdfNorm, TGamma; Pow and Powx for a nonzero base): 0 or a subnormal is an
-// underflow.
-enum class Underflow : uint8_t { None, Finite, NonzeroBase };
+// CdfNorm, TGamma; Pow and Powx for a nonzero base; Mul, Div, Sqr and Inv
+// for nonzero operands): 0 or a subnormal is an underflow.
+enum class Underflow : uint8_t { None, Finite, NonzeroBase, NonzeroInputs };
 
 // The code of one element from its inputs (b is a for unary functions).
 inline int32_t Code(double a, double b, double y, Underflow u) {
@@ -144,7 +144,9 @@ inline int32_t Code(double a, double b, double y, Underflow u) {
     const bool in_finite = IsFinite(a) && IsFinite(b);
     if (in_number && IsNaN(y)) return kDomain;
     if (in_finite && IsInf(y)) return kRange;
-    if (u != Underflow::None && in_finite && Tiny(y) && (u == Underflow::Finite || a != 0.0)) return kRange;
+    if (u != Underflow::None && in_finite && Tiny(y) &&
+        (u == Underflow::Finite || (a != 0.0 && (u == Underflow::NonzeroBase || b != 0.0))))
+        return kRange;
     return 0;
 }
 
@@ -318,6 +320,10 @@ constexpr Underflow UnderflowOf(VmFunc f) {
         case VmFunc::TGamma: return Underflow::Finite;
         case VmFunc::Pow:
         case VmFunc::Powx: return Underflow::NonzeroBase;
+        case VmFunc::Mul:
+        case VmFunc::Div:
+        case VmFunc::Sqr:
+        case VmFunc::Inv: return Underflow::NonzeroInputs;
         default: return Underflow::None;
     }
 }
@@ -341,6 +347,45 @@ template <class Op>
 void Loop(const double* x, double* out, std::size_t m, Op op) {
     for (std::size_t j = 0; j < m; ++j) out[j] = op(x[j]);
 }
+
+// glibc's scalar forms of SLEEF's functions, within an ulp over the whole
+// double range (tgamma through long double, whose range it does not leave).
+// Where SLEEF's result leaves the range early (an overflow or underflow just
+// inside the double range), the element is computed again by these.
+using Scalar = double (*)(double);
+Scalar ScalarOf(VmFunc f) {
+    switch (f) {
+        case VmFunc::Acos: return [](double v) { return std::acos(v); };
+        case VmFunc::Acosh: return [](double v) { return std::acosh(v); };
+        case VmFunc::Asin: return [](double v) { return std::asin(v); };
+        case VmFunc::Asinh: return [](double v) { return std::asinh(v); };
+        case VmFunc::Atan: return [](double v) { return std::atan(v); };
+        case VmFunc::Atanh: return [](double v) { return std::atanh(v); };
+        case VmFunc::Cbrt: return [](double v) { return std::cbrt(v); };
+        case VmFunc::Cos: return [](double v) { return std::cos(v); };
+        case VmFunc::Cosh: return [](double v) { return std::cosh(v); };
+        case VmFunc::Erf: return [](double v) { return std::erf(v); };
+        case VmFunc::Erfc: return [](double v) { return std::erfc(v); };
+        case VmFunc::Exp: return [](double v) { return std::exp(v); };
+        case VmFunc::Expm1: return [](double v) { return std::expm1(v); };
+        case VmFunc::LGamma: return [](double v) { return std::lgamma(v); };
+        case VmFunc::Ln: return [](double v) { return std::log(v); };
+        case VmFunc::Log10: return [](double v) { return std::log10(v); };
+        case VmFunc::Log1p: return [](double v) { return std::log1p(v); };
+        case VmFunc::Sin: return [](double v) { return std::sin(v); };
+        case VmFunc::Sinh: return [](double v) { return std::sinh(v); };
+        case VmFunc::Tan: return [](double v) { return std::tan(v); };
+        case VmFunc::Tanh: return [](double v) { return std::tanh(v); };
+        case VmFunc::TGamma:
+            return [](double v) { return static_cast<double>(std::tgamma(static_cast<long double>(v))); };
+        default: return nullptr;
+    }
+}
+
+// Whether an element of finite input whose result r came out of the range
+// (an infinity, NaN, or a tiny result of a function that can underflow) is
+// to be computed again.
+inline bool OutOfRange(double r, Underflow u) { return !IsFinite(r) || (u != Underflow::None && Tiny(r)); }
 
 // One block of a unary double function; false for a function that has no
 // unary double form.
@@ -386,7 +431,10 @@ bool UnaryBlock(VmFunc f, const double* x, double* out, std::size_t m) {
         case VmFunc::NearbyInt: Loop(x, out, m, [](double v) { return std::nearbyint(v); }); return true;
         case VmFunc::Pow2o3: Loop(x, out, m, Pow2o3); return true;
         case VmFunc::Pow3o2: Loop(x, out, m, Pow3o2); return true;
-        case VmFunc::Rint: Loop(x, out, m, [](double v) { return std::rint(v); }); return true;
+        // rint's inline expansion assumes rounding to nearest; nearbyint
+        // rounds in the current mode, and the two differ only in the
+        // inexact flag.
+        case VmFunc::Rint: Loop(x, out, m, [](double v) { return std::nearbyint(v); }); return true;
         case VmFunc::Round: Loop(x, out, m, [](double v) { return std::round(v); }); return true;
         case VmFunc::Sin: SleefUnary<SSin>(x, out, m); return true;
         case VmFunc::Sinh:
@@ -413,6 +461,18 @@ bool BinaryBlock(VmFunc f, const double* a, const double* b, std::size_t b_step,
         case VmFunc::Atan2: Map<SAtan2>(a, b, b_step, out, m); return true;
         case VmFunc::Hypot: Map<SHypot>(a, b, b_step, out, m); return true;
         default: return false;
+    }
+}
+
+// SLEEF's pow and hypot where they leave the range early, as ScalarOf.
+void RedoBinary(VmFunc f, const double* a, const double* b, std::size_t b_step, double* out, std::size_t m,
+                Underflow u) {
+    const bool pow = f == VmFunc::Pow || f == VmFunc::Powx;
+    if (!pow && f != VmFunc::Hypot) return;
+    for (std::size_t j = 0; j < m; ++j) {
+        const double bj = b[j * b_step];
+        if (IsFinite(a[j]) && IsFinite(bj) && OutOfRange(out[j], u))
+            out[j] = pow ? std::pow(a[j], bj) : std::hypot(a[j], bj);
     }
 }
 
@@ -476,7 +536,7 @@ inline void ArithScalar(const double* a, const double* b, double* out, std::size
 
 template <Arith op>
 __attribute__((target("avx"))) bool ArithFour(const double* a, const double* b, double* out, std::size_t m) {
-    const __m256d sign = _mm256_set1_pd(-0.0), big = _mm256_set1_pd(DBL_MAX);
+    const __m256d sign = _mm256_set1_pd(-0.0), big = _mm256_set1_pd(DBL_MAX), tiny = _mm256_set1_pd(DBL_MIN);
     __m256d acc = _mm256_setzero_pd();
     std::size_t j = 0;
     for (; j + 4 <= m; j += 4) {
@@ -489,12 +549,16 @@ __attribute__((target("avx"))) bool ArithFour(const double* a, const double* b, 
             r = _mm256_addsub_pd(_mm256_mul_pd(_mm256_movedup_pd(va), vb),
                                  _mm256_mul_pd(_mm256_permute_pd(va, 0xF), _mm256_permute_pd(vb, 0x5)));
         _mm256_storeu_pd(out + j, r);
-        acc = _mm256_or_pd(acc, _mm256_cmp_pd(_mm256_andnot_pd(sign, r), big, _CMP_NLE_UQ));
+        const __m256d mag = _mm256_andnot_pd(sign, r);
+        acc = _mm256_or_pd(acc, _mm256_cmp_pd(mag, big, _CMP_NLE_UQ));
+        // A product can underflow.
+        if constexpr (op == Arith::Mul) acc = _mm256_or_pd(acc, _mm256_cmp_pd(mag, tiny, _CMP_LT_OQ));
     }
     bool suspect = _mm256_movemask_pd(acc) != 0;
     for (; j < m; j += op == Arith::ComplexMul ? 2 : 1) {
         ArithScalar<op>(a, b, out, j);
-        suspect |= !IsFinite(out[j]) || (op == Arith::ComplexMul && !IsFinite(out[j + 1]));
+        suspect |= !IsFinite(out[j]) || (op == Arith::ComplexMul && !IsFinite(out[j + 1])) ||
+                   (op == Arith::Mul && Tiny(out[j]));
     }
     return suspect;
 }
@@ -502,7 +566,7 @@ __attribute__((target("avx"))) bool ArithFour(const double* a, const double* b, 
 template <Arith op>
 bool ArithTwo(const double* a, const double* b, double* out, std::size_t m) {
     for (std::size_t j = 0; j < m; j += op == Arith::ComplexMul ? 2 : 1) ArithScalar<op>(a, b, out, j);
-    return AnySuspectTwo(out, m, 0.0);
+    return AnySuspectTwo(out, m, op == Arith::Mul ? DBL_MIN : 0.0);
 }
 
 template <Arith op>
@@ -572,13 +636,63 @@ inline ZelComplex FromC(_Complex double c) { return {__real__ c, __imag__ c}; }
 
 // Smith's division: the quotient of the smaller and larger part of b scales
 // the denominator, so neither overflows needlessly.
+// A nonzero numerator over 0 is an infinity (its zero parts stay zero);
+// 0 / 0 has no value.
 inline ZelComplex SmithDiv(ZelComplex a, ZelComplex b) {
+    if (b.re == 0.0 && b.im == 0.0) {
+        if ((a.re == 0.0 && a.im == 0.0) || IsNaN(a.re) || IsNaN(a.im)) return {NAN, NAN};
+        const double s = std::copysign(1.0, b.re);
+        const auto part = [s](double p) { return p == 0.0 ? p * s : p * s * HUGE_VAL; };
+        return {part(a.re), part(a.im)};
+    }
     if (std::fabs(b.re) >= std::fabs(b.im)) {
         const double r = b.im / b.re, d = b.re + b.im * r;
         return {(a.re + a.im * r) / d, (a.im - a.re * r) / d};
     }
     const double r = b.re / b.im, d = b.im + b.re * r;
     return {(a.re * r + a.im) / d, (a.im * r - a.re) / d};
+}
+
+// a^b. glibc's cpow forms exp(b log a) in doubles, whose rounding of the
+// exponent (up to about 745 in size) costs hundreds of ulps for bases far
+// from 1. Here integer exponents are repeated products, others exp(b log a)
+// with the logarithm and product in long double, whose further 11 bits keep
+// the exponent's error near a double's half ulp; its wider exponent range
+// holds the partial results. Zero, infinite and NaN operands keep cpow's
+// values.
+ZelComplex ComplexPow(ZelComplex a, ZelComplex b) {
+    using L = long double;
+    const bool finite = IsFinite(a.re) && IsFinite(a.im) && IsFinite(b.re) && IsFinite(b.im);
+    if (!finite || (a.re == 0.0 && a.im == 0.0)) return FromC(cpow(ToC(a), ToC(b)));
+    int scale;
+    std::frexp(std::max(std::fabs(a.re), std::fabs(a.im)), &scale);
+    // Powers whose partial results stay inside long double's range.
+    if (b.im == 0.0 && b.re == std::trunc(b.re) && std::fabs(b.re) * (std::abs(scale) + 1) < 16000.0) {
+        L pr = 1, pi = 0, sr = a.re, si = a.im;
+        for (auto k = static_cast<uint32_t>(std::fabs(b.re)); k != 0; k >>= 1) {
+            if (k & 1) {
+                const L r = pr * sr - pi * si;
+                pi = pr * si + pi * sr;
+                pr = r;
+            }
+            if (k > 1) {
+                const L r = sr * sr - si * si;
+                si = 2 * sr * si;
+                sr = r;
+            }
+        }
+        if (b.re < 0) {
+            const L d = pr * pr + pi * pi;
+            pr /= d;
+            pi = -pi / d;
+        }
+        return {static_cast<double>(pr), static_cast<double>(pi)};
+    }
+    const L ar = a.re, ai = a.im;
+    const L lr = 0.5L * std::log(ar * ar + ai * ai), li = std::atan2(ai, ar);
+    const L wr = b.re * lr - b.im * li, wi = b.re * li + b.im * lr;
+    const L m = std::exp(wr);
+    return {static_cast<double>(m * std::cos(wi)), static_cast<double>(m * std::sin(wi))};
 }
 
 _Complex double (*ComplexUnaryOf(VmFunc f))(_Complex double) {
@@ -634,7 +748,7 @@ bool ComplexBinaryBlock(VmFunc f, const ZelComplex* a, const ZelComplex* b, std:
             return true;
         case VmFunc::Pow:
         case VmFunc::Powx:
-            for (std::size_t j = 0; j < m; ++j) out[j] = FromC(cpow(ToC(a[j]), ToC(b[j * b_step])));
+            for (std::size_t j = 0; j < m; ++j) out[j] = ComplexPow(a[j], b[j * b_step]);
             return true;
         default: return false;
     }
@@ -717,7 +831,7 @@ using ErfPolicy =
 }  // namespace
 
 double ErfInv(double x) {
-    if (IsNaN(x)) return x;
+    if (IsNaN(x) || x == 0.0) return x;
     if (std::fabs(x) == 1.0) return std::copysign(HUGE_VAL, x);
     if (!(std::fabs(x) < 1.0)) return NAN;
     return boost::math::erf_inv(x, ErfPolicy());
@@ -738,9 +852,15 @@ int32_t VdUnary(VmFunc f, int64_t n, const double* x, double* y) {
     if (int32_t st = CheckArgs('d', f, n, {x, y})) return st;
     const Underflow u = UnderflowOf(f);
     bool known = true;
+    const Scalar redo = ScalarOf(f);
     const int32_t status = Blocks(
         n, y, {x}, u, [&](int64_t i, std::size_t m, double* out) { known = UnaryBlock(f, x + i, out, m) && known; },
-        [&](int64_t i, double v) { return Code(x[i], x[i], v, u); });
+        [&](int64_t i, double v) { return Code(x[i], x[i], v, u); }, sizeof(double),
+        [&](int64_t i, std::size_t m, double* out) {
+            if (redo == nullptr) return;
+            for (std::size_t j = 0; j < m; ++j)
+                if (IsFinite(x[i + j]) && OutOfRange(out[j], u)) out[j] = redo(x[i + j]);
+        });
     if (!known) return Reject('d', f, 1, 14);
     return Finish(status, saved);
 }
@@ -762,7 +882,8 @@ int32_t VdBinary(VmFunc f, int64_t n, const double* a, const double* b, double* 
                     return AnySuspect(out, m, u != Underflow::None);
             }
         },
-        [&](int64_t i, double v) { return Code(a[i], b[i], v, u); });
+        [&](int64_t i, double v) { return Code(a[i], b[i], v, u); }, sizeof(double),
+        [&](int64_t i, std::size_t m, double* out) { RedoBinary(f, a + i, b + i, 1, out, m, u); });
     if (!known) return Reject('d', f, 1, 14);
     return Finish(status, saved);
 }
@@ -774,7 +895,10 @@ int32_t VdPowx(int64_t n, const double* a, const double* b, double* y) {
     const int32_t status = Blocks(
         n, y, {a}, Underflow::NonzeroBase,
         [&](int64_t i, std::size_t m, double* out) { BinaryBlock(VmFunc::Powx, a + i, &e, 0, out, m); },
-        [&](int64_t i, double v) { return Code(a[i], e, v, Underflow::NonzeroBase); });
+        [&](int64_t i, double v) { return Code(a[i], e, v, Underflow::NonzeroBase); }, sizeof(double),
+        [&](int64_t i, std::size_t m, double* out) {
+            RedoBinary(VmFunc::Powx, a + i, &e, 0, out, m, Underflow::NonzeroBase);
+        });
     return Finish(status, saved);
 }
 
@@ -822,8 +946,13 @@ int32_t VdLinearFrac(int64_t n, const double* a, const double* b, double scalea,
         n, y, {a, b}, Underflow::None,
         [&](int64_t i, std::size_t m, double* out) {
             for (std::size_t j = 0; j < m; ++j) out[j] = (a[i + j] * scalea + shifta) / (b[i + j] * scaleb + shiftb);
+            return AnySuspect(out, m, true);
         },
-        [&](int64_t i, double v) { return Code(a[i], b[i], v, Underflow::None); });
+        [&](int64_t i, double v) {
+            // The quotient underflows when a nonzero numerator gave 0 or a subnormal.
+            const double num = a[i] * scalea + shifta, den = b[i] * scaleb + shiftb;
+            return Code(num, den, v, Underflow::NonzeroBase);
+        });
     return Finish(status, saved);
 }
 
