@@ -1,14 +1,14 @@
 // The kit's element-wise functions with their status (vector_math.hpp).
 //
-// Backends: SLEEF's u10 vector functions through its own dispatchers (two
-// lanes, four where the processor has AVX, chosen once at load); plain loops
-// for the arithmetic, roots and rounding; Boost.Math for the inverse error
-// functions; Cody's rational approximations for the normal distribution
-// function and Wichura's AS 241 for its inverse; glibc's C99 complex library.
+// Backends: the block kernels of vml_lanes.hpp at the widest vector width
+// the processor has (SLEEF's u10 functions of that width, and our own loops
+// for the arithmetic, roots, rounding, the normal distribution and the
+// inverse error functions); glibc's scalar functions where SLEEF leaves the
+// double range early; glibc's C99 complex library.
 //
 // Every routine works in blocks of kBlock elements: results go to y, or to a
 // scratch block copied out after when y overlaps an input; a quick vector
-// test (fused into the loop for Add, Sub and Mul) finds blocks with NaN,
+// test (fused into the loop for the arithmetic) finds blocks with NaN,
 // infinite or tiny results, and only those are compared with the inputs
 // element by element. So outputs may alias inputs, and the status is that of
 // the last flagged element.
@@ -17,40 +17,12 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <type_traits>
 
-#include <immintrin.h>
-
-#include <boost/math/special_functions/erf.hpp>
-
-#include "kit/rng_math.hpp"
 #include "kit/vector_math.hpp"
+#include "kit/vml_lanes.hpp"
 #include "zel/zel_frame.h"
-
-// sleef.h declares its four-lane dispatchers only when the whole file is
-// built for AVX; they are declared here as AVX functions, called only from
-// AVX code after the processor was asked.
-// (clang takes the target through its own attribute pragma.)
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx")
-#endif
-#ifndef __AVX__
-#define __AVX__ 1
-#define ZEL_AVX_FOR_SLEEF
-#endif
-#include <sleef.h>
-#ifdef ZEL_AVX_FOR_SLEEF
-#undef __AVX__
-#undef ZEL_AVX_FOR_SLEEF
-#endif
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
 
 extern "C" {
 _Complex double cacos(_Complex double);
@@ -77,15 +49,19 @@ double carg(_Complex double);
 namespace kit {
 namespace {
 
-constexpr std::size_t kBlock = 512;
+constexpr std::size_t kBlock = kVmBlock;
 constexpr int32_t kNullPointer = 13, kBadCount = 22, kDomain = 33, kRange = 34;
 
-bool DetectAvx() {
+// Decided at load, so no call takes a lock or races on it, and every call on
+// one machine computes alike.
+const VmLanes& ChooseLanes() {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx");
+    if (__builtin_cpu_supports("avx512f")) return kVmLanesAvx512;
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return kVmLanesAvx2;
+    if (__builtin_cpu_supports("avx")) return kVmLanesAvx;
+    return kVmLanesSse2;
 }
-// Decided at load, so no call takes a lock or races on it.
-const bool kAvx = DetectAvx();
+const VmLanes& kLanes = ChooseLanes();
 
 constexpr const char* kNames[] = {
     "Abs",     "Acos",    "Acosh",      "Add",  "Arg",    "Asin",  "Asinh", "Atan",   "Atan2",     "Atanh",
@@ -162,99 +138,6 @@ int32_t LastFlag(int32_t status, std::size_t m, CodeAt code) {
     return status;
 }
 
-// ---- SLEEF through its dispatchers ----
-
-#define ZEL_SLEEF_UNARY(Name, two, four)                                                  \
-    struct Name {                                                                         \
-        static __m128d Two(__m128d x) { return two(x); }                                  \
-        __attribute__((target("avx"))) static __m256d Four(__m256d x) { return four(x); } \
-    };
-ZEL_SLEEF_UNARY(SAcos, Sleef_acosd2_u10, Sleef_acosd4_u10)
-ZEL_SLEEF_UNARY(SAcosh, Sleef_acoshd2_u10, Sleef_acoshd4_u10)
-ZEL_SLEEF_UNARY(SAsin, Sleef_asind2_u10, Sleef_asind4_u10)
-ZEL_SLEEF_UNARY(SAsinh, Sleef_asinhd2_u10, Sleef_asinhd4_u10)
-ZEL_SLEEF_UNARY(SAtan, Sleef_atand2_u10, Sleef_atand4_u10)
-ZEL_SLEEF_UNARY(SAtanh, Sleef_atanhd2_u10, Sleef_atanhd4_u10)
-ZEL_SLEEF_UNARY(SCbrt, Sleef_cbrtd2_u10, Sleef_cbrtd4_u10)
-ZEL_SLEEF_UNARY(SCos, Sleef_cosd2_u10, Sleef_cosd4_u10)
-ZEL_SLEEF_UNARY(SCosh, Sleef_coshd2_u10, Sleef_coshd4_u10)
-ZEL_SLEEF_UNARY(SErf, Sleef_erfd2_u10, Sleef_erfd4_u10)
-ZEL_SLEEF_UNARY(SErfc, Sleef_erfcd2_u15, Sleef_erfcd4_u15)
-ZEL_SLEEF_UNARY(SExp, Sleef_expd2_u10, Sleef_expd4_u10)
-ZEL_SLEEF_UNARY(SExpm1, Sleef_expm1d2_u10, Sleef_expm1d4_u10)
-ZEL_SLEEF_UNARY(SLGamma, Sleef_lgammad2_u10, Sleef_lgammad4_u10)
-ZEL_SLEEF_UNARY(SLn, Sleef_logd2_u10, Sleef_logd4_u10)
-ZEL_SLEEF_UNARY(SLog10, Sleef_log10d2_u10, Sleef_log10d4_u10)
-ZEL_SLEEF_UNARY(SLog1p, Sleef_log1pd2_u10, Sleef_log1pd4_u10)
-ZEL_SLEEF_UNARY(SSin, Sleef_sind2_u10, Sleef_sind4_u10)
-ZEL_SLEEF_UNARY(SSinh, Sleef_sinhd2_u10, Sleef_sinhd4_u10)
-ZEL_SLEEF_UNARY(STan, Sleef_tand2_u10, Sleef_tand4_u10)
-ZEL_SLEEF_UNARY(STanh, Sleef_tanhd2_u10, Sleef_tanhd4_u10)
-ZEL_SLEEF_UNARY(STGamma, Sleef_tgammad2_u10, Sleef_tgammad4_u10)
-#undef ZEL_SLEEF_UNARY
-
-#define ZEL_SLEEF_BINARY(Name, two, four)                                                               \
-    struct Name {                                                                                       \
-        static __m128d Two(__m128d a, __m128d b) { return two(a, b); }                                  \
-        __attribute__((target("avx"))) static __m256d Four(__m256d a, __m256d b) { return four(a, b); } \
-    };
-ZEL_SLEEF_BINARY(SPow, Sleef_powd2_u10, Sleef_powd4_u10)
-ZEL_SLEEF_BINARY(SAtan2, Sleef_atan2d2_u10, Sleef_atan2d4_u10)
-ZEL_SLEEF_BINARY(SHypot, Sleef_hypotd2_u05, Sleef_hypotd4_u05)
-#undef ZEL_SLEEF_BINARY
-
-// out[j] = F(a[j], b[j]) over m elements; b advances with `b_step` (0 for a
-// constant second operand). The last partial vector is padded with a copy of
-// its first element.
-template <class F>
-__attribute__((target("avx"))) void MapFour(const double* a, const double* b, std::size_t b_step, double* out,
-                                            std::size_t m) {
-    std::size_t j = 0;
-    for (; j + 4 <= m; j += 4) {
-        const __m256d va = _mm256_loadu_pd(a + j);
-        const __m256d vb = b_step ? _mm256_loadu_pd(b + j) : _mm256_set1_pd(*b);
-        _mm256_storeu_pd(out + j, F::Four(va, vb));
-    }
-    if (j < m) {
-        alignas(32) double ta[4], tb[4], tr[4];
-        for (std::size_t k = 0; k < 4; ++k) {
-            const std::size_t at = j + k < m ? j + k : j;
-            ta[k] = a[at];
-            tb[k] = b[at * b_step];
-        }
-        _mm256_store_pd(tr, F::Four(_mm256_load_pd(ta), _mm256_load_pd(tb)));
-        for (std::size_t k = 0; j + k < m; ++k) out[j + k] = tr[k];
-    }
-}
-
-template <class F>
-void MapTwo(const double* a, const double* b, std::size_t b_step, double* out, std::size_t m) {
-    std::size_t j = 0;
-    for (; j + 2 <= m; j += 2) {
-        const __m128d vb = b_step ? _mm_loadu_pd(b + j) : _mm_set1_pd(*b);
-        _mm_storeu_pd(out + j, F::Two(_mm_loadu_pd(a + j), vb));
-    }
-    if (j < m) out[j] = _mm_cvtsd_f64(F::Two(_mm_set1_pd(a[j]), _mm_set1_pd(b[j * b_step])));
-}
-
-// Unary SLEEF functions as binary ones that ignore b.
-template <class F>
-struct AsBinary {
-    static __m128d Two(__m128d a, __m128d) { return F::Two(a); }
-    __attribute__((target("avx"))) static __m256d Four(__m256d a, __m256d) { return F::Four(a); }
-};
-
-template <class F>
-void Map(const double* a, const double* b, std::size_t b_step, double* out, std::size_t m) {
-    if (kAvx) MapFour<F>(a, b, b_step, out, m);
-    else MapTwo<F>(a, b, b_step, out, m);
-}
-
-template <class F>
-void SleefUnary(const double* x, double* out, std::size_t m) {
-    Map<AsBinary<F>>(x, x, 1, out, m);
-}
-
 // ---- Scalar kernels ----
 
 // cbrt(x) as hi + lo, about 2^-100 relative: one Newton step on c^3 = x with
@@ -298,19 +181,6 @@ inline double Pow3o2(double x) {
     return p + (std::fma(x, s, -p) + x * s_lo);
 }
 
-inline double Frac(double x) { return IsInf(x) ? std::copysign(0.0, x) : x - std::trunc(x); }
-
-inline double CdfNormInv(double p) {
-    if (!(p > 0.0 && p < 1.0)) {
-        if (p == 0.0) return -HUGE_VAL;
-        if (p == 1.0) return HUGE_VAL;
-        return NAN;
-    }
-    const double q = p - 0.5;
-    if (std::fabs(q) <= rng::kCentral) return rng::CentralIcdf(q);
-    return rng::TailIcdf(p, std::sqrt(-std::log(std::min(p, 1.0 - p))));
-}
-
 // Which underflow rule a double function follows.
 constexpr Underflow UnderflowOf(VmFunc f) {
     switch (f) {
@@ -326,21 +196,6 @@ constexpr Underflow UnderflowOf(VmFunc f) {
         case VmFunc::Inv: return Underflow::NonzeroInputs;
         default: return Underflow::None;
     }
-}
-
-// SLEEF's asinh and acosh overflow for |x| beyond about 2^512 and its sinh
-// and cosh just below the double limit; there the functions are
-// log(2|x|) and exp(|x|) / 2, with no cancellation left.
-constexpr double kLargeHyperbolic = 0x1p500, kLargeExp = 709.0;
-
-inline double LogTwice(double v) { return std::log(std::fabs(v)) + 0.69314718055994530942; }
-// exp(v) / 2 for v past 709 without the intermediate overflow (v - 1 is exact there).
-inline double HalfExp(double v) { return std::exp(v - 1.0) * 1.35914091422952261768; }
-
-template <class Op>
-void BeyondSleef(const double* x, double* out, std::size_t m, double limit, Op op) {
-    for (std::size_t j = 0; j < m; ++j)
-        if (std::fabs(x[j]) > limit && IsFinite(x[j])) out[j] = op(x[j]);
 }
 
 template <class Op>
@@ -390,78 +245,24 @@ inline bool OutOfRange(double r, Underflow u) { return !IsFinite(r) || (u != Und
 // One block of a unary double function; false for a function that has no
 // unary double form.
 bool UnaryBlock(VmFunc f, const double* x, double* out, std::size_t m) {
+    if (const VmUnaryKernel k = kLanes.unary[static_cast<int>(f)]) {
+        k(x, out, m);
+        return true;
+    }
     switch (f) {
-        case VmFunc::Abs: Loop(x, out, m, [](double v) { return std::fabs(v); }); return true;
-        case VmFunc::Acos: SleefUnary<SAcos>(x, out, m); return true;
-        case VmFunc::Acosh:
-            SleefUnary<SAcosh>(x, out, m);
-            BeyondSleef(x, out, m, kLargeHyperbolic, [](double v) { return v > 0.0 ? LogTwice(v) : NAN; });
-            return true;
-        case VmFunc::Asin: SleefUnary<SAsin>(x, out, m); return true;
-        case VmFunc::Asinh:
-            SleefUnary<SAsinh>(x, out, m);
-            BeyondSleef(x, out, m, kLargeHyperbolic, [](double v) { return std::copysign(LogTwice(v), v); });
-            return true;
-        case VmFunc::Atan: SleefUnary<SAtan>(x, out, m); return true;
-        case VmFunc::Atanh: SleefUnary<SAtanh>(x, out, m); return true;
-        case VmFunc::Cbrt: SleefUnary<SCbrt>(x, out, m); return true;
-        case VmFunc::CdfNorm: Loop(x, out, m, CdfNorm); return true;
-        case VmFunc::CdfNormInv: Loop(x, out, m, CdfNormInv); return true;
-        case VmFunc::Ceil: Loop(x, out, m, [](double v) { return std::ceil(v); }); return true;
-        case VmFunc::Cos: SleefUnary<SCos>(x, out, m); return true;
-        case VmFunc::Cosh:
-            SleefUnary<SCosh>(x, out, m);
-            BeyondSleef(x, out, m, kLargeExp, [](double v) { return HalfExp(std::fabs(v)); });
-            return true;
-        case VmFunc::Erf: SleefUnary<SErf>(x, out, m); return true;
-        case VmFunc::ErfInv: Loop(x, out, m, ErfInv); return true;
-        case VmFunc::Erfc: SleefUnary<SErfc>(x, out, m); return true;
-        case VmFunc::ErfcInv: Loop(x, out, m, ErfcInv); return true;
-        case VmFunc::Exp: SleefUnary<SExp>(x, out, m); return true;
-        case VmFunc::Expm1: SleefUnary<SExpm1>(x, out, m); return true;
-        case VmFunc::Floor: Loop(x, out, m, [](double v) { return std::floor(v); }); return true;
-        case VmFunc::Frac: Loop(x, out, m, Frac); return true;
-        case VmFunc::Inv: Loop(x, out, m, [](double v) { return 1.0 / v; }); return true;
         case VmFunc::InvCbrt: Loop(x, out, m, InvCbrt); return true;
-        case VmFunc::InvSqrt: Loop(x, out, m, [](double v) { return 1.0 / std::sqrt(v); }); return true;
-        case VmFunc::LGamma: SleefUnary<SLGamma>(x, out, m); return true;
-        case VmFunc::Ln: SleefUnary<SLn>(x, out, m); return true;
-        case VmFunc::Log10: SleefUnary<SLog10>(x, out, m); return true;
-        case VmFunc::Log1p: SleefUnary<SLog1p>(x, out, m); return true;
-        case VmFunc::NearbyInt: Loop(x, out, m, [](double v) { return std::nearbyint(v); }); return true;
         case VmFunc::Pow2o3: Loop(x, out, m, Pow2o3); return true;
         case VmFunc::Pow3o2: Loop(x, out, m, Pow3o2); return true;
-        // rint's inline expansion assumes rounding to nearest; nearbyint
-        // rounds in the current mode, and the two differ only in the
-        // inexact flag.
-        case VmFunc::Rint: Loop(x, out, m, [](double v) { return std::nearbyint(v); }); return true;
-        case VmFunc::Round: Loop(x, out, m, [](double v) { return std::round(v); }); return true;
-        case VmFunc::Sin: SleefUnary<SSin>(x, out, m); return true;
-        case VmFunc::Sinh:
-            SleefUnary<SSinh>(x, out, m);
-            BeyondSleef(x, out, m, kLargeExp, [](double v) { return std::copysign(HalfExp(std::fabs(v)), v); });
-            return true;
-        case VmFunc::Sqr: Loop(x, out, m, [](double v) { return v * v; }); return true;
-        case VmFunc::Sqrt: Loop(x, out, m, [](double v) { return std::sqrt(v); }); return true;
-        case VmFunc::Tan: SleefUnary<STan>(x, out, m); return true;
-        case VmFunc::Tanh: SleefUnary<STanh>(x, out, m); return true;
-        case VmFunc::TGamma: SleefUnary<STGamma>(x, out, m); return true;
-        case VmFunc::Trunc: Loop(x, out, m, [](double v) { return std::trunc(v); }); return true;
         default: return false;
     }
 }
 
 bool BinaryBlock(VmFunc f, const double* a, const double* b, std::size_t b_step, double* out, std::size_t m) {
-    switch (f) {
-        case VmFunc::Div:
-            for (std::size_t j = 0; j < m; ++j) out[j] = a[j] / b[j];
-            return true;
-        case VmFunc::Pow:
-        case VmFunc::Powx: Map<SPow>(a, b, b_step, out, m); return true;
-        case VmFunc::Atan2: Map<SAtan2>(a, b, b_step, out, m); return true;
-        case VmFunc::Hypot: Map<SHypot>(a, b, b_step, out, m); return true;
-        default: return false;
+    if (const VmBinaryKernel k = kLanes.binary[static_cast<int>(f)]) {
+        k(a, b, b_step, out, m);
+        return true;
     }
+    return false;
 }
 
 // SLEEF's pow and hypot where they leave the range early, as ScalarOf.
@@ -476,102 +277,8 @@ void RedoBinary(VmFunc f, const double* a, const double* b, std::size_t b_step, 
     }
 }
 
-// Whether any of m doubles is NaN or infinite, or with `tiny` below the
-// normal range (zero included): only then is a block looked at element by
-// element. Vector compares with independent accumulators, so that the
-// common clean block costs a fraction of the function itself.
-__attribute__((target("avx"))) bool AnySuspectFour(const double* v, std::size_t m, double least) {
-    const __m256d sign = _mm256_set1_pd(-0.0), big = _mm256_set1_pd(DBL_MAX), small = _mm256_set1_pd(least);
-    __m256d acc0 = _mm256_setzero_pd(), acc1 = _mm256_setzero_pd();
-    std::size_t j = 0;
-    for (; j + 8 <= m; j += 8) {
-        const __m256d a = _mm256_andnot_pd(sign, _mm256_loadu_pd(v + j));
-        const __m256d b = _mm256_andnot_pd(sign, _mm256_loadu_pd(v + j + 4));
-        acc0 =
-            _mm256_or_pd(acc0, _mm256_or_pd(_mm256_cmp_pd(a, big, _CMP_NLE_UQ), _mm256_cmp_pd(a, small, _CMP_LT_OQ)));
-        acc1 =
-            _mm256_or_pd(acc1, _mm256_or_pd(_mm256_cmp_pd(b, big, _CMP_NLE_UQ), _mm256_cmp_pd(b, small, _CMP_LT_OQ)));
-    }
-    bool suspect = _mm256_movemask_pd(_mm256_or_pd(acc0, acc1)) != 0;
-    for (; j < m; ++j) suspect |= !(std::fabs(v[j]) <= DBL_MAX) || std::fabs(v[j]) < least;
-    return suspect;
-}
-
-bool AnySuspectTwo(const double* v, std::size_t m, double least) {
-    const __m128d sign = _mm_set1_pd(-0.0), big = _mm_set1_pd(DBL_MAX), small = _mm_set1_pd(least);
-    __m128d acc0 = _mm_setzero_pd(), acc1 = _mm_setzero_pd();
-    std::size_t j = 0;
-    for (; j + 4 <= m; j += 4) {
-        const __m128d a = _mm_andnot_pd(sign, _mm_loadu_pd(v + j));
-        const __m128d b = _mm_andnot_pd(sign, _mm_loadu_pd(v + j + 2));
-        acc0 = _mm_or_pd(acc0, _mm_or_pd(_mm_cmpnle_pd(a, big), _mm_cmplt_pd(a, small)));
-        acc1 = _mm_or_pd(acc1, _mm_or_pd(_mm_cmpnle_pd(b, big), _mm_cmplt_pd(b, small)));
-    }
-    bool suspect = _mm_movemask_pd(_mm_or_pd(acc0, acc1)) != 0;
-    for (; j < m; ++j) suspect |= !(std::fabs(v[j]) <= DBL_MAX) || std::fabs(v[j]) < least;
-    return suspect;
-}
-
 inline bool AnySuspect(const double* v, std::size_t m, bool tiny) {
-    const double least = tiny ? DBL_MIN : 0.0;
-    return kAvx ? AnySuspectFour(v, m, least) : AnySuspectTwo(v, m, least);
-}
-
-// Add, Sub and the products with the suspect test fused into the loop, so a
-// clean block is read once: out = a op b over m doubles (complex elements as
-// re, im pairs), answering whether any result is NaN or infinite. The same
-// roundings as the plain loops: products and sums are never contracted.
-enum class Arith : uint8_t { Add, Sub, Mul, ComplexMul };
-
-template <Arith op>
-inline void ArithScalar(const double* a, const double* b, double* out, std::size_t j) {
-    if constexpr (op == Arith::ComplexMul) {
-        const double ar = a[j], ai = a[j + 1], br = b[j], bi = b[j + 1];
-        out[j] = ar * br - ai * bi;
-        out[j + 1] = ar * bi + ai * br;
-    } else {
-        out[j] = op == Arith::Add ? a[j] + b[j] : op == Arith::Sub ? a[j] - b[j] : a[j] * b[j];
-    }
-}
-
-template <Arith op>
-__attribute__((target("avx"))) bool ArithFour(const double* a, const double* b, double* out, std::size_t m) {
-    const __m256d sign = _mm256_set1_pd(-0.0), big = _mm256_set1_pd(DBL_MAX), tiny = _mm256_set1_pd(DBL_MIN);
-    __m256d acc = _mm256_setzero_pd();
-    std::size_t j = 0;
-    for (; j + 4 <= m; j += 4) {
-        const __m256d va = _mm256_loadu_pd(a + j), vb = _mm256_loadu_pd(b + j);
-        __m256d r;
-        if constexpr (op == Arith::Add) r = _mm256_add_pd(va, vb);
-        else if constexpr (op == Arith::Sub) r = _mm256_sub_pd(va, vb);
-        else if constexpr (op == Arith::Mul) r = _mm256_mul_pd(va, vb);
-        else  // [ar br - ai bi, ar bi + ai br] per pair
-            r = _mm256_addsub_pd(_mm256_mul_pd(_mm256_movedup_pd(va), vb),
-                                 _mm256_mul_pd(_mm256_permute_pd(va, 0xF), _mm256_permute_pd(vb, 0x5)));
-        _mm256_storeu_pd(out + j, r);
-        const __m256d mag = _mm256_andnot_pd(sign, r);
-        acc = _mm256_or_pd(acc, _mm256_cmp_pd(mag, big, _CMP_NLE_UQ));
-        // A product can underflow.
-        if constexpr (op == Arith::Mul) acc = _mm256_or_pd(acc, _mm256_cmp_pd(mag, tiny, _CMP_LT_OQ));
-    }
-    bool suspect = _mm256_movemask_pd(acc) != 0;
-    for (; j < m; j += op == Arith::ComplexMul ? 2 : 1) {
-        ArithScalar<op>(a, b, out, j);
-        suspect |= !IsFinite(out[j]) || (op == Arith::ComplexMul && !IsFinite(out[j + 1])) ||
-                   (op == Arith::Mul && Tiny(out[j]));
-    }
-    return suspect;
-}
-
-template <Arith op>
-bool ArithTwo(const double* a, const double* b, double* out, std::size_t m) {
-    for (std::size_t j = 0; j < m; j += op == Arith::ComplexMul ? 2 : 1) ArithScalar<op>(a, b, out, j);
-    return AnySuspectTwo(out, m, op == Arith::Mul ? DBL_MIN : 0.0);
-}
-
-template <Arith op>
-bool ArithBlock(const double* a, const double* b, double* out, std::size_t m) {
-    return kAvx ? ArithFour<op>(a, b, out, m) : ArithTwo<op>(a, b, out, m);
+    return kLanes.any_suspect(v, m, tiny ? DBL_MIN : 0.0);
 }
 
 // Whether y's n elements share no byte with any input's n elements of
@@ -742,10 +449,6 @@ void RedoOverflowedProducts(const ZelComplex* a, const ZelComplex* b, ZelComplex
 bool ComplexBinaryBlock(VmFunc f, const ZelComplex* a, const ZelComplex* b, std::size_t b_step, ZelComplex* out,
                         std::size_t m) {
     switch (f) {
-        case VmFunc::MulByConj: VzMulByConj(static_cast<int64_t>(m), a, b, out); return true;
-        case VmFunc::Div:
-            for (std::size_t j = 0; j < m; ++j) out[j] = SmithDiv(a[j], b[j]);
-            return true;
         case VmFunc::Pow:
         case VmFunc::Powx:
             for (std::size_t j = 0; j < m; ++j) out[j] = ComplexPow(a[j], b[j * b_step]);
@@ -756,94 +459,9 @@ bool ComplexBinaryBlock(VmFunc f, const ZelComplex* a, const ZelComplex* b, std:
 
 }  // namespace
 
+const VmLanes& VmWidest() { return kLanes; }
+
 int32_t VmRefuse(char variant, VmFunc f, int32_t position, int32_t code) { return Reject(variant, f, position, code); }
-
-// ---- Scalar forms ----
-
-// Cody's rational Chebyshev approximations (as in his ANORM), |x| in three
-// ranges. Outside the first, exp(-x^2/2) is split as exp(-xs^2/2) exp(-d/2)
-// with xs = x rounded down to 1/16 and d = (x - xs)(x + xs), so the square
-// loses nothing in the tails.
-double CdfNorm(double x) {
-    static constexpr double a[] = {2.2352520354606839287, 161.02823106855587881, 1067.6894854603709582,
-                                   18154.981253343561249, 0.065682337918207449113};
-    static constexpr double b[] = {47.20258190468824187, 976.09855173777669322, 10260.932208618978205,
-                                   45507.789335026729956};
-    static constexpr double c[] = {0.39894151208813466764, 8.8831497943883759412, 93.506656132177855979,
-                                   597.27027639480026226,  2494.5375852903726711, 6848.1904505362823326,
-                                   11602.651437647350124,  9842.7148383839780218, 1.0765576773720192317e-8};
-    static constexpr double d[] = {22.266688044328115691, 235.38790178262499861, 1519.377599407554805,
-                                   6485.558298266760755,  18615.571640885098091, 34900.952721145977266,
-                                   38912.003286093271411, 19685.429676859990727};
-    static constexpr double p[] = {0.21589853405795699,     0.1274011611602473639, 0.022235277870649807,
-                                   0.001421619193227893466, 2.9112874951168792e-5, 0.02307344176494017303};
-    static constexpr double q[] = {1.28426009614491121, 0.468238212480865118, 0.0659881378689285515,
-                                   0.00378239633202758244, 7.29751555083966205e-5};
-    constexpr double kInvSqrt2Pi = 0.398942280401432677939946059934;
-    if (IsNaN(x)) return x;
-    const double y = std::fabs(x);
-    if (y <= 0.67448975) {
-        double num = 0.0, den = 0.0;
-        if (y > 0x1p-54) {
-            const double z = x * x;
-            num = a[4] * z;
-            den = z;
-            for (int i = 0; i < 3; ++i) {
-                num = (num + a[i]) * z;
-                den = (den + b[i]) * z;
-            }
-        }
-        return 0.5 + x * (num + a[3]) / (den + b[3]);
-    }
-    double tail;  // the upper tail at |x|
-    if (y <= 5.656854249492380195206754896838) {
-        double num = c[8] * y, den = y;
-        for (int i = 0; i < 7; ++i) {
-            num = (num + c[i]) * y;
-            den = (den + d[i]) * y;
-        }
-        tail = (num + c[7]) / (den + d[7]);
-    } else if (y < 40.0) {
-        const double z = 1.0 / (x * x);
-        double num = p[5] * z, den = z;
-        for (int i = 0; i < 4; ++i) {
-            num = (num + p[i]) * z;
-            den = (den + q[i]) * z;
-        }
-        tail = (kInvSqrt2Pi - z * (num + p[4]) / (den + q[4])) / y;
-    } else {
-        return x > 0.0 ? 1.0 : 0.0;
-    }
-    const double ys = std::trunc(y * 16.0) / 16.0, del = (y - ys) * (y + ys);
-    tail *= std::exp(-ys * ys * 0.5) * std::exp(-del * 0.5);
-    return x > 0.0 ? 1.0 - tail : tail;
-}
-
-namespace {
-// Results of doubles in doubles; failures give NaN or an infinity, not exceptions.
-using ErfPolicy =
-    boost::math::policies::policy<boost::math::policies::domain_error<boost::math::policies::ignore_error>,
-                                  boost::math::policies::pole_error<boost::math::policies::ignore_error>,
-                                  boost::math::policies::overflow_error<boost::math::policies::ignore_error>,
-                                  boost::math::policies::underflow_error<boost::math::policies::ignore_error>,
-                                  boost::math::policies::evaluation_error<boost::math::policies::ignore_error>,
-                                  boost::math::policies::promote_double<false>>;
-}  // namespace
-
-double ErfInv(double x) {
-    if (IsNaN(x) || x == 0.0) return x;
-    if (std::fabs(x) == 1.0) return std::copysign(HUGE_VAL, x);
-    if (!(std::fabs(x) < 1.0)) return NAN;
-    return boost::math::erf_inv(x, ErfPolicy());
-}
-
-double ErfcInv(double x) {
-    if (IsNaN(x)) return x;
-    if (x == 0.0) return HUGE_VAL;
-    if (x == 2.0) return -HUGE_VAL;
-    if (!(x > 0.0 && x < 2.0)) return NAN;
-    return boost::math::erfc_inv(x, ErfPolicy());
-}
 
 // ---- Routines ----
 
@@ -874,9 +492,10 @@ int32_t VdBinary(VmFunc f, int64_t n, const double* a, const double* b, double* 
         n, y, {a, b}, u,
         [&](int64_t i, std::size_t m, double* out) {
             switch (f) {
-                case VmFunc::Add: return ArithBlock<Arith::Add>(a + i, b + i, out, m);
-                case VmFunc::Sub: return ArithBlock<Arith::Sub>(a + i, b + i, out, m);
-                case VmFunc::Mul: return ArithBlock<Arith::Mul>(a + i, b + i, out, m);
+                case VmFunc::Add: return kLanes.add(a + i, b + i, out, m);
+                case VmFunc::Sub: return kLanes.sub(a + i, b + i, out, m);
+                case VmFunc::Mul: return kLanes.mul(a + i, b + i, out, m);
+                case VmFunc::Div: return kLanes.div(a + i, b + i, out, m);
                 default:
                     known = BinaryBlock(f, a + i, b + i, 1, out, m) && known;
                     return AnySuspect(out, m, u != Underflow::None);
@@ -909,8 +528,8 @@ int32_t VdSinCos(int64_t n, const double* x, double* sines, double* cosines) {
     for (int64_t i = 0; i < n; i += static_cast<int64_t>(kBlock)) {
         const std::size_t m = static_cast<std::size_t>(std::min<int64_t>(kBlock, n - i));
         alignas(64) double s[kBlock], c[kBlock];
-        SleefUnary<SSin>(x + i, s, m);
-        SleefUnary<SCos>(x + i, c, m);
+        kLanes.unary[static_cast<int>(VmFunc::Sin)](x + i, s, m);
+        kLanes.unary[static_cast<int>(VmFunc::Cos)](x + i, c, m);
         status = LastFlag(status, m, [&](std::size_t j) {
             const int32_t cs = Code(x[i + j], x[i + j], c[j], Underflow::None);
             return cs != 0 ? cs : Code(x[i + j], x[i + j], s[j], Underflow::None);
@@ -927,10 +546,7 @@ int32_t VdModf(int64_t n, const double* x, double* integer_parts, double* fracti
     for (int64_t i0 = 0; i0 < n; i0 += static_cast<int64_t>(kBlock)) {
         const std::size_t m = static_cast<std::size_t>(std::min<int64_t>(kBlock, n - i0));
         alignas(64) double whole[kBlock], part[kBlock];
-        for (std::size_t j = 0; j < m; ++j) {
-            whole[j] = std::trunc(x[i0 + j]);
-            part[j] = Frac(x[i0 + j]);
-        }
+        kLanes.modf(x + i0, whole, part, m);
         std::memcpy(integer_parts + i0, whole, m * sizeof(double));
         std::memcpy(fractions + i0, part, m * sizeof(double));
     }
@@ -945,7 +561,7 @@ int32_t VdLinearFrac(int64_t n, const double* a, const double* b, double scalea,
     const int32_t status = Blocks(
         n, y, {a, b}, Underflow::None,
         [&](int64_t i, std::size_t m, double* out) {
-            for (std::size_t j = 0; j < m; ++j) out[j] = (a[i + j] * scalea + shifta) / (b[i + j] * scaleb + shiftb);
+            kLanes.linear_frac(a + i, b + i, scalea, shifta, scaleb, shiftb, out, m);
             return AnySuspect(out, m, true);
         },
         [&](int64_t i, double v) {
@@ -985,9 +601,11 @@ int32_t VzBinary(VmFunc f, int64_t n, const ZelComplex* a, const ZelComplex* b, 
             const auto* db = reinterpret_cast<const double*>(b + i);
             auto* dout = reinterpret_cast<double*>(out);
             switch (f) {
-                case VmFunc::Add: return ArithBlock<Arith::Add>(da, db, dout, 2 * m);
-                case VmFunc::Sub: return ArithBlock<Arith::Sub>(da, db, dout, 2 * m);
-                case VmFunc::Mul: return ArithBlock<Arith::ComplexMul>(da, db, dout, 2 * m);
+                case VmFunc::Add: return kLanes.add(da, db, dout, 2 * m);
+                case VmFunc::Sub: return kLanes.sub(da, db, dout, 2 * m);
+                case VmFunc::Mul: return kLanes.complex_mul(da, db, dout, 2 * m);
+                case VmFunc::MulByConj: return kLanes.complex_mul_by_conj(da, db, dout, 2 * m);
+                case VmFunc::Div: return kLanes.complex_div(da, db, dout, 2 * m);
                 default:
                     known = ComplexBinaryBlock(f, a + i, b + i, 1, out, m) && known;
                     return AnySuspect(dout, 2 * m, false);
@@ -997,6 +615,9 @@ int32_t VzBinary(VmFunc f, int64_t n, const ZelComplex* a, const ZelComplex* b, 
         [&](int64_t i, std::size_t m, ZelComplex* out) {
             if (f == VmFunc::Mul || f == VmFunc::MulByConj)
                 RedoOverflowedProducts(a + i, b + i, out, m, f == VmFunc::Mul ? 1.0L : -1.0L);
+            if (f == VmFunc::Div)  // zero divisors
+                for (std::size_t j = 0; j < m; ++j)
+                    if (b[i + j].re == 0.0 && b[i + j].im == 0.0) out[j] = SmithDiv(a[i + j], b[i + j]);
         });
     if (!known) return Reject('z', f, 1, 14);
     return Finish(status, saved);
@@ -1034,8 +655,8 @@ int32_t VzCIS(int64_t n, const double* x, ZelComplex* y) {
         n, y, {x}, Underflow::None,
         [&](int64_t i, std::size_t m, ZelComplex* out) {
             alignas(64) double s[kBlock], c[kBlock];
-            SleefUnary<SSin>(x + i, s, m);
-            SleefUnary<SCos>(x + i, c, m);
+            kLanes.unary[static_cast<int>(VmFunc::Sin)](x + i, s, m);
+            kLanes.unary[static_cast<int>(VmFunc::Cos)](x + i, c, m);
             for (std::size_t j = 0; j < m; ++j) out[j] = {c[j], s[j]};
         },
         [&](int64_t i, ZelComplex v) {

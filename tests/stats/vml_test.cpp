@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/frame.hpp"
+#include "kit/vml_lanes.hpp"
 #include "zel/zel.h"
 
 namespace {
@@ -599,6 +600,62 @@ TEST(VmlExports, ThreadsMatchOneThread) {
         });
     for (auto& th : pool) th.join();
     for (int t = 0; t < 8; ++t) EXPECT_EQ(bad[t], 0) << t;
+}
+
+// Every instruction set this processor runs computes what the widest does:
+// bit for bit where the kernels are IEEE operations alone, within an ulp or
+// two where each set has its own SLEEF functions.
+TEST(VmlLanes, EverySetAgreesWithTheWidest) {
+    __builtin_cpu_init();
+    const struct {
+        const kit::VmLanes* lanes;
+        bool runs;
+    } sets[] = {
+        {&kit::kVmLanesSse2, true},
+        {&kit::kVmLanesAvx, __builtin_cpu_supports("avx") != 0},
+        {&kit::kVmLanesAvx2, __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")},
+        {&kit::kVmLanesAvx512, __builtin_cpu_supports("avx512f") != 0},
+    };
+    const kit::VmLanes& widest = kit::VmWidest();
+    // 301 values (a partial last vector) over many scales, and the specials.
+    std::vector<double> x;
+    for (int i = 0; i < 290; ++i) x.push_back(std::ldexp(std::sin(i * 1.7), (i % 23) - 11) * (i % 3 == 0 ? 1.0 : -1.0));
+    for (double v : {0.0, -0.0, 1.0, -1.0, 2.0, HUGE_VAL, -HUGE_VAL, std::nan(""), 5e-324, 1e300, 0.5}) x.push_back(v);
+    const size_t m = x.size();
+    using kit::VmFunc;
+    const VmFunc exact[] = {VmFunc::Abs,     VmFunc::Inv,  VmFunc::Sqr,   VmFunc::Sqrt,
+                            VmFunc::InvSqrt, VmFunc::Ceil, VmFunc::Floor, VmFunc::Trunc,
+                            VmFunc::Round,   VmFunc::Frac, VmFunc::Rint,  VmFunc::NearbyInt};
+    for (const auto& set : sets) {
+        if (!set.runs) continue;
+        const kit::VmLanes& l = *set.lanes;
+        for (int f = 0; f < static_cast<int>(VmFunc::Count); ++f) {
+            ASSERT_EQ(l.unary[f] == nullptr, widest.unary[f] == nullptr) << l.name << " " << f;
+            if (l.unary[f] == nullptr) continue;
+            std::vector<double> got(m), want(m);
+            l.unary[f](x.data(), got.data(), m);
+            widest.unary[f](x.data(), want.data(), m);
+            const bool is_exact =
+                std::find(std::begin(exact), std::end(exact), static_cast<VmFunc>(f)) != std::end(exact);
+            for (size_t j = 0; j < m; ++j)
+                EXPECT_LE(UlpDistance(got[j], want[j]), is_exact ? 0 : 2) << l.name << " " << f << " " << x[j];
+        }
+        // The arithmetic and its range test.
+        std::vector<double> b(x.rbegin(), x.rend());
+        b[5] = 1e-300;  // an underflowing product and quotient
+        for (auto op : {&kit::VmLanes::add, &kit::VmLanes::sub, &kit::VmLanes::mul, &kit::VmLanes::div,
+                        &kit::VmLanes::complex_mul, &kit::VmLanes::complex_mul_by_conj}) {
+            for (size_t n : {size_t{40}, m - 1}) {  // clean, and with the specials
+                std::vector<double> got(n), want(n);
+                EXPECT_EQ((l.*op)(x.data(), b.data(), got.data(), n), (widest.*op)(x.data(), b.data(), want.data(), n))
+                    << l.name;
+                EXPECT_EQ(std::memcmp(got.data(), want.data(), n * 8), 0) << l.name;
+            }
+        }
+        EXPECT_EQ(l.any_suspect(x.data(), 40, 0.0), false);
+        EXPECT_EQ(l.any_suspect(x.data(), m, 0.0), true);
+        EXPECT_EQ(l.any_suspect(x.data(), 40, 1.0), true);
+    }
 }
 
 // ---- Refusals ----
