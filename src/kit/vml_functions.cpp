@@ -242,27 +242,26 @@ Scalar ScalarOf(VmFunc f) {
 // to be computed again.
 inline bool OutOfRange(double r, Underflow u) { return !IsFinite(r) || (u != Underflow::None && Tiny(r)); }
 
-// One block of a unary double function; false for a function that has no
-// unary double form.
-bool UnaryBlock(VmFunc f, const double* x, double* out, std::size_t m) {
-    if (const VmUnaryKernel k = kLanes.unary[static_cast<int>(f)]) {
-        k(x, out, m);
-        return true;
-    }
-    switch (f) {
-        case VmFunc::InvCbrt: Loop(x, out, m, InvCbrt); return true;
-        case VmFunc::Pow2o3: Loop(x, out, m, Pow2o3); return true;
-        case VmFunc::Pow3o2: Loop(x, out, m, Pow3o2); return true;
-        default: return false;
-    }
+inline bool AnySuspect(const double* v, std::size_t m, bool tiny) {
+    return kLanes.any_suspect(v, m, tiny ? DBL_MIN : 0.0);
 }
 
-bool BinaryBlock(VmFunc f, const double* a, const double* b, std::size_t b_step, double* out, std::size_t m) {
-    if (const VmBinaryKernel k = kLanes.binary[static_cast<int>(f)]) {
-        k(a, b, b_step, out, m);
-        return true;
+// Whether f has a unary double form.
+bool HasUnary(VmFunc f) {
+    return kLanes.unary[static_cast<int>(f)] != nullptr || f == VmFunc::InvCbrt || f == VmFunc::Pow2o3 ||
+           f == VmFunc::Pow3o2;
+}
+
+// One block of a unary double function (HasUnary), answering whether a
+// result left the range (with `tiny`, below the normal range too).
+bool UnaryBlock(VmFunc f, const double* x, double* out, std::size_t m, bool tiny) {
+    if (const VmUnaryKernel k = kLanes.unary[static_cast<int>(f)]) return k(x, out, m, tiny);
+    switch (f) {
+        case VmFunc::InvCbrt: Loop(x, out, m, InvCbrt); break;
+        case VmFunc::Pow2o3: Loop(x, out, m, Pow2o3); break;
+        default: Loop(x, out, m, Pow3o2); break;
     }
-    return false;
+    return AnySuspect(out, m, tiny);
 }
 
 // SLEEF's pow and hypot where they leave the range early, as ScalarOf.
@@ -275,10 +274,6 @@ void RedoBinary(VmFunc f, const double* a, const double* b, std::size_t b_step, 
         if (IsFinite(a[j]) && IsFinite(bj) && OutOfRange(out[j], u))
             out[j] = pow ? std::pow(a[j], bj) : std::hypot(a[j], bj);
     }
-}
-
-inline bool AnySuspect(const double* v, std::size_t m, bool tiny) {
-    return kLanes.any_suspect(v, m, tiny ? DBL_MIN : 0.0);
 }
 
 // Whether y's n elements share no byte with any input's n elements of
@@ -468,26 +463,28 @@ int32_t VmRefuse(char variant, VmFunc f, int32_t position, int32_t code) { retur
 int32_t VdUnary(VmFunc f, int64_t n, const double* x, double* y) {
     const int saved = errno;
     if (int32_t st = CheckArgs('d', f, n, {x, y})) return st;
+    if (!HasUnary(f)) return Reject('d', f, 1, 14);
     const Underflow u = UnderflowOf(f);
-    bool known = true;
     const Scalar redo = ScalarOf(f);
     const int32_t status = Blocks(
-        n, y, {x}, u, [&](int64_t i, std::size_t m, double* out) { known = UnaryBlock(f, x + i, out, m) && known; },
+        n, y, {x}, u,
+        [&](int64_t i, std::size_t m, double* out) { return UnaryBlock(f, x + i, out, m, u != Underflow::None); },
         [&](int64_t i, double v) { return Code(x[i], x[i], v, u); }, sizeof(double),
         [&](int64_t i, std::size_t m, double* out) {
             if (redo == nullptr) return;
             for (std::size_t j = 0; j < m; ++j)
                 if (IsFinite(x[i + j]) && OutOfRange(out[j], u)) out[j] = redo(x[i + j]);
         });
-    if (!known) return Reject('d', f, 1, 14);
     return Finish(status, saved);
 }
 
 int32_t VdBinary(VmFunc f, int64_t n, const double* a, const double* b, double* y) {
     const int saved = errno;
     if (int32_t st = CheckArgs('d', f, n, {a, b, y})) return st;
+    const bool arith = f == VmFunc::Add || f == VmFunc::Sub || f == VmFunc::Mul || f == VmFunc::Div;
+    const VmBinaryKernel kernel = kLanes.binary[static_cast<int>(f)];
+    if (!arith && kernel == nullptr) return Reject('d', f, 1, 14);
     const Underflow u = UnderflowOf(f);
-    bool known = true;
     const int32_t status = Blocks(
         n, y, {a, b}, u,
         [&](int64_t i, std::size_t m, double* out) {
@@ -496,14 +493,11 @@ int32_t VdBinary(VmFunc f, int64_t n, const double* a, const double* b, double* 
                 case VmFunc::Sub: return kLanes.sub(a + i, b + i, out, m);
                 case VmFunc::Mul: return kLanes.mul(a + i, b + i, out, m);
                 case VmFunc::Div: return kLanes.div(a + i, b + i, out, m);
-                default:
-                    known = BinaryBlock(f, a + i, b + i, 1, out, m) && known;
-                    return AnySuspect(out, m, u != Underflow::None);
+                default: return kernel(a + i, b + i, 1, out, m, u != Underflow::None);
             }
         },
         [&](int64_t i, double v) { return Code(a[i], b[i], v, u); }, sizeof(double),
         [&](int64_t i, std::size_t m, double* out) { RedoBinary(f, a + i, b + i, 1, out, m, u); });
-    if (!known) return Reject('d', f, 1, 14);
     return Finish(status, saved);
 }
 
@@ -513,7 +507,9 @@ int32_t VdPowx(int64_t n, const double* a, const double* b, double* y) {
     const double e = *b;
     const int32_t status = Blocks(
         n, y, {a}, Underflow::NonzeroBase,
-        [&](int64_t i, std::size_t m, double* out) { BinaryBlock(VmFunc::Powx, a + i, &e, 0, out, m); },
+        [&](int64_t i, std::size_t m, double* out) {
+            return kLanes.binary[static_cast<int>(VmFunc::Powx)](a + i, &e, 0, out, m, true);
+        },
         [&](int64_t i, double v) { return Code(a[i], e, v, Underflow::NonzeroBase); }, sizeof(double),
         [&](int64_t i, std::size_t m, double* out) {
             RedoBinary(VmFunc::Powx, a + i, &e, 0, out, m, Underflow::NonzeroBase);
@@ -528,12 +524,13 @@ int32_t VdSinCos(int64_t n, const double* x, double* sines, double* cosines) {
     for (int64_t i = 0; i < n; i += static_cast<int64_t>(kBlock)) {
         const std::size_t m = static_cast<std::size_t>(std::min<int64_t>(kBlock, n - i));
         alignas(64) double s[kBlock], c[kBlock];
-        kLanes.unary[static_cast<int>(VmFunc::Sin)](x + i, s, m);
-        kLanes.unary[static_cast<int>(VmFunc::Cos)](x + i, c, m);
-        status = LastFlag(status, m, [&](std::size_t j) {
-            const int32_t cs = Code(x[i + j], x[i + j], c[j], Underflow::None);
-            return cs != 0 ? cs : Code(x[i + j], x[i + j], s[j], Underflow::None);
-        });
+        const bool suspect = kLanes.unary[static_cast<int>(VmFunc::Sin)](x + i, s, m, false) |
+                             kLanes.unary[static_cast<int>(VmFunc::Cos)](x + i, c, m, false);
+        if (suspect)
+            status = LastFlag(status, m, [&](std::size_t j) {
+                const int32_t cs = Code(x[i + j], x[i + j], c[j], Underflow::None);
+                return cs != 0 ? cs : Code(x[i + j], x[i + j], s[j], Underflow::None);
+            });
         std::memcpy(sines + i, s, m * sizeof(double));
         std::memcpy(cosines + i, c, m * sizeof(double));
     }
@@ -543,8 +540,14 @@ int32_t VdSinCos(int64_t n, const double* x, double* sines, double* cosines) {
 int32_t VdModf(int64_t n, const double* x, double* integer_parts, double* fractions) {
     const int saved = errno;
     if (int32_t st = CheckArgs('d', VmFunc::Modf, n, {x, integer_parts, fractions})) return st;
+    // Through scratch blocks only when an output overlaps x.
+    const bool direct = Apart(integer_parts, n, {x}, sizeof(double)) && Apart(fractions, n, {x}, sizeof(double));
     for (int64_t i0 = 0; i0 < n; i0 += static_cast<int64_t>(kBlock)) {
         const std::size_t m = static_cast<std::size_t>(std::min<int64_t>(kBlock, n - i0));
+        if (direct) {
+            kLanes.modf(x + i0, integer_parts + i0, fractions + i0, m);
+            continue;
+        }
         alignas(64) double whole[kBlock], part[kBlock];
         kLanes.modf(x + i0, whole, part, m);
         std::memcpy(integer_parts + i0, whole, m * sizeof(double));
@@ -561,8 +564,7 @@ int32_t VdLinearFrac(int64_t n, const double* a, const double* b, double scalea,
     const int32_t status = Blocks(
         n, y, {a, b}, Underflow::None,
         [&](int64_t i, std::size_t m, double* out) {
-            kLanes.linear_frac(a + i, b + i, scalea, shifta, scaleb, shiftb, out, m);
-            return AnySuspect(out, m, true);
+            return kLanes.linear_frac(a + i, b + i, scalea, shifta, scaleb, shiftb, out, m);
         },
         [&](int64_t i, double v) {
             // The quotient underflows when a nonzero numerator gave 0 or a subnormal.
@@ -655,8 +657,8 @@ int32_t VzCIS(int64_t n, const double* x, ZelComplex* y) {
         n, y, {x}, Underflow::None,
         [&](int64_t i, std::size_t m, ZelComplex* out) {
             alignas(64) double s[kBlock], c[kBlock];
-            kLanes.unary[static_cast<int>(VmFunc::Sin)](x + i, s, m);
-            kLanes.unary[static_cast<int>(VmFunc::Cos)](x + i, c, m);
+            kLanes.unary[static_cast<int>(VmFunc::Sin)](x + i, s, m, false);
+            kLanes.unary[static_cast<int>(VmFunc::Cos)](x + i, c, m, false);
             for (std::size_t j = 0; j < m; ++j) out[j] = {c[j], s[j]};
         },
         [&](int64_t i, ZelComplex v) {

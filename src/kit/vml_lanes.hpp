@@ -14,12 +14,16 @@
 namespace kit {
 
 // The most elements one kernel call takes.
-constexpr std::size_t kVmBlock = 512;
+constexpr std::size_t kVmBlock = 1024;
 
-// y[j] = f(x[j]) for j below m.
-using VmUnaryKernel = void (*)(const double* x, double* y, std::size_t m);
-// y[j] = f(a[j], b[j * b_step]); b_step 0 holds b constant.
-using VmBinaryKernel = void (*)(const double* a, const double* b, std::size_t b_step, double* y, std::size_t m);
+// y[j] = f(x[j]) for j below m, answering whether a result is NaN or
+// infinite or, with `tiny`, below the normal range (the functions that
+// never leave the range answer false).
+using VmUnaryKernel = bool (*)(const double* x, double* y, std::size_t m, bool tiny);
+// y[j] = f(a[j], b[j * b_step]); b_step 0 holds b constant. Answers as
+// VmUnaryKernel.
+using VmBinaryKernel = bool (*)(const double* a, const double* b, std::size_t b_step, double* y, std::size_t m,
+                                bool tiny);
 // y = a op b over m doubles (complex elements as re, im pairs; m even),
 // answering whether a result is NaN or infinite or, for the operations that
 // can underflow, below the normal range.
@@ -32,10 +36,12 @@ struct VmLanes {
     VmUnaryKernel unary[static_cast<int>(VmFunc::Count)];
     VmBinaryKernel binary[static_cast<int>(VmFunc::Count)];
     VmArithKernel add, sub, mul, div, complex_mul, complex_mul_by_conj, complex_div;
-    // Whether any of m doubles is NaN or infinite or below `least` in size.
+    // Whether any of m doubles is NaN or infinite or, with `least` DBL_MIN
+    // rather than 0, below the normal range.
     bool (*any_suspect)(const double* v, std::size_t m, double least);
     void (*modf)(const double* x, double* whole, double* fraction, std::size_t m);
-    void (*linear_frac)(const double* a, const double* b, double scalea, double shifta, double scaleb, double shiftb,
+    // Answers as VmArithKernel (tiny results included).
+    bool (*linear_frac)(const double* a, const double* b, double scalea, double shifta, double scaleb, double shiftb,
                         double* y, std::size_t m);
 };
 

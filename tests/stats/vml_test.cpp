@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cfenv>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -633,10 +634,13 @@ TEST(VmlLanes, EverySetAgreesWithTheWidest) {
             ASSERT_EQ(l.unary[f] == nullptr, widest.unary[f] == nullptr) << l.name << " " << f;
             if (l.unary[f] == nullptr) continue;
             std::vector<double> got(m), want(m);
-            l.unary[f](x.data(), got.data(), m);
-            widest.unary[f](x.data(), want.data(), m);
+            const bool flagged = l.unary[f](x.data(), got.data(), m, true);
+            const bool widest_flagged = widest.unary[f](x.data(), want.data(), m, true);
             const bool is_exact =
                 std::find(std::begin(exact), std::end(exact), static_cast<VmFunc>(f)) != std::end(exact);
+            if (is_exact) {
+                EXPECT_EQ(flagged, widest_flagged) << l.name << " " << f;
+            }
             for (size_t j = 0; j < m; ++j)
                 EXPECT_LE(UlpDistance(got[j], want[j]), is_exact ? 0 : 2) << l.name << " " << f << " " << x[j];
         }
@@ -654,7 +658,7 @@ TEST(VmlLanes, EverySetAgreesWithTheWidest) {
         }
         EXPECT_EQ(l.any_suspect(x.data(), 40, 0.0), false);
         EXPECT_EQ(l.any_suspect(x.data(), m, 0.0), true);
-        EXPECT_EQ(l.any_suspect(x.data(), 40, 1.0), true);
+        EXPECT_EQ(l.any_suspect(x.data(), 40, DBL_MIN), true);  // x[0] is 0
     }
 }
 
