@@ -7,10 +7,10 @@
 // double range early; glibc's C99 complex library.
 //
 // Every routine works in blocks of kBlock elements: results go to y, or to a
-// scratch block copied out after when y overlaps an input; a quick vector
-// test (fused into the loop for the arithmetic) finds blocks with NaN,
-// infinite or tiny results, and only those are compared with the inputs
-// element by element. So outputs may alias inputs, and the status is that of
+// scratch block copied out after when y overlaps an input; a vector test
+// fused into the kernels finds blocks with NaN, infinite or tiny results, and
+// only those are redone where SLEEF left the range early and compared with
+// the inputs element by element. So outputs may alias inputs, and the status is that of
 // the last flagged element.
 #include <algorithm>
 #include <cerrno>
