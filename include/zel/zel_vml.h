@@ -45,8 +45,10 @@ ZEL_EXTERN_C_BEGIN
  *              inverses, Atan2, SinCos, CIS), Erf, LinearFrac (of its
  *              rounded numerator and denominator);
  *   2          Erfc;
- *   4          ErfInv, ErfcInv, CdfNorm, CdfNormInv, TGamma, and LGamma away
- *              from its zeros (near them the error is a few ulps of 1);
+ *   4          CdfNorm, TGamma, LGamma away from its zeros (near them the
+ *              error is a few ulps of 1), ErfInv, ErfcInv and CdfNormInv
+ *              (5 in CdfNormInv's far tails on processors without fused
+ *              multiply-add);
  *   complex    2 per part for the elementary functions, Div and MulByConj
  *              (a part far smaller than the other: 2 ulps of the larger);
  *              Pow and Powx 3 ulps of the larger part.

@@ -605,7 +605,8 @@ TEST(VmlExports, ThreadsMatchOneThread) {
 
 // Every instruction set this processor runs computes what the widest does:
 // bit for bit where the kernels are IEEE operations alone, within an ulp or
-// two where each set has its own SLEEF functions.
+// two where each set has its own SLEEF functions, within the bound where
+// only some sets fuse multiply-adds.
 TEST(VmlLanes, EverySetAgreesWithTheWidest) {
     __builtin_cpu_init();
     const struct {
@@ -638,11 +639,18 @@ TEST(VmlLanes, EverySetAgreesWithTheWidest) {
             const bool widest_flagged = widest.unary[f](x.data(), want.data(), m, true);
             const bool is_exact =
                 std::find(std::begin(exact), std::end(exact), static_cast<VmFunc>(f)) != std::end(exact);
+            // Horner's rule of AS 241 rounds once a step with fused
+            // multiply-adds and twice without.
+            const bool inverse_normal = f == static_cast<int>(VmFunc::CdfNormInv) ||
+                                        f == static_cast<int>(VmFunc::ErfInv) || f == static_cast<int>(VmFunc::ErfcInv);
             if (is_exact) {
                 EXPECT_EQ(flagged, widest_flagged) << l.name << " " << f;
             }
             for (size_t j = 0; j < m; ++j)
-                EXPECT_LE(UlpDistance(got[j], want[j]), is_exact ? 0 : 2) << l.name << " " << f << " " << x[j];
+                EXPECT_LE(UlpDistance(got[j], want[j]), is_exact         ? 0
+                                                        : inverse_normal ? 6
+                                                                         : 2)
+                    << l.name << " " << f << " " << x[j];
         }
         // The arithmetic and its range test.
         std::vector<double> b(x.rbegin(), x.rend());
