@@ -49,7 +49,7 @@ ZEL_EXTERN_C_BEGIN
  *              error is a few ulps of 1), ErfInv, ErfcInv and CdfNormInv
  *              (5 in CdfNormInv's far tails on processors without fused
  *              multiply-add);
- *   complex    2 per part for the elementary functions, Div and MulByConj
+ *   complex    2 per part for the elementary functions, Mul, Div and MulByConj
  *              (a part far smaller than the other: 2 ulps of the larger);
  *              Pow and Powx 3 ulps of the larger part.
  * Results are the same, bit for bit, on every call and thread of one
