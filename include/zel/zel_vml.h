@@ -15,9 +15,14 @@ ZEL_EXTERN_C_BEGIN
  *       further object is NULL while n > 0;
  *   22  the first object's count is negative;
  *   33  some non-NaN input gave NaN (outside the domain);
- *   34  some finite input gave an infinity (pole, overflow) or a nonzero
- *       result underflowed;
- * the last flagged element deciding between 33 and 34. 13 and 22 also reach
+ *   34  some finite input gave an infinity (pole, overflow), or a nonzero
+ *       exact result came out 0 or subnormal (underflow) in Exp, Erfc,
+ *       CdfNorm, TGamma, Pow and Powx (nonzero base), Mul, Div, Sqr, Inv
+ *       and LinearFrac (nonzero operands; complex results excepted);
+ * the last flagged element deciding between 33 and 34. A finite exact result
+ * that rounds to a finite double comes back finite, within the bound below,
+ * whatever its size, subnormal results included; infinities, zeros and 34
+ * only where the exact result earns them. 13 and 22 also reach
  * xerbla_ with the argument position in the underlying routine (count 1,
  * then the operands in order), and are found first, in that order (a NULL
  * first object before all). Then, before anything is written, each object
@@ -28,6 +33,27 @@ ZEL_EXTERN_C_BEGIN
  *   -4  a damaged header, or fewer stored elements than the call reads or
  *       writes.
  * Inputs and outputs may be the same object. */
+
+/* Accuracy, as the distance from the correctly rounded exact result in
+ * units in the last place, over the whole double range:
+ *   exact      Add, Sub, Mul, Div, Sqr, Inv, Sqrt, Abs, Conj and the
+ *              rounding functions (Ceil, Floor, Trunc, Round, Rint,
+ *              NearbyInt, Frac, Modf);
+ *   1          the other elementary functions (Exp, Expm1, Ln, Log10,
+ *              Log1p, Pow, Powx, Cbrt, InvCbrt, InvSqrt, Pow2o3, Pow3o2,
+ *              Hypot, the trigonometric and hyperbolic functions and their
+ *              inverses, Atan2, SinCos, CIS), Erf, LinearFrac (of its
+ *              rounded numerator and denominator);
+ *   2          Erfc;
+ *   4          CdfNorm, TGamma, LGamma away from its zeros (near them the
+ *              error is a few ulps of 1), ErfInv, ErfcInv and CdfNormInv
+ *              (5 in CdfNormInv's far tails on processors without fused
+ *              multiply-add);
+ *   complex    2 per part for the elementary functions, Mul, Div and MulByConj
+ *              (a part far smaller than the other: 2 ulps of the larger);
+ *              Pow and Powx 3 ulps of the larger part.
+ * Results are the same, bit for bit, on every call and thread of one
+ * machine. */
 
 /* Double or complex, chosen by y: y = f(x). */
 ZEL_API int32_t vmlAcos(const ZelArray* x, ZelArray* y);

@@ -1,7 +1,10 @@
 // Vector-math exports: accuracy against mpmath (data/vml_vectors.txt, made by
 // gen_vml_vectors.py), statuses against glibc's errno, variant and count
 // choice, and the object checks.
+#include <algorithm>
 #include <cerrno>
+#include <cfenv>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/frame.hpp"
+#include "kit/vector_math/vml_lanes.hpp"
 #include "zel/zel.h"
 
 namespace {
@@ -44,12 +48,23 @@ int64_t Ordered(double x) {
     std::memcpy(&i, &x, 8);
     return i < 0 ? INT64_MIN - i : i;
 }
-// Distance in units in the last place; equal infinities and NaNs are 0.
+// Distance in units in the last place; equal infinities and NaNs are 0, and
+// zeros of opposite signs are far apart.
 double UlpDistance(double got, double want) {
     if (std::isnan(got) || std::isnan(want)) return std::isnan(got) && std::isnan(want) ? 0 : 1e300;
-    if (got == want) return 0;
+    if (got == want) return std::signbit(got) == std::signbit(want) ? 0 : 1e300;
     if (std::isinf(got) || std::isinf(want)) return 1e300;
     return std::fabs(static_cast<double>(Ordered(got) - Ordered(want)));
+}
+
+// A complex result's error in units of the last place of its larger part:
+// where one part nearly cancels, only the whole number's accuracy is meaningful.
+double NormwiseUlps(const std::vector<double>& got, const std::vector<double>& want) {
+    const double scale = std::max(std::fabs(want[0]), std::fabs(want[1]));
+    if (!std::isfinite(scale) || scale == 0)
+        return std::max(UlpDistance(got[0], want[0]), UlpDistance(got[1], want[1]));
+    const double ulp = std::nextafter(scale, INFINITY) - scale;
+    return std::max(std::fabs(got[0] - want[0]), std::fabs(got[1] - want[1])) / ulp;
 }
 
 using Unary = int32_t (*)(const ZelArray*, ZelArray*);
@@ -67,7 +82,7 @@ const std::map<std::string, Unary> kUnary = {
     {"Pow2o3", vmlPow2o3},   {"Pow3o2", vmlPow3o2},   {"Sin", vmlSin},
     {"Sinh", vmlSinh},       {"Sqrt", vmlSqrt},       {"Tan", vmlTan},
     {"Tanh", vmlTanh},       {"TGamma", vmlTGamma},   {"Abs", vmlAbs},
-    {"Arg", vmlArg},         {"CIS", vmlCIS}};
+    {"Sqr", vmlSqr},         {"Arg", vmlArg},         {"CIS", vmlCIS}};
 const std::map<std::string, Binary> kBinary = {
     {"Pow", vmlPow}, {"Atan2", vmlAtan2}, {"Hypot", vmlHypot}, {"Div", vmlDiv}, {"Mul", vmlMul}};
 
@@ -75,8 +90,7 @@ const std::map<std::string, Binary> kBinary = {
 // functions (Erfc 1.5), 4 for the inverse, normal and gamma families, 2 per
 // part for complex results.
 double Tolerance(char variant, const std::string& name) {
-    // glibc's cpow is exp(b log a) and carries the error of both.
-    if (variant == 'z' && name == "Pow") return 4;
+    if (variant == 'z' && name == "Pow") return 3;
     if (variant == 'z' && name != "Abs" && name != "Arg" && name != "CIS") return 2;
     if (name == "Erfc") return 2;
     for (const char* wide : {"ErfInv", "ErfcInv", "CdfNorm", "CdfNormInv", "TGamma", "LGamma"})
@@ -122,9 +136,14 @@ TEST(VmlOracle, AgreesWithMpmath) {
             kBinary.at(name)(a.a(), b.a(), y.a());
             got = y.buf, want = {v[4], v[5]};
         }
-        for (size_t k = 0; k < got.size(); ++k)
-            EXPECT_LE(UlpDistance(got[k], want[k]), Tolerance(variant, name))
-                << line << " got " << got[k] << " want " << want[k];
+        if (variant == 'z' && name == "Pow") {
+            EXPECT_LE(NormwiseUlps(got, want), Tolerance(variant, name))
+                << line << " got " << got[0] << " " << got[1] << " want " << want[0] << " " << want[1];
+        } else {
+            for (size_t k = 0; k < got.size(); ++k)
+                EXPECT_LE(UlpDistance(got[k], want[k]), Tolerance(variant, name))
+                    << line << " got " << got[k] << " want " << want[k];
+        }
         ++checked;
     }
     EXPECT_GT(checked, 500);
@@ -238,10 +257,200 @@ TEST(VmlStatus, ComplexElementsCountWhole) {
     Vec z = Z({0.0, 0.0}), y = Z({9, 9});
     EXPECT_EQ(vmlLn(z.a(), y.a()), 34);  // log 0 = -inf
     EXPECT_TRUE(std::isinf(y.buf[0]) && y.buf[0] < 0);
-    Vec a = Z({1.0, 1.0}), b = Z({0.0, 0.0}), q = Z({0, 0});
-    EXPECT_NE(vmlDiv(a.a(), b.a(), q.a()), 0);
+    // A nonzero numerator over 0 is an infinity (a pole); 0 / 0 has no value.
+    Vec a = Z({1.0, 1.0, -2.0, 0.0}), b = Z({0.0, 0.0, 0.0, 0.0}), q = Z({0, 0, 0, 0});
+    EXPECT_EQ(vmlDiv(a.a(), b.a(), q.a()), 34);
+    EXPECT_EQ(q.buf, (std::vector<double>{INFINITY, INFINITY, -INFINITY, 0.0}));
+    Vec zero = Z({0.0, 0.0}), q0 = Z({0, 0});
+    EXPECT_EQ(vmlDiv(zero.a(), zero.a(), q0.a()), 33);
     Vec big = Z({1e300, 1e300}), p = Z({0, 0});
     EXPECT_EQ(vmlMul(big.a(), big.a(), p.a()), 34);
+}
+
+// A finite exact result that rounds to a finite double comes back finite and
+// clean at the edges of the range; a nonzero exact result that comes out 0 or
+// subnormal is an underflow (34), an exact zero is not.
+TEST(VmlStatus, RangeEdges) {
+    constexpr double kMax = 1.7976931348623157e308;
+    const struct {
+        const char* name;
+        std::function<int32_t(Vec&)> call;  // into the output
+        int32_t status;
+        bool finite;
+    } cases[] = {
+        {"Exp below the overflow",
+         [](Vec& y) {
+             Vec x = D({709.782712893384});
+             return vmlExp(x.a(), y.a());
+         },
+         0, true},
+        {"Exp 709.7827112",
+         [](Vec& y) {
+             Vec x = D({709.78271114955});
+             return vmlExp(x.a(), y.a());
+         },
+         0, true},
+        {"Exp overflow",
+         [](Vec& y) {
+             Vec x = D({709.7827128933841});
+             return vmlExp(x.a(), y.a());
+         },
+         34, false},
+        {"Expm1 below the overflow",
+         [](Vec& y) {
+             Vec x = D({709.78271});
+             return vmlExpm1(x.a(), y.a());
+         },
+         0, true},
+        {"Log1p 1e308",
+         [](Vec& y) {
+             Vec x = D({1e308});
+             return vmlLog1p(x.a(), y.a());
+         },
+         0, true},
+        {"Log1p max",
+         [](Vec& y) {
+             Vec x = D({kMax});
+             return vmlLog1p(x.a(), y.a());
+         },
+         0, true},
+        {"TGamma 171.62",
+         [](Vec& y) {
+             Vec x = D({171.6243769563027});
+             return vmlTGamma(x.a(), y.a());
+         },
+         0, true},
+        {"TGamma overflow",
+         [](Vec& y) {
+             Vec x = D({171.6243769563028});
+             return vmlTGamma(x.a(), y.a());
+         },
+         34, false},
+        {"Pow max^1",
+         [](Vec& y) {
+             Vec a = D({kMax}), b = D({1.0});
+             return vmlPow(a.a(), b.a(), y.a());
+         },
+         0, true},
+        {"Pow 2^1023.9999999",
+         [](Vec& y) {
+             Vec a = D({2.0}), b = D({1023.9999999});
+             return vmlPow(a.a(), b.a(), y.a());
+         },
+         0, true},
+        {"Powx 2^1023.9999999",
+         [](Vec& y) {
+             Vec a = D({2.0});
+             const double e = 1023.9999999;
+             return vmlPowx(a.a(), &e, y.a());
+         },
+         0, true},
+        {"Cosh near the overflow",
+         [](Vec& y) {
+             Vec x = D({-710.4758600739439});
+             return vmlCosh(x.a(), y.a());
+         },
+         0, true},
+        {"Hypot max, 1",
+         [](Vec& y) {
+             Vec a = D({kMax}), b = D({1.0});
+             return vmlHypot(a.a(), b.a(), y.a());
+         },
+         0, true},
+        {"Mul underflow",
+         [](Vec& y) {
+             Vec a = D({1e-200}), b = D({1e-200});
+             return vmlMul(a.a(), b.a(), y.a());
+         },
+         34, true},
+        {"Mul subnormal",
+         [](Vec& y) {
+             Vec a = D({1e-160}), b = D({-1e-160});
+             return vmlMul(a.a(), b.a(), y.a());
+         },
+         34, true},
+        {"Mul exact zero",
+         [](Vec& y) {
+             Vec a = D({0.0}), b = D({1e-200});
+             return vmlMul(a.a(), b.a(), y.a());
+         },
+         0, true},
+        {"Div underflow",
+         [](Vec& y) {
+             Vec a = D({1e-300}), b = D({1e300});
+             return vmlDiv(a.a(), b.a(), y.a());
+         },
+         34, true},
+        {"Div by an infinity",
+         [](Vec& y) {
+             Vec a = D({1.0}), b = D({INFINITY});
+             return vmlDiv(a.a(), b.a(), y.a());
+         },
+         0, true},
+        {"Sqr underflow",
+         [](Vec& y) {
+             Vec x = D({1e-200});
+             return vmlSqr(x.a(), y.a());
+         },
+         34, true},
+        {"Sqr zero",
+         [](Vec& y) {
+             Vec x = D({-0.0});
+             return vmlSqr(x.a(), y.a());
+         },
+         0, true},
+        {"Inv subnormal",
+         [](Vec& y) {
+             Vec x = D({kMax});
+             return vmlInv(x.a(), y.a());
+         },
+         34, true},
+        {"LinearFrac underflow",
+         [](Vec& y) {
+             Vec a = D({1e-300}), b = D({1e300});
+             return vmlLinearFrac(a.a(), b.a(), 1.0, 0.0, 1.0, 0.0, y.a());
+         },
+         34, true},
+    };
+    for (const auto& c : cases) {
+        Vec y = D({0.5});
+        errno = 0;
+        EXPECT_EQ(c.call(y), c.status) << c.name;
+        EXPECT_EQ(errno, c.status) << c.name;
+        EXPECT_EQ(std::isfinite(y.buf[0]), c.finite) << c.name << " " << y.buf[0];
+    }
+}
+
+// Rint and NearbyInt round in the current mode, in vector lanes and tails alike.
+TEST(VmlRounding, RintAndNearbyIntFollowTheRoundingMode) {
+    const std::vector<double> x = {-2.5, 0.5, -0.5, 2.5, 1.25, -1.75, 0x1p51 + 0.5, 4503599627370497.0, -0.0};
+    const struct {
+        int mode;
+        std::vector<double> want;
+    } cases[] = {
+        {FE_TONEAREST, {-2, 0, -0.0, 2, 1, -2, 0x1p51, 4503599627370497.0, -0.0}},
+        {FE_UPWARD, {-2, 1, -0.0, 3, 2, -1, 0x1p51 + 1, 4503599627370497.0, -0.0}},
+        {FE_DOWNWARD, {-3, 0, -1, 2, 1, -2, 0x1p51, 4503599627370497.0, -0.0}},
+        {FE_TOWARDZERO, {-2, 0, -0.0, 2, 1, -1, 0x1p51, 4503599627370497.0, -0.0}},
+    };
+    const int saved = std::fegetround();
+    for (const auto& c : cases) {
+        // Three copies: a whole vector's worth and a tail.
+        std::vector<double> in, want;
+        for (int k = 0; k < 3; ++k) {
+            in.insert(in.end(), x.begin(), x.end());
+            want.insert(want.end(), c.want.begin(), c.want.end());
+        }
+        for (Unary fn : {vmlRint, vmlNearbyInt}) {
+            Vec a = D(in), y = D(std::vector<double>(in.size(), 7.0));
+            std::fesetround(c.mode);
+            const int32_t st = fn(a.a(), y.a());
+            std::fesetround(saved);
+            EXPECT_EQ(st, 0);
+            for (size_t i = 0; i < in.size(); ++i)
+                EXPECT_EQ(UlpDistance(y.buf[i], want[i]), 0) << c.mode << " " << in[i] << " gave " << y.buf[i];
+        }
+    }
 }
 
 // ---- Variant, count and argument order ----
@@ -392,6 +601,73 @@ TEST(VmlExports, ThreadsMatchOneThread) {
         });
     for (auto& th : pool) th.join();
     for (int t = 0; t < 8; ++t) EXPECT_EQ(bad[t], 0) << t;
+}
+
+// Every instruction set this processor runs computes what the widest does:
+// bit for bit where the kernels are IEEE operations alone, within an ulp or
+// two where each set has its own SLEEF functions, within the bound where
+// only some sets fuse multiply-adds.
+TEST(VmlLanes, EverySetAgreesWithTheWidest) {
+    __builtin_cpu_init();
+    const struct {
+        const kit::VmLanes* lanes;
+        bool runs;
+    } sets[] = {
+        {&kit::kVmLanesSse2, true},
+        {&kit::kVmLanesAvx, __builtin_cpu_supports("avx") != 0},
+        {&kit::kVmLanesAvx2, __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")},
+        {&kit::kVmLanesAvx512, __builtin_cpu_supports("avx512f") != 0},
+    };
+    const kit::VmLanes& widest = kit::VmWidest();
+    // 301 values (a partial last vector) over many scales, and the specials.
+    std::vector<double> x;
+    for (int i = 0; i < 290; ++i) x.push_back(std::ldexp(std::sin(i * 1.7), (i % 23) - 11) * (i % 3 == 0 ? 1.0 : -1.0));
+    for (double v : {0.0, -0.0, 1.0, -1.0, 2.0, HUGE_VAL, -HUGE_VAL, std::nan(""), 5e-324, 1e300, 0.5}) x.push_back(v);
+    const size_t m = x.size();
+    using kit::VmFunc;
+    const VmFunc exact[] = {VmFunc::Abs,     VmFunc::Inv,  VmFunc::Sqr,   VmFunc::Sqrt,
+                            VmFunc::InvSqrt, VmFunc::Ceil, VmFunc::Floor, VmFunc::Trunc,
+                            VmFunc::Round,   VmFunc::Frac, VmFunc::Rint,  VmFunc::NearbyInt};
+    for (const auto& set : sets) {
+        if (!set.runs) continue;
+        const kit::VmLanes& l = *set.lanes;
+        for (int f = 0; f < static_cast<int>(VmFunc::Count); ++f) {
+            ASSERT_EQ(l.unary[f] == nullptr, widest.unary[f] == nullptr) << l.name << " " << f;
+            if (l.unary[f] == nullptr) continue;
+            std::vector<double> got(m), want(m);
+            const bool flagged = l.unary[f](x.data(), got.data(), m, true);
+            const bool widest_flagged = widest.unary[f](x.data(), want.data(), m, true);
+            const bool is_exact =
+                std::find(std::begin(exact), std::end(exact), static_cast<VmFunc>(f)) != std::end(exact);
+            // Horner's rule of AS 241 rounds once a step with fused
+            // multiply-adds and twice without.
+            const bool inverse_normal = f == static_cast<int>(VmFunc::CdfNormInv) ||
+                                        f == static_cast<int>(VmFunc::ErfInv) || f == static_cast<int>(VmFunc::ErfcInv);
+            if (is_exact) {
+                EXPECT_EQ(flagged, widest_flagged) << l.name << " " << f;
+            }
+            for (size_t j = 0; j < m; ++j)
+                EXPECT_LE(UlpDistance(got[j], want[j]), is_exact         ? 0
+                                                        : inverse_normal ? 6
+                                                                         : 2)
+                    << l.name << " " << f << " " << x[j];
+        }
+        // The arithmetic and its range test.
+        std::vector<double> b(x.rbegin(), x.rend());
+        b[5] = 1e-300;  // an underflowing product and quotient
+        for (auto op : {&kit::VmLanes::add, &kit::VmLanes::sub, &kit::VmLanes::mul, &kit::VmLanes::div,
+                        &kit::VmLanes::complex_mul, &kit::VmLanes::complex_mul_by_conj}) {
+            for (size_t n : {size_t{40}, m - 1}) {  // clean, and with the specials
+                std::vector<double> got(n), want(n);
+                EXPECT_EQ((l.*op)(x.data(), b.data(), got.data(), n), (widest.*op)(x.data(), b.data(), want.data(), n))
+                    << l.name;
+                EXPECT_EQ(std::memcmp(got.data(), want.data(), n * 8), 0) << l.name;
+            }
+        }
+        EXPECT_EQ(l.any_suspect(x.data(), 40, 0.0), false);
+        EXPECT_EQ(l.any_suspect(x.data(), m, 0.0), true);
+        EXPECT_EQ(l.any_suspect(x.data(), 40, DBL_MIN), true);  // x[0] is 0
+    }
 }
 
 // ---- Refusals ----

@@ -112,10 +112,4 @@ int32_t VdModf(int64_t n, const double* x, double* integer_parts, double* fracti
 int32_t VdLinearFrac(int64_t n, const double* a, const double* b, double scalea, double shifta, double scaleb,
                      double shiftb, double* y);
 
-// Scalar forms shared with other kit code: Cody's normal distribution
-// function and the inverse error functions.
-double CdfNorm(double x);
-double ErfInv(double x);
-double ErfcInv(double x);
-
 }  // namespace kit
