@@ -27,6 +27,14 @@
  * bit across plans and threads of one process. Another process may measure
  * a different plan, whose results differ in rounding (a few ulp).
  *
+ * FFTW's planner time limit is one setting for the whole process: while the
+ * library measures a plan it sets that limit, and afterwards leaves it at no
+ * limit. A host that also calls FFTW directly may see its own planning on
+ * another thread bounded meanwhile, and should set its time limit again
+ * before it plans if it relies on one. Such a host must not call
+ * fftw_cleanup while the library is loaded: it voids every FFTW plan of the
+ * process, the ones the library keeps for reuse included.
+ *
  * The record is the library's: besides the status and the current page, a
  * host that changes a field (or the lengths and stride arrays) finds the
  * plan refused with status 5 by every run, element access, page and scale

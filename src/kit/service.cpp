@@ -41,6 +41,10 @@ std::atomic<int> g_fail_next{0};
 std::atomic<int> g_attempts{0};
 std::atomic<int> g_free_buffers_calls{0};
 
+// Filled by load-time constructors, before any call can free buffers.
+constexpr int kReleasers = 4;
+std::atomic<void (*)()> g_releasers[kReleasers] = {};
+
 bool TakeOne(std::atomic<int>& counter) {
     int n = counter.load(std::memory_order_relaxed);
     while (n > 0) {
@@ -121,7 +125,18 @@ void Free(void* block) {
     if (block != nullptr) std::free(PrefixOf(block)->raw);
 }
 
-void FreeBuffers() { g_free_buffers_calls.fetch_add(1, std::memory_order_relaxed); }
+void FreeBuffers() {
+    g_free_buffers_calls.fetch_add(1, std::memory_order_relaxed);
+    for (auto& r : g_releasers)
+        if (void (*release)() = r.load(std::memory_order_acquire)) release();
+}
+
+void OnFreeBuffers(void (*release)()) {
+    for (auto& r : g_releasers) {
+        void (*empty)() = nullptr;
+        if (r.compare_exchange_strong(empty, release, std::memory_order_acq_rel) || empty == release) return;
+    }
+}
 
 // Our kit layer's own version, 1.1.0, as major*10000 + minor*100 + update.
 int VersionNumber() { return 10100; }

@@ -14,7 +14,11 @@ void* Malloc(std::size_t bytes);                // aligned to kAlignment, not cl
 void* Calloc(std::size_t bytes);                // aligned to kAlignment, reads as zero
 void* Realloc(void* block, std::size_t bytes);  // keeps alignment and contents
 void Free(void* block);
-void FreeBuffers();                                // drop caches the kit keeps (none today)
+// Lets go of what the kit keeps between calls and no call is using: shared
+// transform plans no descriptor holds, and this thread's convolution
+// workspace. Families that keep such memory name their release at load.
+void FreeBuffers();
+void OnFreeBuffers(void (*release)());
 int VersionNumber();                               // kit interface level, major*10000 + minor*100 + update
 void VersionText(char* buffer, std::size_t size);  // always terminated
 int MaxThreads();                                  // the kit runs sequentially: 1

@@ -353,6 +353,22 @@ TEST(ContourEigenKit, ShiftedFactorSolves) {
     ASSERT_EQ(factor.Analyse(2, ia.data(), ja.data(), true), 0);
     kit::ShiftedFactor::Numeric f;
     EXPECT_EQ(factor.Factorise(v.data(), nullptr, f), kit::ShiftedFactor::kFailed);
+    // Without pivoting, a pivot that comes out zero is refused, not divided by.
+    const std::vector<int> ib = {1, 3, 4}, jb = {1, 2, 2};
+    const struct {
+        const char* name;
+        std::vector<cplx> values;  // upper triangle; the mirror holds the same
+    } singular[] = {
+        {"zero diagonal", {0.0, 1.0, 0.0}},
+        {"zero after the update", {1.0, 1.0, 1.0}},
+    };
+    for (bool symmetric : {true, false})
+        for (const auto& c : singular) {
+            SCOPED_TRACE(testing::Message() << c.name << (symmetric ? ", L L^T" : ", L U"));
+            kit::ShiftedFactor g;
+            ASSERT_EQ(g.Analyse(2, ib.data(), jb.data(), symmetric), 0);
+            EXPECT_EQ(g.Factorise(c.values.data(), c.values.data(), f), kit::ShiftedFactor::kFailed);
+        }
 }
 
 // ---- agreement with the dense solver ----

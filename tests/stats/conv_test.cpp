@@ -194,6 +194,28 @@ TEST(Convolution, TasksOnFourThreads) {
     zel::test::ExpectSameOnFourThreads(work);
 }
 
+// The FFT path keeps its thread's workspace for the next call, which then
+// allocates nothing, until the kit's buffer release lets it go.
+TEST(Convolution, BufferReleaseLetsTheThreadsWorkspaceGo) {
+    const int64_t xs = 900, ys = 700, zs = xs + ys - 1;
+    std::vector<double> x(static_cast<size_t>(xs)), y(static_cast<size_t>(ys));
+    for (size_t k = 0; k < x.size(); ++k) x[k] = std::sin(0.3 * static_cast<double>(k));
+    for (size_t k = 0; k < y.size(); ++k) y[k] = std::cos(0.7 * static_cast<double>(k));
+    conv::Task* task = nullptr;
+    ASSERT_EQ(conv::NewTask(&task, conv::Kind::Convolution, conv::Type::Double, conv::kModeFft, xs, ys, zs), 0);
+    std::vector<double> first(static_cast<size_t>(zs)), z(static_cast<size_t>(zs));
+    ASSERT_EQ(conv::Exec(task, x.data(), 1, y.data(), 1, first.data(), 1), 0);
+    int attempts = kit::AllocationAttempts();
+    ASSERT_EQ(conv::Exec(task, x.data(), 1, y.data(), 1, z.data(), 1), 0);
+    EXPECT_EQ(kit::AllocationAttempts(), attempts);
+    kit::FreeBuffers();
+    attempts = kit::AllocationAttempts();
+    ASSERT_EQ(conv::Exec(task, x.data(), 1, y.data(), 1, z.data(), 1), 0);
+    EXPECT_GT(kit::AllocationAttempts(), attempts);
+    EXPECT_EQ(z, first);
+    conv::DeleteTask(&task);
+}
+
 TEST(Convolution, FftLengthsAreSevenSmooth) {
     const std::pair<int64_t, int64_t> cases[] = {{1, 1},
                                                  {2, 2},

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kit/fft/fft.hpp"
+#include "kit/service.hpp"
 
 namespace {
 
@@ -176,6 +177,44 @@ TEST(FftKit, DescriptorsOfOneProblemAgreeBitForBit) {
         EXPECT_EQ(std::memcmp(spectra[round].data(), spectra[0].data(), spectra[0].size() * sizeof(double)), 0);
         EXPECT_EQ(std::memcmp(reals[round].data(), reals[0].data(), reals[0].size() * sizeof(double)), 0);
     }
+}
+
+// Memory short while a problem is planned is a memory status, and only for
+// that run: the problem is planned again at the next.
+TEST(FftKit, PlanningShortOfMemoryIsReportedAndPlannedAgain) {
+    const int n = 1155;  // a length no other test plans
+    std::vector<std::complex<double>> x(n), out(n);
+    for (int k = 0; k < n; ++k) x[k] = {std::cos(0.01 * k), 0.5};
+    const std::vector<std::complex<double>> want = Dft(x, n, 1, -1);
+    DescriptorOwner t(fft::kComplex, {n});
+    ASSERT_EQ(fft::Commit(t.d), 0);
+    kit::FailNextAllocations(1);
+    EXPECT_EQ(fft::ComputeForward(t.d, x.data(), out.data()), fft::kMemory);
+    kit::FailNextAllocations(0);
+    ASSERT_EQ(fft::ComputeForward(t.d, x.data(), out.data()), 0);
+    EXPECT_LT(MaxDistance(out.data(), want), 1e-9);
+}
+
+// Plans no one holds stay for the next request until the kit's buffer
+// release; one held survives it.
+TEST(FftKit, BufferReleaseLetsIdlePlansGo) {
+    fft::Problem idle, held;
+    idle.lengths = {1237};
+    held.lengths = {1249};
+    for (fft::Problem* p : {&idle, &held}) {
+        p->source_strides = p->destination_strides = {1};
+        p->measured = false;
+    }
+    fft::PlanRef plan = fft::AcquirePlan(idle);
+    ASSERT_NE(plan, nullptr);
+    const std::weak_ptr<const fft::SharedPlan> kept = plan;
+    plan.reset();
+    EXPECT_EQ(fft::AcquirePlan(idle), kept.lock());
+    const fft::PlanRef holding = fft::AcquirePlan(held);
+    ASSERT_NE(holding, nullptr);
+    kit::FreeBuffers();
+    EXPECT_TRUE(kept.expired());
+    EXPECT_EQ(fft::AcquirePlan(held), holding);
 }
 
 TEST(FftKit, StatusTexts) {

@@ -7,8 +7,10 @@
 // Direct sums run over the shorter operand, in blocks of z that stay in the
 // first-level cache. The FFT path transforms both operands zero-padded to a
 // length N >= len(a) + len(b) - 1 of the form 2^a 3^b 5^c 7^d, so the cyclic
-// product wraps nothing into the results; plans are made per call with
-// FFTW_ESTIMATE, in place, on buffers of one alignment.
+// product wraps nothing into the results. Its plans are the process's shared
+// estimated ones, out of place between the three arrays of a per-thread
+// workspace that is kept for the next call (when not too large) until the
+// kit's buffer release.
 #include "kit/fft/convolution.hpp"
 
 #include <algorithm>
@@ -81,18 +83,31 @@ struct Workspace {
         doubles = block != nullptr ? per : 0;
         return block != nullptr;
     }
+    void Release() {
+        Free(block);
+        block = nullptr;
+        doubles = 0;
+    }
     void Trim() {
-        if (doubles > kKeptDoubles) {
-            Free(block);
-            block = nullptr;
-            doubles = 0;
-        }
+        if (doubles > kKeptDoubles) Release();
     }
 };
 
 thread_local Workspace t_workspace;
+// Set at the first use. A plain pointer, so the release does not make (and
+// have the runtime register for thread exit) a workspace for a thread that
+// never had one, at a time memory is short.
+thread_local Workspace* t_used = nullptr;
+
+// The kit's buffer release: no call of this thread is using the workspace.
+void ReleaseWorkspace() {
+    if (t_used != nullptr) t_used->Release();
+}
+
+__attribute__((constructor)) void NameRelease() { OnFreeBuffers(ReleaseWorkspace); }
 
 struct TrimOnExit {
+    TrimOnExit() { t_used = &t_workspace; }
     ~TrimOnExit() { t_workspace.Trim(); }
 };
 

@@ -38,6 +38,8 @@
 #include <mutex>
 #include <new>
 
+#include "kit/service.hpp"
+
 namespace kit::fft {
 
 struct SharedPlan {
@@ -51,7 +53,12 @@ struct SharedPlan {
 
 namespace {
 
-__attribute__((constructor)) void MakePlannerThreadSafe() { fftw_make_planner_thread_safe(); }
+void ReleaseIdlePlans() noexcept;
+
+__attribute__((constructor)) void MakePlannerThreadSafe() {
+    fftw_make_planner_thread_safe();
+    OnFreeBuffers(ReleaseIdlePlans);
+}
 
 constexpr int kForward = FFTW_FORWARD;
 constexpr int kBackward = FFTW_BACKWARD;
@@ -152,6 +159,21 @@ Table& Plans() {
     return *table;
 }
 
+// Neither a request nor a descriptor holds the entry's plan (under the lock).
+bool Idle(const std::shared_ptr<Entry>& e) {
+    return e.use_count() == 1 && (e->plan == nullptr || e->plan.use_count() == 1);
+}
+
+// Allocates nothing: it runs when memory is short.
+void ReleaseIdlePlans() noexcept {
+    try {
+        Table& t = Plans();
+        std::lock_guard<std::mutex> g(t.lock);
+        t.entries.erase(std::remove_if(t.entries.begin(), t.entries.end(), Idle), t.entries.end());
+    } catch (...) {
+    }
+}
+
 // Doubles a side of the problem spans, and the lowest offset, in doubles.
 void SideSpan(const Problem& p, bool source, int64_t* low, int64_t* high) {
     const bool real_side = p.domain == kReal && (source == (p.direction == kForward));
@@ -169,14 +191,15 @@ void SideSpan(const Problem& p, bool source, int64_t* low, int64_t* high) {
 }
 
 // Zeroed scratch of `doubles` doubles plus room to start at any alignment.
+// Short memory throws, so the problem is planned again at its next request.
+static_assert(kAlignment % kPlanAlignment == 0);
 struct Scratch {
     double* raw = nullptr;
     explicit Scratch(int64_t doubles) {
-        const std::size_t bytes = static_cast<std::size_t>(doubles) * sizeof(double) + 2 * kPlanAlignment;
-        raw = static_cast<double*>(std::aligned_alloc(kPlanAlignment, bytes - bytes % kPlanAlignment));
-        if (raw != nullptr) std::memset(raw, 0, bytes - bytes % kPlanAlignment);
+        raw = static_cast<double*>(Calloc(static_cast<std::size_t>(doubles) * sizeof(double) + 2 * kPlanAlignment));
+        if (raw == nullptr) throw std::bad_alloc();
     }
-    ~Scratch() { std::free(raw); }
+    ~Scratch() { Free(raw); }
     Scratch(const Scratch&) = delete;
     Scratch& operator=(const Scratch&) = delete;
     // The array origin whose lowest reach is the scratch start, at `alignment`.
@@ -218,7 +241,6 @@ std::shared_ptr<SharedPlan> Measure(const Problem& p) {
     double* destination = nullptr;
     Scratch s(p.in_place ? std::max(shigh, dhigh) - std::min(slow, dlow) + 1 : shigh - slow + 1);
     Scratch d(p.in_place ? 0 : dhigh - dlow + 1);
-    if (s.raw == nullptr || (!p.in_place && d.raw == nullptr)) return shared;
     if (p.in_place) {
         source = destination = s.Origin(std::min(slow, dlow), p.source_alignment);
     } else {
@@ -257,9 +279,7 @@ PlanRef AcquirePlan(const Problem& problem) {
             while (t.entries.size() >= kKeptPlans) {
                 auto idle = t.entries.end();
                 for (auto it = t.entries.begin(); it != t.entries.end(); ++it)
-                    if (it->use_count() == 1 && ((*it)->plan == nullptr || (*it)->plan.use_count() == 1) &&
-                        (idle == t.entries.end() || (*it)->used < (*idle)->used))
-                        idle = it;
+                    if (Idle(*it) && (idle == t.entries.end() || (*it)->used < (*idle)->used)) idle = it;
                 if (idle == t.entries.end()) break;
                 t.entries.erase(idle);
             }
@@ -269,7 +289,12 @@ PlanRef AcquirePlan(const Problem& problem) {
         }
         e->used = ++t.clock;
     }
-    std::call_once(e->once, [&] { e->plan = Measure(problem); });
+    // Set under the lock, where the table judges whether the entry is idle.
+    std::call_once(e->once, [&] {
+        std::shared_ptr<SharedPlan> made = Measure(problem);
+        std::lock_guard<std::mutex> g(t.lock);
+        e->plan = std::move(made);
+    });
     if (e->plan == nullptr || e->plan->plan == nullptr) return nullptr;
     return e->plan;
 }

@@ -85,7 +85,8 @@ const char* StatusText(int status);
 // geometry and alignment (so no caller's data is touched), within a planning
 // time limit, and then shared: every descriptor and convolution task asking
 // for the same problem runs the same plan, so threads agree bit for bit.
-// Plans no one holds stay for reuse up to a bound. A problem may also ask
+// Plans no one holds stay for reuse up to a bound, until the kit's buffer
+// release (FreeBuffers) lets them go. A problem may also ask
 // for the backend's estimate, for callers that cannot afford a measurement.
 
 // Addresses agree in alignment when they agree modulo this many bytes.
