@@ -92,25 +92,50 @@ void Span(const std::vector<Extent>& dims, int64_t* low, int64_t* high) {
 }
 
 // The two passes that scale run on every scaled transform: wide vectors
-// where the processor has them.
-#define ZEL_WIDE_LOOP __attribute__((target_clones("avx2", "default")))
-
-// to[i] = from[i] * scale for count doubles; a plain copy for scale 1.
-ZEL_WIDE_LOOP void ScaledCopy(const double* from, double* to, int64_t count, double scale) {
+// where the processor has them, chosen here rather than by an ifunc, whose
+// resolver runs before a sanitizer's runtime is ready.
+inline __attribute__((always_inline)) void ScaledCopyBody(const double* from, double* to, int64_t count, double scale) {
     if (scale == 1.0) {
         std::memcpy(to, from, static_cast<std::size_t>(count) * sizeof(double));
     } else {
         for (int64_t i = 0; i < count; ++i) to[i] = from[i] * scale;
     }
 }
+inline __attribute__((always_inline)) void ScaleBody(double* base, int64_t count, double scale) {
+    for (int64_t i = 0; i < count; ++i) base[i] *= scale;
+}
+__attribute__((target("avx2"))) void ScaledCopyWide(const double* from, double* to, int64_t count, double scale) {
+    ScaledCopyBody(from, to, count, scale);
+}
+__attribute__((target("avx2"))) void ScaleWide(double* base, int64_t count, double scale) {
+    ScaleBody(base, count, scale);
+}
+bool Wide() {
+    static const bool wide = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
+    return wide;
+}
+
+// to[i] = from[i] * scale for count doubles; a plain copy for scale 1.
+void ScaledCopy(const double* from, double* to, int64_t count, double scale) {
+    if (Wide()) {
+        ScaledCopyWide(from, to, count, scale);
+    } else {
+        ScaledCopyBody(from, to, count, scale);
+    }
+}
+
+// base[i] *= scale for count doubles.
+void Scale(double* base, int64_t count, double scale) {
+    if (Wide()) {
+        ScaleWide(base, count, scale);
+    } else {
+        ScaleBody(base, count, scale);
+    }
+}
 
 // Multiplies every element reached by the walk; width is 1 for doubles and
 // 2 for complex elements. Compact layouts take one flat loop; `index` is
 // the caller's odometer storage.
-ZEL_WIDE_LOOP void Scale(double* base, int64_t count, double scale) {
-    for (int64_t i = 0; i < count; ++i) base[i] *= scale;
-}
-
 void ScaleElements(double* base, int width, const std::vector<Extent>& dims, double scale,
                    std::vector<int64_t>& index) {
     if (const int64_t total = CompactCount(dims)) {
