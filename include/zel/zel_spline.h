@@ -62,8 +62,10 @@ enum {
  * own copy of each one a call relies on (all but type and status), and a
  * record whose fields no longer match that copy answers -1000 to every call
  * and touches nothing; ZelDfFree releases what the library made. Only a
- * record made by ZelDfAlloc is a task: one built by the host with the task
- * tag cannot be told apart and must not be passed. */
+ * live record made by ZelDfAlloc is a task: a copy of one, a freed one or
+ * one built by the host with the task tag answers -1000 to every call but
+ * ZelDfStatusString (which reads the tag and status words of any record)
+ * and is left alone by ZelDfFree. */
 typedef struct ZelDfTask {
     uint32_t type; /* 0x40100000 */
     int32_t status;

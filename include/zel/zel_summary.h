@@ -177,8 +177,10 @@ ZEL_API int32_t ZelVslCorMatrix(ZelVslTask* task, void* output);
 ZEL_API int32_t ZelVslMedianAbsDeviations(ZelVslTask* task, void* output);
 ZEL_API int32_t ZelVslMeanAbsDeviations(ZelVslTask* task, void* output);
 /* Streaming quantiles: orders and a p x orders output; both take effect at
- * the next fresh compute and return 0. A continued compute after the order
- * count changed answers -3: the arrays in use were made for the old count. */
+ * the next fresh compute and return 0. A continued compute runs on the
+ * arrays of the fresh start: it answers -3, writing nothing, when the order
+ * count changed or the objects registered now no longer lend those arrays
+ * (moved by a re-allocation, or others registered since). */
 ZEL_API int32_t ZelVslStreamQuantileOrder(ZelVslTask* task, ZelVector* orders);
 ZEL_API int32_t ZelVslStreamQuantileMatrix(ZelVslTask* task, void* quantiles);
 

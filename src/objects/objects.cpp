@@ -10,6 +10,7 @@
 #include "frame/frame.hpp"
 #include "objects/access.hpp"
 #include "objects/kind.hpp"
+#include "objects/own_records.hpp"
 #include "objects/soundness.hpp"
 #include "zel/zel_objects.h"
 #include "zel/zel_stats.h"
@@ -354,11 +355,14 @@ ZEL_API ZelTypeFlags ZelMatrixType(const void* object) __attribute__((alias("Zel
 // The descriptions read the matrix fields of matrices only: a dense vector's
 // record ends before them. Anything else answers as a missing matrix does,
 // except in ZelMatrixRows, which is also ZelBrngGetValueBits: a random
-// stream's record (type word 0) keeps its bits per value where a matrix
-// keeps its rows, and answers them through either name.
+// stream's record keeps its bits per value where a matrix keeps its rows,
+// and answers them through either name. Its type word is 0, as is that of
+// records shorter than a stream's (a zeroed header), so a stream is known
+// by the registry of the library's records before that word is read.
 static_assert(offsetof(ZelBrngStream, nbits) == offsetof(ZelMatrix, rows));
 ZEL_API int32_t ZelMatrixRows(const ZelMatrix* m) {
-    return m && (KindOf(m).matrix || static_cast<uint32_t>(m->type) == 0) ? m->rows : 0;
+    if (m == nullptr) return 0;
+    return KindOf(m).matrix || (static_cast<uint32_t>(m->type) == 0 && Owns(m, OwnRecord::BrngStream)) ? m->rows : 0;
 }
 ZEL_API int32_t ZelBrngGetValueBits(const ZelBrngStream* stream) __attribute__((alias("ZelMatrixRows")));
 ZEL_API int32_t ZelMatrixColumns(const ZelMatrix* m) { return m && KindOf(m).matrix ? m->columns : 0; }

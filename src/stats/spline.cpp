@@ -22,6 +22,7 @@
 #include "frame/frame.hpp"
 #include "kit/spline/spline.hpp"
 #include "objects/kind.hpp"
+#include "objects/own_records.hpp"
 #include "objects/soundness.hpp"
 #include "zel/zel_spline.h"
 
@@ -55,9 +56,11 @@ Private& Own(ZelDfTask* t) { return reinterpret_cast<Handle*>(t)->own; }
 // After every change the library makes to the record.
 void Keep(ZelDfTask* t) { Own(t).made = *t; }
 
-// A task handle of ours: anything else (another family's handle, an object)
-// answers as a missing task and is never followed.
-bool IsTask(const ZelDfTask* t) { return t != nullptr && t->type == kTag; }
+// A task handle of ours: anything else (another family's handle, an object,
+// a host's copy of a task, a freed task) answers as a missing task and is
+// never followed; the copy kept behind the record is read only once the
+// registry knows the record.
+bool IsTask(const ZelDfTask* t) { return zel::Owns(t, zel::OwnRecord::DfTask) && t->type == kTag; }
 
 // A dense double object holding at least `elements` values.
 bool DenseDoubles(const ZelArray* a, int64_t elements) {
@@ -171,6 +174,14 @@ ZEL_API ZelDfTask* ZelDfAlloc(const ZelArray* breakpoints, const ZelArray* value
         }
         t->task = kit;
         t->ny = ny;
+    }
+    if (!zel::Adopt(t, zel::OwnRecord::DfTask)) {
+        if (t->task != nullptr) {
+            df::Task* kit = Kit(t);
+            df::DeleteTask(&kit);
+        }
+        ZelFree(t);
+        return nullptr;
     }
     Keep(t);
     return t;
@@ -295,6 +306,7 @@ ZEL_API int32_t ZelDfIntegrate3(ZelDfTask* t, const ZelArray* left, const ZelArr
 // Releases what the library made, whatever the record says now.
 ZEL_API void ZelDfFree(ZelDfTask* t) {
     if (!IsTask(t)) return;
+    zel::Disown(t);
     const ZelDfTask& made = Own(t).made;
     if (made.task != nullptr) {
         df::Task* kit = static_cast<df::Task*>(made.task);

@@ -336,9 +336,19 @@ ZEL_API int32_t ZelVslCompute(ZelVslTask* h, int32_t continueFlag, double accura
     uint64_t mask = h->estimates;
     int method = ss::kMethodFast;
     const bool fresh = continueFlag == 0;
-    if (fresh) FreshStart(h);
     void* orders = h->outputs[ZEL_VSL_SLOT_STREAM_ORDERS];
     void* quantiles = h->outputs[ZEL_VSL_SLOT_STREAM_QUANTILES];
+    // A continued compute runs on the streaming arrays of the fresh start:
+    // the objects registered now must still lend them (one moved since, as a
+    // re-allocation moves it, would be written through its freed block).
+    if (!fresh && orders != nullptr && quantiles != nullptr) {
+        const double* kept_orders = ss::EditedStreamOrders(Kit(h));
+        const double* kept_quantiles = ss::EditedStreamQuantiles(Kit(h));
+        if ((kept_orders != nullptr && kept_orders != Doubles(orders)) ||
+            (kept_quantiles != nullptr && kept_quantiles != Doubles(quantiles)))
+            return h->status = ss::kBadArgs;
+    }
+    if (fresh) FreshStart(h);
     if (orders != nullptr && quantiles != nullptr) {
         mask |= ss::kStreamQuantiles;
         method = ss::kMethodFastStreaming;

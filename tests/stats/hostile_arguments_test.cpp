@@ -103,14 +103,24 @@ TEST(HostileStats, RandomDamagedHandles) {
     EXPECT_EQ(ZelBrngGetValueBits(nullptr), 0);
     EXPECT_EQ(ZelBrngGetValueBytes(nullptr), 0);
     // ZelMatrixRows is the same function: a stream answers its bits through
-    // either name, its record ending at an unreadable page; a dense vector's
-    // shorter record answers 0 through either, unread past its header.
+    // either name; a copy of one (ending at an unreadable page) is no stream,
+    // as for ZelBrngGetValueBytes. Shorter records answer 0 through either,
+    // unread past their header: a dense vector's, and a zeroed header whose
+    // type word 0 is a stream's.
     {
         StreamOwner s;
+        EXPECT_EQ(ZelMatrixRows(reinterpret_cast<const ZelMatrix*>(s.s)), 32);
+        EXPECT_EQ(ZelBrngGetValueBits(s.s), 32);
         PageEnd page;
         const void* stream = page.Place(s.s, sizeof(ZelBrngStream));
-        EXPECT_EQ(ZelMatrixRows(static_cast<const ZelMatrix*>(stream)), 32);
-        EXPECT_EQ(ZelBrngGetValueBits(static_cast<const ZelBrngStream*>(stream)), 32);
+        EXPECT_EQ(ZelMatrixRows(static_cast<const ZelMatrix*>(stream)), 0);
+        EXPECT_EQ(ZelBrngGetValueBits(static_cast<const ZelBrngStream*>(stream)), 0);
+        EXPECT_EQ(ZelBrngGetValueBytes(static_cast<const ZelBrngStream*>(stream)), 0);
+        PageEnd zeroed_page;
+        const ZelArray empty{};
+        const void* header = zeroed_page.Place(&empty, sizeof(ZelArray));
+        EXPECT_EQ(ZelMatrixRows(static_cast<const ZelMatrix*>(header)), 0);
+        EXPECT_EQ(ZelBrngGetValueBits(static_cast<const ZelBrngStream*>(header)), 0);
         PageEnd vector_page;
         const void* vector = vector_page.Place(v.object, sizeof(ZelArray));
         EXPECT_EQ(ZelMatrixRows(static_cast<const ZelMatrix*>(vector)), 0);

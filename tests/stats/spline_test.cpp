@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -519,6 +520,33 @@ TEST(SplineTask, RecordFieldsWrittenByTheHostAreRefused) {
             EXPECT_EQ(out.buf, std::vector<double>(400, 7.0)) << c.name;
         }
     }
+}
+
+// A record is a task only while the library that made it holds it: a host's
+// copy of a live task (whose kept fields would lie past the copy's end) and
+// a freed task answer -1000 to every call and are left alone by ZelDfFree.
+TEST(SplineTask, CopiesAndFreedTasksAreNotTasks) {
+    Obj x({0.0, 0.7, 1.5, 2.0}), y({1.0, 2.2, 0.4, -0.3});
+    Task live(ZelDfAlloc(x.a(), y.a()));
+    ASSERT_EQ(ZelDfEditSpline(live.t, 4, ZEL_DF_TYPE_NATURAL, ZEL_DF_BC_FREE_END, 0, 0), 0);
+    auto copy = std::make_unique<ZelDfTask>(*live.t);
+    ZelDfTask* freed = ZelDfAlloc(x.a(), y.a());
+    ASSERT_NE(freed, nullptr);
+    ASSERT_EQ(ZelDfEditSpline(freed, 4, ZEL_DF_TYPE_NATURAL, ZEL_DF_BC_FREE_END, 0, 0), 0);
+    ZelDfFree(freed);
+    Obj sites({0.5, 1.5}), out(std::vector<double>(2, 7.0));
+    for (ZelDfTask* t : {copy.get(), freed}) {
+        EXPECT_EQ(ZelDfEditSpline(t, 4, ZEL_DF_TYPE_NATURAL, ZEL_DF_BC_FREE_END, 0, 0), -1000);
+        EXPECT_EQ(ZelDfComputeAt1(t, 0.5).status, -1000);
+        EXPECT_EQ(ZelDfComputeAt2(t, 0.5, out.a()), -1000);
+        EXPECT_EQ(ZelDfComputeAt3(t, sites.a(), out.a()), -1000);
+        EXPECT_EQ(ZelDfIntegrate1(t, 0.5, 1.5).status, -1000);
+        EXPECT_EQ(ZelDfIntegrate2(t, 0.5, 1.5, out.a()), -1000);
+        EXPECT_EQ(ZelDfIntegrate3(t, sites.a(), sites.a(), out.a()), -1000);
+        EXPECT_EQ(out.buf, std::vector<double>(2, 7.0));
+    }
+    ZelDfFree(copy.get());  // not the library's: nothing released twice
+    EXPECT_EQ(ZelDfComputeAt3(live.t, sites.a(), out.a()), 0);
 }
 
 // Resident memory of the process, from /proc/self/statm.

@@ -127,6 +127,45 @@ TEST(SummaryTask, StreamingQuantilesOnlyWithOrdersAndOutput) {
     EXPECT_EQ(t->stream_order_count, 0);
 }
 
+// A continued compute runs on the streaming arrays of the fresh start: a
+// registered orders or quantiles object moved since (re-allocated, the old
+// block freed) or replaced by another answers -3 and nothing is written,
+// until a fresh start takes the objects registered then.
+TEST(SummaryTask, ContinuedStreamingQuantilesNeedTheArraysOfTheFreshStart) {
+    const struct {
+        const char* name;
+        bool moves_orders;
+        bool replaces;
+    } cases[] = {{"quantiles re-allocated", false, false},
+                 {"orders re-allocated", true, false},
+                 {"quantiles replaced", false, true}};
+    for (const auto& c : cases) {
+        auto x = Example();
+        TaskOwner t(ZelVslAlloc(x.get()));
+        auto orders = Vector(2, {0.0, 1.0}), q = Vector(4), other = Vector(4);
+        ZelVslStreamQuantileOrder(t.get(), orders.get());
+        ZelVslStreamQuantileMatrix(t.get(), q.get());
+        ASSERT_EQ(ZelVslCompute(t.get(), 0, 0.01), 0) << c.name;
+        if (c.replaces) {
+            ZelVslStreamQuantileMatrix(t.get(), other.get());
+        } else if (c.moves_orders) {
+            ASSERT_EQ(ZelVectorReAlloc(orders.get(), 3, 0), 0);
+            static_cast<double*>(orders->data)[1] = 1.0;
+        } else {
+            ASSERT_EQ(ZelVectorReAlloc(q.get(), 6, 0), 0);
+        }
+        ZelVslTask* h = t.get();
+        const std::vector<double> before = Values(static_cast<ZelVector*>(h->outputs[ZEL_VSL_SLOT_STREAM_QUANTILES]));
+        EXPECT_EQ(ZelVslCompute(h, 1, 0.01), -3) << c.name;
+        EXPECT_EQ(h->status, -3) << c.name;
+        EXPECT_EQ(Values(static_cast<ZelVector*>(h->outputs[ZEL_VSL_SLOT_STREAM_QUANTILES])), before) << c.name;
+        ASSERT_EQ(ZelVslCompute(h, 0, 0.01), 0) << c.name;
+        const std::vector<double> fresh = Values(static_cast<ZelVector*>(h->outputs[ZEL_VSL_SLOT_STREAM_QUANTILES]));
+        EXPECT_EQ(std::vector<double>(fresh.begin(), fresh.begin() + 4), (std::vector<double>{1, 5, 0, 7})) << c.name;
+        EXPECT_EQ(ZelVslCompute(h, 1, 0.01), 0) << c.name;
+    }
+}
+
 TEST(SummaryTask, WeightsAndDataEdits) {
     auto x = Example();
     TaskOwner t(ZelVslAlloc(x.get()));

@@ -173,6 +173,10 @@ int EditInts(Task* task, int param, int32_t* address);
 // variable count p had when the task was made.
 double* EditedDoubles(const Task* task, int param);
 int32_t CreatedVariables(const Task* task);
+// The orders and quantiles arrays of the latest streaming-quantile edit
+// (null before one), which a continued compute reads and writes.
+const double* EditedStreamOrders(const Task* task);
+const double* EditedStreamQuantiles(const Task* task);
 
 int Compute(Task* task, uint64_t mask, int method);
 

@@ -718,6 +718,9 @@ double* EditedDoubles(const Task* t, int param) {
 
 int32_t CreatedVariables(const Task* t) { return t != nullptr ? t->created_p : 0; }
 
+const double* EditedStreamOrders(const Task* t) { return t != nullptr ? t->stream.orders : nullptr; }
+const double* EditedStreamQuantiles(const Task* t) { return t != nullptr ? t->stream.quantiles : nullptr; }
+
 int EditInts(Task* t, int param, int32_t* address) {
     if (t == nullptr) return kNullTask;
     if (!Listed(kIntParams, param)) return kBadArgs;
