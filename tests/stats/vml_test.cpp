@@ -17,6 +17,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <ucontext.h>
 
 #include "frame/frame.hpp"
 #include "kit/vector_math/vml_lanes.hpp"
@@ -601,6 +603,46 @@ TEST(VmlExports, ThreadsMatchOneThread) {
         });
     for (auto& th : pool) th.join();
     for (int t = 0; t < 8; ++t) EXPECT_EQ(bad[t], 0) << t;
+}
+
+// Hosts call from threads with small stacks (64 KB, their own frames
+// included): every family, over several blocks, runs within 32 KB of stack,
+// below which a guard page stops it.
+TEST(VmlExports, RunWithinASmallStack) {
+    static std::vector<double> p, big;
+    static int32_t status;
+    p.clear();
+    big.clear();
+    for (int i = 0; i < 3000; ++i) {
+        p.push_back((i + 0.5) / 3000.0);
+        big.push_back(-40.0 + 0.027 * i);
+    }
+    status = -1;
+    const auto run = [] {
+        Vec x = D(p), b = D(big), y = D(std::vector<double>(p.size())), y2 = D(y.buf);
+        Vec z = Z(std::vector<double>(2 * p.size(), 0.25)), zy = Z(z.buf);
+        int32_t st = 0;
+        for (Unary fn : {vmlCdfNormInv, vmlErfInv, vmlErfcInv, vmlCdfNorm, vmlExp, vmlTGamma, vmlSqrt})
+            st |= fn(x.a(), y.a()) | fn(b.a(), b.a());
+        st |= vmlSinCos(x.a(), y.a(), y2.a()) | vmlSinCos(x.a(), x.a(), y2.a()) | vmlCIS(x.a(), z.a());
+        st |= vmlMul(z.a(), zy.a(), z.a()) | vmlPow(x.a(), x.a(), x.a()) | vmlLn(z.a(), z.a()) | vmlAbs(zy.a(), y.a());
+        status = st & ~(33 | 34);  // only that every call ran
+    };
+    constexpr size_t kGuard = 4096, kStack = 32 * 1024;
+    void* mem = mmap(nullptr, kGuard + kStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mem, MAP_FAILED);
+    ASSERT_EQ(mprotect(mem, kGuard, PROT_NONE), 0);
+    static ucontext_t caller, callee;
+    ASSERT_EQ(getcontext(&callee), 0);
+    callee.uc_stack.ss_sp = static_cast<char*>(mem) + kGuard;
+    callee.uc_stack.ss_size = kStack;
+    callee.uc_link = &caller;
+    static void (*body)() = run;
+    makecontext(
+        &callee, [] { body(); }, 0);
+    ASSERT_EQ(swapcontext(&caller, &callee), 0);
+    munmap(mem, kGuard + kStack);
+    EXPECT_EQ(status, 0);
 }
 
 // Every instruction set this processor runs computes what the widest does:
