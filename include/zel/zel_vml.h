@@ -17,8 +17,10 @@ ZEL_EXTERN_C_BEGIN
  *   33  some non-NaN input gave NaN (outside the domain);
  *   34  some finite input gave an infinity (pole, overflow), or a nonzero
  *       exact result came out 0 or subnormal (underflow) in Exp, Erfc,
- *       CdfNorm, TGamma, Pow and Powx (nonzero base), Mul, Div, Sqr, Inv
- *       and LinearFrac (nonzero operands; complex results excepted);
+ *       CdfNorm, TGamma, Pow and Powx (nonzero base), or, in Mul, Div, Sqr,
+ *       Inv and LinearFrac (its numerator's product too; complex results
+ *       excepted), a result came out 0 or subnormal and inexact (a
+ *       subnormal times 1 is no underflow);
  * the last flagged element deciding between 33 and 34. A finite exact result
  * that rounds to a finite double comes back finite, within the bound below,
  * whatever its size, subnormal results included; infinities, zeros and 34

@@ -413,6 +413,67 @@ TEST(VmlStatus, RangeEdges) {
              return vmlLinearFrac(a.a(), b.a(), 1.0, 0.0, 1.0, 0.0, y.a());
          },
          34, true},
+        // An exact subnormal result is no underflow; a rounded one is.
+        {"Mul exact subnormal",
+         [](Vec& y) {
+             Vec a = D({0x1p-1000}), b = D({-0x3p-40});
+             return vmlMul(a.a(), b.a(), y.a());
+         },
+         0, true},
+        {"Mul subnormal times 1",
+         [](Vec& y) {
+             Vec a = D({5e-324}), b = D({1.0});
+             return vmlMul(a.a(), b.a(), y.a());
+         },
+         0, true},
+        {"Mul rounded subnormal",
+         [](Vec& y) {
+             Vec a = D({0x1.8p-1000}), b = D({0x1.0000000000001p-70});
+             return vmlMul(a.a(), b.a(), y.a());
+         },
+         34, true},
+        {"Div exact subnormal",
+         [](Vec& y) {
+             Vec a = D({0x3p-1070}), b = D({3.0});
+             return vmlDiv(a.a(), b.a(), y.a());
+         },
+         0, true},
+        {"Div halving the least subnormal",
+         [](Vec& y) {
+             Vec a = D({5e-324}), b = D({2.0});
+             return vmlDiv(a.a(), b.a(), y.a());
+         },
+         34, true},
+        {"Sqr exact subnormal",
+         [](Vec& y) {
+             Vec x = D({-0x3p-531});
+             return vmlSqr(x.a(), y.a());
+         },
+         0, true},
+        {"Inv exact subnormal",
+         [](Vec& y) {
+             Vec x = D({-0x1p1023});
+             return vmlInv(x.a(), y.a());
+         },
+         0, true},
+        {"Inv rounded subnormal",
+         [](Vec& y) {
+             Vec x = D({0x3p1021});
+             return vmlInv(x.a(), y.a());
+         },
+         34, true},
+        {"LinearFrac passes a subnormal through",
+         [](Vec& y) {
+             Vec a = D({5e-324}), b = D({7.0});
+             return vmlLinearFrac(a.a(), b.a(), 1.0, 0.0, 0.0, 1.0, y.a());
+         },
+         0, true},
+        {"LinearFrac numerator underflow",
+         [](Vec& y) {
+             Vec a = D({1e-200}), b = D({7.0});
+             return vmlLinearFrac(a.a(), b.a(), 1e-200, 0.0, 0.0, 1.0, y.a());
+         },
+         34, true},
     };
     for (const auto& c : cases) {
         Vec y = D({0.5});

@@ -110,9 +110,39 @@ inline bool IsInf(double v) { return std::fabs(v) > DBL_MAX && v == v; }
 inline bool Tiny(double v) { return std::fabs(v) < DBL_MIN; }
 
 // The functions whose exact result is never 0 for finite input (Exp, Erfc,
-// CdfNorm, TGamma; Pow and Powx for a nonzero base; Mul, Div, Sqr and Inv
-// for nonzero operands): 0 or a subnormal is an underflow.
-enum class Underflow : uint8_t { None, Finite, NonzeroBase, NonzeroInputs };
+// CdfNorm, TGamma; Pow and Powx for a nonzero base): 0 or a subnormal is an
+// underflow. Products, quotients and reciprocals of nonzero operands (Mul,
+// Sqr, Div, LinearFrac, Inv) underflow only when a tiny result is inexact,
+// as IEEE arithmetic signals it: a subnormal times 1 is no error.
+enum class Underflow : uint8_t { None, Finite, NonzeroBase, Product, Quotient, Reciprocal };
+
+// Whether p is a * b exactly: on the operands' significands, with p scaled
+// up to their product's size (exact, p being tiny), one fused multiply-add.
+inline bool ExactProduct(double a, double b, double p) {
+    int ea, eb;
+    const double ma = std::frexp(a, &ea), mb = std::frexp(b, &eb);
+    return p != 0.0 && std::fma(ma, mb, -std::ldexp(p, -(ea + eb))) == 0.0;
+}
+// Whether q is a / b exactly, as ExactProduct on q * b = a.
+inline bool ExactQuotient(double a, double b, double q) {
+    int ea, eb;
+    const double ma = std::frexp(a, &ea), mb = std::frexp(b, &eb);
+    return q != 0.0 && std::fma(std::ldexp(q, eb - ea), mb, -ma) == 0.0;
+}
+
+// Whether the tiny result y of finite operands is an underflow (b is a for
+// unary functions).
+inline bool Underflows(double a, double b, double y, Underflow u) {
+    switch (u) {
+        case Underflow::None: return false;
+        case Underflow::Finite: return true;
+        case Underflow::NonzeroBase: return a != 0.0;
+        case Underflow::Product: return a != 0.0 && b != 0.0 && !ExactProduct(a, b, y);
+        case Underflow::Quotient: return a != 0.0 && !ExactQuotient(a, b, y);
+        case Underflow::Reciprocal: return !ExactQuotient(1.0, a, y);
+    }
+    return false;
+}
 
 // The code of one element from its inputs (b is a for unary functions).
 inline int32_t Code(double a, double b, double y, Underflow u) {
@@ -120,9 +150,7 @@ inline int32_t Code(double a, double b, double y, Underflow u) {
     const bool in_finite = IsFinite(a) && IsFinite(b);
     if (in_number && IsNaN(y)) return kDomain;
     if (in_finite && IsInf(y)) return kRange;
-    if (u != Underflow::None && in_finite && Tiny(y) &&
-        (u == Underflow::Finite || (a != 0.0 && (u == Underflow::NonzeroBase || b != 0.0))))
-        return kRange;
+    if (in_finite && Tiny(y) && Underflows(a, b, y, u)) return kRange;
     return 0;
 }
 
@@ -191,9 +219,9 @@ constexpr Underflow UnderflowOf(VmFunc f) {
         case VmFunc::Pow:
         case VmFunc::Powx: return Underflow::NonzeroBase;
         case VmFunc::Mul:
-        case VmFunc::Div:
-        case VmFunc::Sqr:
-        case VmFunc::Inv: return Underflow::NonzeroInputs;
+        case VmFunc::Sqr: return Underflow::Product;
+        case VmFunc::Div: return Underflow::Quotient;
+        case VmFunc::Inv: return Underflow::Reciprocal;
         default: return Underflow::None;
     }
 }
@@ -567,9 +595,12 @@ int32_t VdLinearFrac(int64_t n, const double* a, const double* b, double scalea,
             return kLanes.linear_frac(a + i, b + i, scalea, shifta, scaleb, shiftb, out, m);
         },
         [&](int64_t i, double v) {
-            // The quotient underflows when a nonzero numerator gave 0 or a subnormal.
-            const double num = a[i] * scalea + shifta, den = b[i] * scaleb + shiftb;
-            return Code(num, den, v, Underflow::NonzeroBase);
+            // The quotient of the rounded numerator and denominator underflows
+            // as Div; a tiny quotient also when its numerator's product did.
+            const double pa = a[i] * scalea, num = pa + shifta, den = b[i] * scaleb + shiftb;
+            const int32_t c = Code(num, den, v, Underflow::Quotient);
+            if (c != 0 || !(Tiny(v) && IsFinite(num) && IsFinite(den))) return c;
+            return Tiny(pa) && Underflows(a[i], scalea, pa, Underflow::Product) ? kRange : 0;
         });
     return Finish(status, saved);
 }
