@@ -105,15 +105,16 @@ ZEL_API int32_t vmlSqr(const ZelArray* x, ZelArray* y);
 ZEL_API int32_t vmlTGamma(const ZelArray* x, ZelArray* y);
 ZEL_API int32_t vmlAtan2(const ZelArray* a, const ZelArray* b, ZelArray* y);
 ZEL_API int32_t vmlHypot(const ZelArray* a, const ZelArray* b, ZelArray* y);
-/* Integer and fractional parts (trunc(x), x - trunc(x); an infinity has
- * fraction +-0). */
+/* Integer and fractional parts (trunc(x), x - trunc(x) with the sign of x;
+ * an infinity has fraction +-0). */
 ZEL_API int32_t vmlModf(const ZelArray* x, ZelArray* integer_parts, ZelArray* fractions);
 ZEL_API int32_t vmlSinCos(const ZelArray* x, ZelArray* sines, ZelArray* cosines);
 /* y = (a * scalea + shifta) / (b * scaleb + shiftb). */
 ZEL_API int32_t vmlLinearFrac(const ZelArray* a, const ZelArray* b, double scalea, double shifta, double scaleb,
                               double shiftb, ZelArray* y);
 /* Rounding: double x and y, or complex x and y with both parts rounded
- * (2n doubles). Round takes halves away from zero; Frac is x - trunc(x). */
+ * (2n doubles). Round takes halves away from zero; Frac is x - trunc(x)
+ * with the sign of x (so -0 for -3). */
 ZEL_API int32_t vmlCeil(const ZelArray* x, ZelArray* y);
 ZEL_API int32_t vmlFloor(const ZelArray* x, ZelArray* y);
 ZEL_API int32_t vmlFrac(const ZelArray* x, ZelArray* y);

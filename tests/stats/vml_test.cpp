@@ -516,6 +516,28 @@ TEST(VmlRounding, RintAndNearbyIntFollowTheRoundingMode) {
     }
 }
 
+// A fraction takes the sign of x, zero fractions included, whatever the
+// rounding mode (x - trunc(x) alone gives +0 for -3 to nearest and -0 for 3
+// downward).
+TEST(VmlRounding, FractionsKeepTheSignOfX) {
+    const std::vector<double> x = {-0.0, 0.0, -3.0, 3.0, -2.5, 1e300, -1e300, -INFINITY, INFINITY, 0.75};
+    const std::vector<double> whole = {-0.0, 0.0, -3.0, 3.0, -2.0, 1e300, -1e300, -INFINITY, INFINITY, 0.0};
+    const std::vector<double> frac = {-0.0, 0.0, -0.0, 0.0, -0.5, 0.0, -0.0, -0.0, 0.0, 0.75};
+    const int saved = std::fegetround();
+    for (int mode : {FE_TONEAREST, FE_DOWNWARD, FE_UPWARD, FE_TOWARDZERO}) {
+        Vec a = D(x), f = D(std::vector<double>(x.size(), 7.0)), w = D(f.buf), f2 = D(f.buf);
+        std::fesetround(mode);
+        const int32_t st = vmlFrac(a.a(), f.a()) | vmlModf(a.a(), w.a(), f2.a());
+        std::fesetround(saved);
+        EXPECT_EQ(st, 0);
+        for (size_t i = 0; i < x.size(); ++i) {
+            EXPECT_EQ(UlpDistance(f.buf[i], frac[i]), 0) << mode << " Frac " << x[i] << " gave " << f.buf[i];
+            EXPECT_EQ(UlpDistance(f2.buf[i], frac[i]), 0) << mode << " Modf " << x[i] << " gave " << f2.buf[i];
+            EXPECT_EQ(UlpDistance(w.buf[i], whole[i]), 0) << mode << " Modf " << x[i] << " gave " << w.buf[i];
+        }
+    }
+}
+
 // ---- Variant, count and argument order ----
 
 TEST(VmlExports, OutputChoosesVariant) {
