@@ -54,8 +54,11 @@ ZEL_EXTERN_C_BEGIN
  *   complex    2 per part for the elementary functions, Mul, Div and MulByConj
  *              (a part far smaller than the other: 2 ulps of the larger);
  *              Pow and Powx 3 ulps of the larger part.
- * Results are the same, bit for bit, on every call and thread of one
- * machine. */
+ * The exact functions round in the caller's rounding mode (Rint and
+ * NearbyInt to integers in it); the others compute rounding to nearest
+ * whatever that mode, which they leave as it was, so their bounds hold in
+ * every mode. Results are the same, bit for bit, on every call and thread
+ * of one machine. */
 
 /* Double or complex, chosen by y: y = f(x). */
 ZEL_API int32_t vmlAcos(const ZelArray* x, ZelArray* y);

@@ -516,6 +516,50 @@ TEST(VmlRounding, RintAndNearbyIntFollowTheRoundingMode) {
     }
 }
 
+// The approximations hold their bounds whatever the caller's rounding mode
+// (they assume rounding to nearest: upward, Cbrt came out halved near 1e300
+// and Cosh 4% low near its overflow) and leave that mode as it was; the
+// IEEE operations round in it.
+TEST(VmlRounding, ApproximationsIgnoreTheRoundingMode) {
+    const struct {
+        const char* name;
+        Unary fn;
+        std::vector<double> x;
+    } cases[] = {
+        {"Cbrt", vmlCbrt, {9.997500624843839e+296, -6.6933266683329168e+299, 27.0}},
+        {"Cosh", vmlCosh, {-709.82254436390906, 1.5}},
+        {"Sinh", vmlSinh, {-709.82254436390906, 0.25}},
+        {"Cos", vmlCos, {937.7655586103474, -463.38415396150958}},
+        {"CdfNorm", vmlCdfNorm, {-31.674206448387903, -4.9143964008997756}},
+        {"CdfNormInv", vmlCdfNormInv, {2.5477010313223576e-175, 0.3}},
+        {"ErfInv", vmlErfInv, {0.51637090727318169, -0.9882529367658085}},
+        {"Erfc", vmlErfc, {26.533991502124465, 1.0}},
+        {"Exp", vmlExp, {-744.0, 709.7, 1.0}},
+        {"TGamma", vmlTGamma, {171.6243769563027, -0.5}},
+    };
+    const int saved = std::fegetround();
+    for (const auto& c : cases) {
+        Vec a = D(c.x), want = D(std::vector<double>(c.x.size()));
+        const int32_t want_status = c.fn(a.a(), want.a());
+        for (int mode : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+            Vec y = D(std::vector<double>(c.x.size()));
+            std::fesetround(mode);
+            const int32_t st = c.fn(a.a(), y.a());
+            const int kept = std::fegetround();
+            std::fesetround(saved);
+            EXPECT_EQ(st, want_status) << c.name << " " << mode;
+            EXPECT_EQ(kept, mode) << c.name;
+            for (size_t i = 0; i < c.x.size(); ++i)
+                EXPECT_EQ(UlpDistance(y.buf[i], want.buf[i]), 0) << c.name << " " << mode << " " << c.x[i];
+        }
+    }
+    Vec one = D({1.0}), tiny = D({1e-30}), sum = D({0.0});
+    std::fesetround(FE_UPWARD);
+    vmlAdd(one.a(), tiny.a(), sum.a());
+    std::fesetround(saved);
+    EXPECT_EQ(sum.buf[0], std::nextafter(1.0, 2.0));
+}
+
 // A fraction takes the sign of x, zero fractions included, whatever the
 // rounding mode (x - trunc(x) alone gives +0 for -3 to nearest and -0 for 3
 // downward).

@@ -14,11 +14,14 @@
 // the last flagged element.
 #include <algorithm>
 #include <cerrno>
+#include <cfenv>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <iterator>
 #include <type_traits>
+
+#include <immintrin.h>
 
 #include "kit/vector_math/vector_math.hpp"
 #include "kit/vector_math/vml_lanes.hpp"
@@ -101,6 +104,66 @@ int32_t Finish(int32_t status, int saved) {
     errno = status != 0 ? status : saved;
     return status;
 }
+
+// ---- Rounding ----
+
+// Whether f's values come from approximations (SLEEF's kernels, ours and
+// glibc's), whose error bounds assume rounding to nearest: rounding
+// upward, SLEEF's Cbrt came out halved near 1e300 and Cosh 4% low near its
+// overflow. The IEEE operations and the roundings (Rint and NearbyInt in
+// particular) round in the caller's mode.
+constexpr bool Approximates(VmFunc f) {
+    switch (f) {
+        case VmFunc::Abs:
+        case VmFunc::Add:
+        case VmFunc::Sub:
+        case VmFunc::Mul:
+        case VmFunc::Div:
+        case VmFunc::Sqr:
+        case VmFunc::Inv:
+        case VmFunc::Sqrt:
+        case VmFunc::InvSqrt:
+        case VmFunc::Ceil:
+        case VmFunc::Floor:
+        case VmFunc::Trunc:
+        case VmFunc::Round:
+        case VmFunc::Frac:
+        case VmFunc::Modf:
+        case VmFunc::Rint:
+        case VmFunc::NearbyInt:
+        case VmFunc::Conj:
+        case VmFunc::MulByConj:
+        case VmFunc::LinearFrac: return false;
+        default: return true;
+    }
+}
+
+// Rounds to nearest for one call when wanted and the caller's mode (of the
+// vector unit or the x87 one) is another, then restores that mode, leaving
+// the exception flags the call raised.
+class NearestRounding {
+public:
+    explicit NearestRounding(bool wanted) {
+        if (!wanted) return;
+        csr_ = _mm_getcsr();
+        mode_ = std::fegetround();
+        changed_ = (csr_ & kRoundingBits) != 0 || mode_ != FE_TONEAREST;
+        if (changed_) std::fesetround(FE_TONEAREST);
+    }
+    ~NearestRounding() {
+        if (!changed_) return;
+        std::fesetround(mode_);
+        _mm_setcsr((_mm_getcsr() & ~kRoundingBits) | (csr_ & kRoundingBits));
+    }
+    NearestRounding(const NearestRounding&) = delete;
+    NearestRounding& operator=(const NearestRounding&) = delete;
+
+private:
+    static constexpr unsigned kRoundingBits = 0x6000;
+    unsigned csr_ = 0;
+    int mode_ = FE_TONEAREST;
+    bool changed_ = false;
+};
 
 // ---- Flags ----
 
@@ -490,6 +553,7 @@ int32_t VmRefuse(char variant, VmFunc f, int32_t position, int32_t code) { retur
 
 int32_t VdUnary(VmFunc f, int64_t n, const double* x, double* y) {
     const int saved = errno;
+    const NearestRounding nearest(Approximates(f));
     if (int32_t st = CheckArgs('d', f, n, {x, y})) return st;
     if (!HasUnary(f)) return Reject('d', f, 1, 14);
     const Underflow u = UnderflowOf(f);
@@ -508,6 +572,7 @@ int32_t VdUnary(VmFunc f, int64_t n, const double* x, double* y) {
 
 int32_t VdBinary(VmFunc f, int64_t n, const double* a, const double* b, double* y) {
     const int saved = errno;
+    const NearestRounding nearest(Approximates(f));
     if (int32_t st = CheckArgs('d', f, n, {a, b, y})) return st;
     const bool arith = f == VmFunc::Add || f == VmFunc::Sub || f == VmFunc::Mul || f == VmFunc::Div;
     const VmBinaryKernel kernel = kLanes.binary[static_cast<int>(f)];
@@ -531,6 +596,7 @@ int32_t VdBinary(VmFunc f, int64_t n, const double* a, const double* b, double* 
 
 int32_t VdPowx(int64_t n, const double* a, const double* b, double* y) {
     const int saved = errno;
+    const NearestRounding nearest(true);
     if (int32_t st = CheckArgs('d', VmFunc::Powx, n, {a, b, y})) return st;
     const double e = *b;
     const int32_t status = Blocks(
@@ -547,6 +613,7 @@ int32_t VdPowx(int64_t n, const double* a, const double* b, double* y) {
 
 int32_t VdSinCos(int64_t n, const double* x, double* sines, double* cosines) {
     const int saved = errno;
+    const NearestRounding nearest(true);
     if (int32_t st = CheckArgs('d', VmFunc::SinCos, n, {x, sines, cosines})) return st;
     int32_t status = 0;
     for (int64_t i = 0; i < n; i += static_cast<int64_t>(kBlock)) {
@@ -607,6 +674,7 @@ int32_t VdLinearFrac(int64_t n, const double* a, const double* b, double scalea,
 
 int32_t VzUnary(VmFunc f, int64_t n, const ZelComplex* x, ZelComplex* y) {
     const int saved = errno;
+    const NearestRounding nearest(Approximates(f));
     if (int32_t st = CheckArgs('z', f, n, {x, y})) return st;
     const auto fn = ComplexUnaryOf(f);
     if (fn == nullptr && f != VmFunc::Conj) return Reject('z', f, 1, 14);
@@ -625,6 +693,7 @@ int32_t VzUnary(VmFunc f, int64_t n, const ZelComplex* x, ZelComplex* y) {
 
 int32_t VzBinary(VmFunc f, int64_t n, const ZelComplex* a, const ZelComplex* b, ZelComplex* y) {
     const int saved = errno;
+    const NearestRounding nearest(Approximates(f));
     if (int32_t st = CheckArgs('z', f, n, {a, b, y})) return st;
     bool known = true;
     const int32_t status = Blocks(
@@ -658,6 +727,7 @@ int32_t VzBinary(VmFunc f, int64_t n, const ZelComplex* a, const ZelComplex* b, 
 
 int32_t VzPowx(int64_t n, const ZelComplex* a, const ZelComplex* b, ZelComplex* y) {
     const int saved = errno;
+    const NearestRounding nearest(true);
     if (int32_t st = CheckArgs('z', VmFunc::Powx, n, {a, b, y})) return st;
     const ZelComplex e = *b;
     const int32_t status = Blocks(
@@ -669,6 +739,7 @@ int32_t VzPowx(int64_t n, const ZelComplex* a, const ZelComplex* b, ZelComplex* 
 
 int32_t VzToReal(VmFunc f, int64_t n, const ZelComplex* x, double* y) {
     const int saved = errno;
+    const NearestRounding nearest(true);
     if (int32_t st = CheckArgs('z', f, n, {x, y})) return st;
     if (f != VmFunc::Abs && f != VmFunc::Arg) return Reject('z', f, 1, 14);
     const bool abs = f == VmFunc::Abs;
@@ -683,6 +754,7 @@ int32_t VzToReal(VmFunc f, int64_t n, const ZelComplex* x, double* y) {
 
 int32_t VzCIS(int64_t n, const double* x, ZelComplex* y) {
     const int saved = errno;
+    const NearestRounding nearest(true);
     if (int32_t st = CheckArgs('z', VmFunc::CIS, n, {x, y})) return st;
     const int32_t status = Blocks(
         n, y, {x}, Underflow::None,
