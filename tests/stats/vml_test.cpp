@@ -151,6 +151,18 @@ TEST(VmlOracle, AgreesWithMpmath) {
     EXPECT_GT(checked, 500);
 }
 
+// Below 2^-60 the odd functions that leave 0 with slope 1 round to x
+// itself, subnormals and signed zeros included.
+TEST(VmlOracle, TinyArgumentsOfOddFunctionsComeBack) {
+    const std::vector<double> x = {0x1p-1074, -0x1p-1074, 0x3p-1074, -0x3p-1074, -0x1p-1070, 0x1.0000000000001p-1022,
+                                   -0x1p-700, 0x1p-61,    -0.0,      0.0};
+    for (const char* name : {"Log1p", "Tan", "Asinh", "Sin", "Atan", "Asin", "Sinh", "Tanh", "Atanh", "Expm1"}) {
+        Vec a = D(x), y = D(std::vector<double>(x.size(), 7.0));
+        EXPECT_EQ(kUnary.at(name)(a.a(), y.a()), 0) << name;
+        for (size_t i = 0; i < x.size(); ++i) EXPECT_EQ(UlpDistance(y.buf[i], x[i]), 0) << name << " " << x[i];
+    }
+}
+
 // Statuses of special arguments, against glibc's errno where glibc has the
 // function and the documented rule elsewhere.
 struct StatusCase {
