@@ -17,8 +17,10 @@ ZEL_EXTERN_C_BEGIN
  *   33  some non-NaN input gave NaN (outside the domain);
  *   34  some finite input gave an infinity (pole, overflow), or a nonzero
  *       exact result came out 0 or subnormal (underflow) in Exp, Erfc,
- *       CdfNorm, TGamma, Pow and Powx (nonzero base), Mul, Div, Sqr, Inv
- *       and LinearFrac (nonzero operands; complex results excepted);
+ *       CdfNorm, TGamma, Pow and Powx (nonzero base), or, in Mul, Div, Sqr,
+ *       Inv and LinearFrac (its numerator's product too; complex results
+ *       excepted), a result came out 0 or subnormal and inexact (a
+ *       subnormal times 1 is no underflow);
  * the last flagged element deciding between 33 and 34. A finite exact result
  * that rounds to a finite double comes back finite, within the bound below,
  * whatever its size, subnormal results included; infinities, zeros and 34
@@ -52,8 +54,11 @@ ZEL_EXTERN_C_BEGIN
  *   complex    2 per part for the elementary functions, Mul, Div and MulByConj
  *              (a part far smaller than the other: 2 ulps of the larger);
  *              Pow and Powx 3 ulps of the larger part.
- * Results are the same, bit for bit, on every call and thread of one
- * machine. */
+ * The exact functions round in the caller's rounding mode (Rint and
+ * NearbyInt to integers in it); the others compute rounding to nearest
+ * whatever that mode, which they leave as it was, so their bounds hold in
+ * every mode. Results are the same, bit for bit, on every call and thread
+ * of one machine. */
 
 /* Double or complex, chosen by y: y = f(x). */
 ZEL_API int32_t vmlAcos(const ZelArray* x, ZelArray* y);
@@ -103,15 +108,16 @@ ZEL_API int32_t vmlSqr(const ZelArray* x, ZelArray* y);
 ZEL_API int32_t vmlTGamma(const ZelArray* x, ZelArray* y);
 ZEL_API int32_t vmlAtan2(const ZelArray* a, const ZelArray* b, ZelArray* y);
 ZEL_API int32_t vmlHypot(const ZelArray* a, const ZelArray* b, ZelArray* y);
-/* Integer and fractional parts (trunc(x), x - trunc(x); an infinity has
- * fraction +-0). */
+/* Integer and fractional parts (trunc(x), x - trunc(x) with the sign of x;
+ * an infinity has fraction +-0). */
 ZEL_API int32_t vmlModf(const ZelArray* x, ZelArray* integer_parts, ZelArray* fractions);
 ZEL_API int32_t vmlSinCos(const ZelArray* x, ZelArray* sines, ZelArray* cosines);
 /* y = (a * scalea + shifta) / (b * scaleb + shiftb). */
 ZEL_API int32_t vmlLinearFrac(const ZelArray* a, const ZelArray* b, double scalea, double shifta, double scaleb,
                               double shiftb, ZelArray* y);
 /* Rounding: double x and y, or complex x and y with both parts rounded
- * (2n doubles). Round takes halves away from zero; Frac is x - trunc(x). */
+ * (2n doubles). Round takes halves away from zero; Frac is x - trunc(x)
+ * with the sign of x (so -0 for -3). */
 ZEL_API int32_t vmlCeil(const ZelArray* x, ZelArray* y);
 ZEL_API int32_t vmlFloor(const ZelArray* x, ZelArray* y);
 ZEL_API int32_t vmlFrac(const ZelArray* x, ZelArray* y);

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <ucontext.h>
 
 #include "frame/frame.hpp"
 #include "kit/vector_math/vml_lanes.hpp"
@@ -147,6 +149,18 @@ TEST(VmlOracle, AgreesWithMpmath) {
         ++checked;
     }
     EXPECT_GT(checked, 500);
+}
+
+// Below 2^-60 the odd functions that leave 0 with slope 1 round to x
+// itself, subnormals and signed zeros included.
+TEST(VmlOracle, TinyArgumentsOfOddFunctionsComeBack) {
+    const std::vector<double> x = {0x1p-1074, -0x1p-1074, 0x3p-1074, -0x3p-1074, -0x1p-1070, 0x1.0000000000001p-1022,
+                                   -0x1p-700, 0x1p-61,    -0.0,      0.0};
+    for (const char* name : {"Log1p", "Tan", "Asinh", "Sin", "Atan", "Asin", "Sinh", "Tanh", "Atanh", "Expm1"}) {
+        Vec a = D(x), y = D(std::vector<double>(x.size(), 7.0));
+        EXPECT_EQ(kUnary.at(name)(a.a(), y.a()), 0) << name;
+        for (size_t i = 0; i < x.size(); ++i) EXPECT_EQ(UlpDistance(y.buf[i], x[i]), 0) << name << " " << x[i];
+    }
 }
 
 // Statuses of special arguments, against glibc's errno where glibc has the
@@ -411,6 +425,67 @@ TEST(VmlStatus, RangeEdges) {
              return vmlLinearFrac(a.a(), b.a(), 1.0, 0.0, 1.0, 0.0, y.a());
          },
          34, true},
+        // An exact subnormal result is no underflow; a rounded one is.
+        {"Mul exact subnormal",
+         [](Vec& y) {
+             Vec a = D({0x1p-1000}), b = D({-0x3p-40});
+             return vmlMul(a.a(), b.a(), y.a());
+         },
+         0, true},
+        {"Mul subnormal times 1",
+         [](Vec& y) {
+             Vec a = D({5e-324}), b = D({1.0});
+             return vmlMul(a.a(), b.a(), y.a());
+         },
+         0, true},
+        {"Mul rounded subnormal",
+         [](Vec& y) {
+             Vec a = D({0x1.8p-1000}), b = D({0x1.0000000000001p-70});
+             return vmlMul(a.a(), b.a(), y.a());
+         },
+         34, true},
+        {"Div exact subnormal",
+         [](Vec& y) {
+             Vec a = D({0x3p-1070}), b = D({3.0});
+             return vmlDiv(a.a(), b.a(), y.a());
+         },
+         0, true},
+        {"Div halving the least subnormal",
+         [](Vec& y) {
+             Vec a = D({5e-324}), b = D({2.0});
+             return vmlDiv(a.a(), b.a(), y.a());
+         },
+         34, true},
+        {"Sqr exact subnormal",
+         [](Vec& y) {
+             Vec x = D({-0x3p-531});
+             return vmlSqr(x.a(), y.a());
+         },
+         0, true},
+        {"Inv exact subnormal",
+         [](Vec& y) {
+             Vec x = D({-0x1p1023});
+             return vmlInv(x.a(), y.a());
+         },
+         0, true},
+        {"Inv rounded subnormal",
+         [](Vec& y) {
+             Vec x = D({0x3p1021});
+             return vmlInv(x.a(), y.a());
+         },
+         34, true},
+        {"LinearFrac passes a subnormal through",
+         [](Vec& y) {
+             Vec a = D({5e-324}), b = D({7.0});
+             return vmlLinearFrac(a.a(), b.a(), 1.0, 0.0, 0.0, 1.0, y.a());
+         },
+         0, true},
+        {"LinearFrac numerator underflow",
+         [](Vec& y) {
+             Vec a = D({1e-200}), b = D({7.0});
+             return vmlLinearFrac(a.a(), b.a(), 1e-200, 0.0, 0.0, 1.0, y.a());
+         },
+         34, true},
     };
     for (const auto& c : cases) {
         Vec y = D({0.5});
@@ -449,6 +524,72 @@ TEST(VmlRounding, RintAndNearbyIntFollowTheRoundingMode) {
             EXPECT_EQ(st, 0);
             for (size_t i = 0; i < in.size(); ++i)
                 EXPECT_EQ(UlpDistance(y.buf[i], want[i]), 0) << c.mode << " " << in[i] << " gave " << y.buf[i];
+        }
+    }
+}
+
+// The approximations hold their bounds whatever the caller's rounding mode
+// (they assume rounding to nearest: upward, Cbrt came out halved near 1e300
+// and Cosh 4% low near its overflow) and leave that mode as it was; the
+// IEEE operations round in it.
+TEST(VmlRounding, ApproximationsIgnoreTheRoundingMode) {
+    const struct {
+        const char* name;
+        Unary fn;
+        std::vector<double> x;
+    } cases[] = {
+        {"Cbrt", vmlCbrt, {9.997500624843839e+296, -6.6933266683329168e+299, 27.0}},
+        {"Cosh", vmlCosh, {-709.82254436390906, 1.5}},
+        {"Sinh", vmlSinh, {-709.82254436390906, 0.25}},
+        {"Cos", vmlCos, {937.7655586103474, -463.38415396150958}},
+        {"CdfNorm", vmlCdfNorm, {-31.674206448387903, -4.9143964008997756}},
+        {"CdfNormInv", vmlCdfNormInv, {2.5477010313223576e-175, 0.3}},
+        {"ErfInv", vmlErfInv, {0.51637090727318169, -0.9882529367658085}},
+        {"Erfc", vmlErfc, {26.533991502124465, 1.0}},
+        {"Exp", vmlExp, {-744.0, 709.7, 1.0}},
+        {"TGamma", vmlTGamma, {171.6243769563027, -0.5}},
+    };
+    const int saved = std::fegetround();
+    for (const auto& c : cases) {
+        Vec a = D(c.x), want = D(std::vector<double>(c.x.size()));
+        const int32_t want_status = c.fn(a.a(), want.a());
+        for (int mode : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+            Vec y = D(std::vector<double>(c.x.size()));
+            std::fesetround(mode);
+            const int32_t st = c.fn(a.a(), y.a());
+            const int kept = std::fegetround();
+            std::fesetround(saved);
+            EXPECT_EQ(st, want_status) << c.name << " " << mode;
+            EXPECT_EQ(kept, mode) << c.name;
+            for (size_t i = 0; i < c.x.size(); ++i)
+                EXPECT_EQ(UlpDistance(y.buf[i], want.buf[i]), 0) << c.name << " " << mode << " " << c.x[i];
+        }
+    }
+    Vec one = D({1.0}), tiny = D({1e-30}), sum = D({0.0});
+    std::fesetround(FE_UPWARD);
+    vmlAdd(one.a(), tiny.a(), sum.a());
+    std::fesetround(saved);
+    EXPECT_EQ(sum.buf[0], std::nextafter(1.0, 2.0));
+}
+
+// A fraction takes the sign of x, zero fractions included, whatever the
+// rounding mode (x - trunc(x) alone gives +0 for -3 to nearest and -0 for 3
+// downward).
+TEST(VmlRounding, FractionsKeepTheSignOfX) {
+    const std::vector<double> x = {-0.0, 0.0, -3.0, 3.0, -2.5, 1e300, -1e300, -INFINITY, INFINITY, 0.75};
+    const std::vector<double> whole = {-0.0, 0.0, -3.0, 3.0, -2.0, 1e300, -1e300, -INFINITY, INFINITY, 0.0};
+    const std::vector<double> frac = {-0.0, 0.0, -0.0, 0.0, -0.5, 0.0, -0.0, -0.0, 0.0, 0.75};
+    const int saved = std::fegetround();
+    for (int mode : {FE_TONEAREST, FE_DOWNWARD, FE_UPWARD, FE_TOWARDZERO}) {
+        Vec a = D(x), f = D(std::vector<double>(x.size(), 7.0)), w = D(f.buf), f2 = D(f.buf);
+        std::fesetround(mode);
+        const int32_t st = vmlFrac(a.a(), f.a()) | vmlModf(a.a(), w.a(), f2.a());
+        std::fesetround(saved);
+        EXPECT_EQ(st, 0);
+        for (size_t i = 0; i < x.size(); ++i) {
+            EXPECT_EQ(UlpDistance(f.buf[i], frac[i]), 0) << mode << " Frac " << x[i] << " gave " << f.buf[i];
+            EXPECT_EQ(UlpDistance(f2.buf[i], frac[i]), 0) << mode << " Modf " << x[i] << " gave " << f2.buf[i];
+            EXPECT_EQ(UlpDistance(w.buf[i], whole[i]), 0) << mode << " Modf " << x[i] << " gave " << w.buf[i];
         }
     }
 }
@@ -601,6 +742,46 @@ TEST(VmlExports, ThreadsMatchOneThread) {
         });
     for (auto& th : pool) th.join();
     for (int t = 0; t < 8; ++t) EXPECT_EQ(bad[t], 0) << t;
+}
+
+// Hosts call from threads with small stacks (64 KB, their own frames
+// included): every family, over several blocks, runs within 32 KB of stack,
+// below which a guard page stops it.
+TEST(VmlExports, RunWithinASmallStack) {
+    static std::vector<double> p, big;
+    static int32_t status;
+    p.clear();
+    big.clear();
+    for (int i = 0; i < 3000; ++i) {
+        p.push_back((i + 0.5) / 3000.0);
+        big.push_back(-40.0 + 0.027 * i);
+    }
+    status = -1;
+    const auto run = [] {
+        Vec x = D(p), b = D(big), y = D(std::vector<double>(p.size())), y2 = D(y.buf);
+        Vec z = Z(std::vector<double>(2 * p.size(), 0.25)), zy = Z(z.buf);
+        int32_t st = 0;
+        for (Unary fn : {vmlCdfNormInv, vmlErfInv, vmlErfcInv, vmlCdfNorm, vmlExp, vmlTGamma, vmlSqrt})
+            st |= fn(x.a(), y.a()) | fn(b.a(), b.a());
+        st |= vmlSinCos(x.a(), y.a(), y2.a()) | vmlSinCos(x.a(), x.a(), y2.a()) | vmlCIS(x.a(), z.a());
+        st |= vmlMul(z.a(), zy.a(), z.a()) | vmlPow(x.a(), x.a(), x.a()) | vmlLn(z.a(), z.a()) | vmlAbs(zy.a(), y.a());
+        status = st & ~(33 | 34);  // only that every call ran
+    };
+    constexpr size_t kGuard = 4096, kStack = 32 * 1024;
+    void* mem = mmap(nullptr, kGuard + kStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mem, MAP_FAILED);
+    ASSERT_EQ(mprotect(mem, kGuard, PROT_NONE), 0);
+    static ucontext_t caller, callee;
+    ASSERT_EQ(getcontext(&callee), 0);
+    callee.uc_stack.ss_sp = static_cast<char*>(mem) + kGuard;
+    callee.uc_stack.ss_size = kStack;
+    callee.uc_link = &caller;
+    static void (*body)() = run;
+    makecontext(
+        &callee, [] { body(); }, 0);
+    ASSERT_EQ(swapcontext(&caller, &callee), 0);
+    munmap(mem, kGuard + kStack);
+    EXPECT_EQ(status, 0);
 }
 
 // Every instruction set this processor runs computes what the widest does:

@@ -14,11 +14,14 @@
 // the last flagged element.
 #include <algorithm>
 #include <cerrno>
+#include <cfenv>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <iterator>
 #include <type_traits>
+
+#include <immintrin.h>
 
 #include "kit/vector_math/vector_math.hpp"
 #include "kit/vector_math/vml_lanes.hpp"
@@ -102,6 +105,66 @@ int32_t Finish(int32_t status, int saved) {
     return status;
 }
 
+// ---- Rounding ----
+
+// Whether f's values come from approximations (SLEEF's kernels, ours and
+// glibc's), whose error bounds assume rounding to nearest: rounding
+// upward, SLEEF's Cbrt came out halved near 1e300 and Cosh 4% low near its
+// overflow. The IEEE operations and the roundings (Rint and NearbyInt in
+// particular) round in the caller's mode.
+constexpr bool Approximates(VmFunc f) {
+    switch (f) {
+        case VmFunc::Abs:
+        case VmFunc::Add:
+        case VmFunc::Sub:
+        case VmFunc::Mul:
+        case VmFunc::Div:
+        case VmFunc::Sqr:
+        case VmFunc::Inv:
+        case VmFunc::Sqrt:
+        case VmFunc::InvSqrt:
+        case VmFunc::Ceil:
+        case VmFunc::Floor:
+        case VmFunc::Trunc:
+        case VmFunc::Round:
+        case VmFunc::Frac:
+        case VmFunc::Modf:
+        case VmFunc::Rint:
+        case VmFunc::NearbyInt:
+        case VmFunc::Conj:
+        case VmFunc::MulByConj:
+        case VmFunc::LinearFrac: return false;
+        default: return true;
+    }
+}
+
+// Rounds to nearest for one call when wanted and the caller's mode (of the
+// vector unit or the x87 one) is another, then restores that mode, leaving
+// the exception flags the call raised.
+class NearestRounding {
+public:
+    explicit NearestRounding(bool wanted) {
+        if (!wanted) return;
+        csr_ = _mm_getcsr();
+        mode_ = std::fegetround();
+        changed_ = (csr_ & kRoundingBits) != 0 || mode_ != FE_TONEAREST;
+        if (changed_) std::fesetround(FE_TONEAREST);
+    }
+    ~NearestRounding() {
+        if (!changed_) return;
+        std::fesetround(mode_);
+        _mm_setcsr((_mm_getcsr() & ~kRoundingBits) | (csr_ & kRoundingBits));
+    }
+    NearestRounding(const NearestRounding&) = delete;
+    NearestRounding& operator=(const NearestRounding&) = delete;
+
+private:
+    static constexpr unsigned kRoundingBits = 0x6000;
+    unsigned csr_ = 0;
+    int mode_ = FE_TONEAREST;
+    bool changed_ = false;
+};
+
 // ---- Flags ----
 
 inline bool IsNaN(double v) { return v != v; }
@@ -110,9 +173,39 @@ inline bool IsInf(double v) { return std::fabs(v) > DBL_MAX && v == v; }
 inline bool Tiny(double v) { return std::fabs(v) < DBL_MIN; }
 
 // The functions whose exact result is never 0 for finite input (Exp, Erfc,
-// CdfNorm, TGamma; Pow and Powx for a nonzero base; Mul, Div, Sqr and Inv
-// for nonzero operands): 0 or a subnormal is an underflow.
-enum class Underflow : uint8_t { None, Finite, NonzeroBase, NonzeroInputs };
+// CdfNorm, TGamma; Pow and Powx for a nonzero base): 0 or a subnormal is an
+// underflow. Products, quotients and reciprocals of nonzero operands (Mul,
+// Sqr, Div, LinearFrac, Inv) underflow only when a tiny result is inexact,
+// as IEEE arithmetic signals it: a subnormal times 1 is no error.
+enum class Underflow : uint8_t { None, Finite, NonzeroBase, Product, Quotient, Reciprocal };
+
+// Whether p is a * b exactly: on the operands' significands, with p scaled
+// up to their product's size (exact, p being tiny), one fused multiply-add.
+inline bool ExactProduct(double a, double b, double p) {
+    int ea, eb;
+    const double ma = std::frexp(a, &ea), mb = std::frexp(b, &eb);
+    return p != 0.0 && std::fma(ma, mb, -std::ldexp(p, -(ea + eb))) == 0.0;
+}
+// Whether q is a / b exactly, as ExactProduct on q * b = a.
+inline bool ExactQuotient(double a, double b, double q) {
+    int ea, eb;
+    const double ma = std::frexp(a, &ea), mb = std::frexp(b, &eb);
+    return q != 0.0 && std::fma(std::ldexp(q, eb - ea), mb, -ma) == 0.0;
+}
+
+// Whether the tiny result y of finite operands is an underflow (b is a for
+// unary functions).
+inline bool Underflows(double a, double b, double y, Underflow u) {
+    switch (u) {
+        case Underflow::None: return false;
+        case Underflow::Finite: return true;
+        case Underflow::NonzeroBase: return a != 0.0;
+        case Underflow::Product: return a != 0.0 && b != 0.0 && !ExactProduct(a, b, y);
+        case Underflow::Quotient: return a != 0.0 && !ExactQuotient(a, b, y);
+        case Underflow::Reciprocal: return !ExactQuotient(1.0, a, y);
+    }
+    return false;
+}
 
 // The code of one element from its inputs (b is a for unary functions).
 inline int32_t Code(double a, double b, double y, Underflow u) {
@@ -120,9 +213,7 @@ inline int32_t Code(double a, double b, double y, Underflow u) {
     const bool in_finite = IsFinite(a) && IsFinite(b);
     if (in_number && IsNaN(y)) return kDomain;
     if (in_finite && IsInf(y)) return kRange;
-    if (u != Underflow::None && in_finite && Tiny(y) &&
-        (u == Underflow::Finite || (a != 0.0 && (u == Underflow::NonzeroBase || b != 0.0))))
-        return kRange;
+    if (in_finite && Tiny(y) && Underflows(a, b, y, u)) return kRange;
     return 0;
 }
 
@@ -191,9 +282,9 @@ constexpr Underflow UnderflowOf(VmFunc f) {
         case VmFunc::Pow:
         case VmFunc::Powx: return Underflow::NonzeroBase;
         case VmFunc::Mul:
-        case VmFunc::Div:
-        case VmFunc::Sqr:
-        case VmFunc::Inv: return Underflow::NonzeroInputs;
+        case VmFunc::Sqr: return Underflow::Product;
+        case VmFunc::Div: return Underflow::Quotient;
+        case VmFunc::Inv: return Underflow::Reciprocal;
         default: return Underflow::None;
     }
 }
@@ -462,6 +553,7 @@ int32_t VmRefuse(char variant, VmFunc f, int32_t position, int32_t code) { retur
 
 int32_t VdUnary(VmFunc f, int64_t n, const double* x, double* y) {
     const int saved = errno;
+    const NearestRounding nearest(Approximates(f));
     if (int32_t st = CheckArgs('d', f, n, {x, y})) return st;
     if (!HasUnary(f)) return Reject('d', f, 1, 14);
     const Underflow u = UnderflowOf(f);
@@ -480,6 +572,7 @@ int32_t VdUnary(VmFunc f, int64_t n, const double* x, double* y) {
 
 int32_t VdBinary(VmFunc f, int64_t n, const double* a, const double* b, double* y) {
     const int saved = errno;
+    const NearestRounding nearest(Approximates(f));
     if (int32_t st = CheckArgs('d', f, n, {a, b, y})) return st;
     const bool arith = f == VmFunc::Add || f == VmFunc::Sub || f == VmFunc::Mul || f == VmFunc::Div;
     const VmBinaryKernel kernel = kLanes.binary[static_cast<int>(f)];
@@ -503,6 +596,7 @@ int32_t VdBinary(VmFunc f, int64_t n, const double* a, const double* b, double* 
 
 int32_t VdPowx(int64_t n, const double* a, const double* b, double* y) {
     const int saved = errno;
+    const NearestRounding nearest(true);
     if (int32_t st = CheckArgs('d', VmFunc::Powx, n, {a, b, y})) return st;
     const double e = *b;
     const int32_t status = Blocks(
@@ -519,6 +613,7 @@ int32_t VdPowx(int64_t n, const double* a, const double* b, double* y) {
 
 int32_t VdSinCos(int64_t n, const double* x, double* sines, double* cosines) {
     const int saved = errno;
+    const NearestRounding nearest(true);
     if (int32_t st = CheckArgs('d', VmFunc::SinCos, n, {x, sines, cosines})) return st;
     int32_t status = 0;
     for (int64_t i = 0; i < n; i += static_cast<int64_t>(kBlock)) {
@@ -567,15 +662,19 @@ int32_t VdLinearFrac(int64_t n, const double* a, const double* b, double scalea,
             return kLanes.linear_frac(a + i, b + i, scalea, shifta, scaleb, shiftb, out, m);
         },
         [&](int64_t i, double v) {
-            // The quotient underflows when a nonzero numerator gave 0 or a subnormal.
-            const double num = a[i] * scalea + shifta, den = b[i] * scaleb + shiftb;
-            return Code(num, den, v, Underflow::NonzeroBase);
+            // The quotient of the rounded numerator and denominator underflows
+            // as Div; a tiny quotient also when its numerator's product did.
+            const double pa = a[i] * scalea, num = pa + shifta, den = b[i] * scaleb + shiftb;
+            const int32_t c = Code(num, den, v, Underflow::Quotient);
+            if (c != 0 || !(Tiny(v) && IsFinite(num) && IsFinite(den))) return c;
+            return Tiny(pa) && Underflows(a[i], scalea, pa, Underflow::Product) ? kRange : 0;
         });
     return Finish(status, saved);
 }
 
 int32_t VzUnary(VmFunc f, int64_t n, const ZelComplex* x, ZelComplex* y) {
     const int saved = errno;
+    const NearestRounding nearest(Approximates(f));
     if (int32_t st = CheckArgs('z', f, n, {x, y})) return st;
     const auto fn = ComplexUnaryOf(f);
     if (fn == nullptr && f != VmFunc::Conj) return Reject('z', f, 1, 14);
@@ -594,6 +693,7 @@ int32_t VzUnary(VmFunc f, int64_t n, const ZelComplex* x, ZelComplex* y) {
 
 int32_t VzBinary(VmFunc f, int64_t n, const ZelComplex* a, const ZelComplex* b, ZelComplex* y) {
     const int saved = errno;
+    const NearestRounding nearest(Approximates(f));
     if (int32_t st = CheckArgs('z', f, n, {a, b, y})) return st;
     bool known = true;
     const int32_t status = Blocks(
@@ -627,6 +727,7 @@ int32_t VzBinary(VmFunc f, int64_t n, const ZelComplex* a, const ZelComplex* b, 
 
 int32_t VzPowx(int64_t n, const ZelComplex* a, const ZelComplex* b, ZelComplex* y) {
     const int saved = errno;
+    const NearestRounding nearest(true);
     if (int32_t st = CheckArgs('z', VmFunc::Powx, n, {a, b, y})) return st;
     const ZelComplex e = *b;
     const int32_t status = Blocks(
@@ -638,6 +739,7 @@ int32_t VzPowx(int64_t n, const ZelComplex* a, const ZelComplex* b, ZelComplex* 
 
 int32_t VzToReal(VmFunc f, int64_t n, const ZelComplex* x, double* y) {
     const int saved = errno;
+    const NearestRounding nearest(true);
     if (int32_t st = CheckArgs('z', f, n, {x, y})) return st;
     if (f != VmFunc::Abs && f != VmFunc::Arg) return Reject('z', f, 1, 14);
     const bool abs = f == VmFunc::Abs;
@@ -652,6 +754,7 @@ int32_t VzToReal(VmFunc f, int64_t n, const ZelComplex* x, double* y) {
 
 int32_t VzCIS(int64_t n, const double* x, ZelComplex* y) {
     const int saved = errno;
+    const NearestRounding nearest(true);
     if (int32_t st = CheckArgs('z', VmFunc::CIS, n, {x, y})) return st;
     const int32_t status = Blocks(
         n, y, {x}, Underflow::None,

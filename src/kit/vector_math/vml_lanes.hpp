@@ -13,8 +13,10 @@
 
 namespace kit {
 
-// The most elements one kernel call takes.
-constexpr std::size_t kVmBlock = 1024;
+// The most elements one kernel call takes. A call keeps a few blocks of
+// scratch on the stack (about 20 KB at most), which hosts' small thread
+// stacks must hold.
+constexpr std::size_t kVmBlock = 512;
 
 // y[j] = f(x[j]) for j below m, answering whether a result is NaN or
 // infinite or, with `tiny`, below the normal range (the functions that
